@@ -1,0 +1,48 @@
+// The layout check driver: the stated sum against the jury's, the report word
+// by word against the input, the width, and the stated sum against the layout.
+#include "check/driver.h"
+
+#include <cstdint>
+
+#include "check/gap_scan.h"
+#include "framework/framework.h"
+
+namespace checker {
+
+void CheckLayout() {
+  allowReadAtEof = true;
+  bool juryBeaten = false;
+
+  // The answer is read before the output, and the stated value judged before the report.
+  const std::int32_t juryValue = answerFile.ReadInt32();
+  const std::int32_t statedValue = outputFile.ReadInt32();
+  if (statedValue > juryValue)
+    Quit(WrongAnswer, Concat(Decimal(statedValue), " вместо "_cp866, Decimal(juryValue)));
+  if (statedValue < juryValue) juryBeaten = true;
+
+  std::int64_t gapSum = 0;
+  LineMeter line;
+  line.width = inputFile.ReadInt16();
+  ScanGaps(line, inputFile, false);
+
+  while (!inputFile.AtEof() && !outputFile.AtEof()) {
+    gapSum = SaturatingAdd(gapSum, ScanGaps(line, outputFile, true));
+    const ShortString inputWord = inputFile.ReadToken(CharSet{}, Blanks);
+    const ShortString outputWord = outputFile.ReadToken(CharSet{}, Blanks);
+    line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.Length()));
+    if (inputWord != outputWord) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    ScanGaps(line, inputFile, false);
+  }
+  gapSum = SaturatingAdd(gapSum, ScanGaps(line, outputFile, true));
+  // A last line that no line break follows is measured too.
+  if (outputFile.AtEof()) line.EndLine();
+
+  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, "Отчет удлинился"_cp866);
+  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, "Отчет укоротился"_cp866);
+  if (gapSum != statedValue) Quit(WrongAnswer, "Неправильно подсчитана сумма кубов пустот"_cp866);
+  // A valid layout better than the jury's: the test itself is wrong.
+  if (juryBeaten) Quit(Fail, " Неправильный тест"_cp866);
+  Quit(Ok, "");
+}
+
+}  // namespace checker

@@ -1,0 +1,68 @@
+// The input streams: opening with the size probe, buffer refills, the end rule
+// and the attribution of faults to the contestant or to the checker.
+#include "framework/in_stream.h"
+
+#include <cstdint>
+
+#include "framework/cp866.h"
+
+namespace checker {
+
+bool allowReadAtEof = false;
+
+InStream inputFile;
+InStream outputFile;
+InStream answerFile;
+
+void InStream::Open(const char* path, StreamKind kind) {
+  name_ = ShortString(path);
+  kind_ = kind;
+  physicalEnd_ = false;
+  pos_ = end_ = buffer_;
+  *end_ = EofMark;
+  if (platform::OpenForReading(path, file_)) {
+    opened_ = true;
+    std::int64_t size = 0;
+    if (!platform::SizeOf(file_, size)) Quit(Fail, Concat("Ошибка открытия файла "_cp866, name_));
+    size_ = size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(size);
+    SetEofMark(false);
+    NextChar();
+    return;
+  }
+  opened_ = false;
+  size_ = 0;
+  if (kind == StreamKind::Output) QuitFor(PresentationError, Concat("Отсутствует файл "_cp866, name_));
+  SetEofMark(true);
+}
+
+void InStream::Close() {
+  if (opened_) platform::Close(file_);
+  opened_ = false;
+}
+
+// Reached at the sentinel: a byte 26 in the data, or an empty buffer to refill.
+void InStream::AdvanceSlowly() {
+  if (pos_ == end_ && !physicalEnd_) {
+    std::ptrdiff_t n = platform::Read(file_, buffer_, kBufferSize);
+    if (n < 0) QuitFor(Fail, "Ошибка чтения файла"_cp866);
+    pos_ = buffer_;
+    end_ = buffer_ + n;
+    *end_ = EofMark;
+    physicalEnd_ = n == 0;
+  }
+  // Either end is final: the position stays on the 26 or the empty buffer.
+  if (*pos_ == EofMark) {
+    SetEofMark(true);
+    return;
+  }
+  cur_ = *pos_++;
+}
+
+void InStream::QuitFor(ResultCode code, std::string_view message) const {
+  if (kind_ == StreamKind::Output) Quit(code, message);
+  Quit(Fail, Concat(message, " (", name_, ")"));
+}
+
+void InStream::FailReadPastEnd() const { QuitFor(Fail, "Чтение после конца файла"_cp866); }
+
+}  // namespace checker

@@ -1,0 +1,119 @@
+// One of the checker's three input files, read through its own buffer with one
+// byte of lookahead; every way a file can run out looks the same: the end mark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "framework/char_set.h"
+#include "framework/short_string.h"
+#include "framework/verdict.h"
+#include "platform/platform.h"
+
+namespace checker {
+
+/// Whose file a stream reads; it decides who is blamed for its faults.
+enum class StreamKind : std::uint8_t { Input = 0, Output = 1, Answer = 2 };
+
+/// The lookahead of a stream that has no more data. A byte 26 in a file ends its data.
+inline constexpr unsigned char EofMark = 26;
+
+/// False at start: asking for the lookahead at the end is then the checker's
+/// error. A check that looks at ends freely sets it to true.
+extern bool allowReadAtEof;
+
+class InStream {
+ public:
+  /// Read size of the stream's buffer.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  /// Binds the stream to the file `path` and reads its first byte. A missing
+  /// contestant's output is a presentation error; a missing input or answer
+  /// file reads as empty.
+  void Open(const char* path, StreamKind kind);
+
+  /// Closes the file if it is open; closing twice does nothing.
+  void Close();
+
+  /// The lookahead byte, or EofMark at the end (a failure unless allowReadAtEof).
+  unsigned char CurChar() {
+    if (AtEof() && !allowReadAtEof) FailReadPastEnd();
+    return cur_;
+  }
+
+  /// Returns the lookahead and moves on by one byte.
+  unsigned char NextChar() {
+    unsigned char c = CurChar();
+    if (opened_) Advance();
+    return c;
+  }
+
+  /// True when the stream has no more data.
+  bool AtEof() const { return cur_ == EofMark; }
+
+  /// Sets the lookahead to the end mark, or to a space.
+  void SetEofMark(bool atEnd) { cur_ = atEnd ? EofMark : ' '; }
+
+  /// Reports a problem in this stream: with `code` when it is the contestant's
+  /// output, as a failure naming the file when it is the input or the answer.
+  [[noreturn]] void QuitFor(ResultCode code, std::string_view message) const;
+
+  /// Consumes bytes while the lookahead is in `set`.
+  void SkipChars(const CharSet& set) {
+    while (!AtEof() && set.Contains(cur_)) NextChar();
+  }
+
+  /// Skips blanks; true when nothing but blanks was left.
+  bool SeekEof() {
+    SkipChars(Blanks);
+    return AtEof();
+  }
+
+  /// Skips `skip`, then reads bytes up to the end or a byte in `stop`, which
+  /// stays in the lookahead. More than 255 bytes is a presentation error.
+  ShortString ReadToken(const CharSet& skip, const CharSet& stop);
+
+  /// Reads a blank-delimited signed 32-bit number (decimal, or "$" and hex).
+  std::int32_t ReadInt32();
+
+  /// Reads a signed 32-bit number and requires it to fit in 16 bits.
+  std::int16_t ReadInt16();
+
+  const ShortString& Name() const { return name_; }
+  StreamKind Kind() const { return kind_; }
+
+  /// Size of the file in bytes when it was opened (saturated at 2^31 - 1), 0 if the open failed.
+  std::int32_t Size() const { return size_; }
+
+ private:
+  // The buffer ends in a sentinel 26, so one comparison finds both the end of
+  // the buffer and a byte 26 in the data.
+  void Advance() {
+    if (*pos_ != EofMark) {
+      cur_ = *pos_++;
+      return;
+    }
+    AdvanceSlowly();
+  }
+  void AdvanceSlowly();
+  [[noreturn]] void FailReadPastEnd() const;
+
+  ShortString name_;
+  StreamKind kind_ = StreamKind::Input;
+  unsigned char cur_ = EofMark;
+  platform::File file_;
+  bool opened_ = false;
+  std::int32_t size_ = 0;
+  bool physicalEnd_ = false;
+  unsigned char* pos_ = buffer_;
+  unsigned char* end_ = buffer_;
+  unsigned char buffer_[kBufferSize + 1] = {};
+};
+
+/// The test's input file, the contestant's output and the jury's answer.
+extern InStream inputFile;
+extern InStream outputFile;
+extern InStream answerFile;
+
+}  // namespace checker

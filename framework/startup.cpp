@@ -1,0 +1,27 @@
+// Start-up: the command line and the three streams, before any check runs.
+#include <string_view>
+
+#include "framework/framework.h"
+
+namespace checker {
+
+void StartUp(int argc, const char* const* argv) {
+  int count = argc - 1;  // argument 0 is the program's own path
+  if (count != 3 && count != 4) {
+    // The usage names the program by its last DOS path component; "/" is no separator here.
+    ShortString argument0(argc > 0 && argv[0] ? argv[0] : "");
+    std::string_view path = argument0;
+    std::size_t slash = path.rfind('\\');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    ShortString programName(path);
+    programName.Append(" <input file> <output file> <answer file> [<result file>]");
+    Quit(Fail, Concat("Тестирующая программа должна вызываться со следующими параметрами:"_cp866,
+                      "\r\n", programName));
+  }
+  resultFileName = count == 4 ? FileName(argv[4]) : FileName();
+  inputFile.Open(argv[1], StreamKind::Input);
+  outputFile.Open(argv[2], StreamKind::Output);
+  answerFile.Open(argv[3], StreamKind::Answer);
+}
+
+}  // namespace checker

@@ -1,0 +1,50 @@
+// The operating system as the checker sees it: files read as raw bytes, the
+// result file, the console with its colours and tone, and the process exit.
+// One source file per platform implements this header; nothing else in the
+// program calls the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace checker::platform {
+
+/// An open file; `handle` is the platform's descriptor, -1 when closed.
+struct File {
+  std::intptr_t handle = -1;
+};
+
+/// Opens `path`, the whole name as given, for reading raw bytes. Fails for a
+/// name that cannot be opened and for a directory.
+bool OpenForReading(const char* path, File& file);
+
+/// Learns the size in bytes of an open file without asking for any access
+/// beyond what the open already has.
+bool SizeOf(File file, std::int64_t& size);
+
+/// Reads up to `capacity` bytes, retrying interrupted reads. Returns the number
+/// of bytes read, 0 at the physical end, or -1 on a read error.
+std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity);
+
+/// Closes the file if it is open; errors are not reported.
+void Close(File& file);
+
+/// Creates or overwrites `path` with exactly `bytes`. False when the create,
+/// any write or the close fails; the file then holds whatever got written.
+bool WriteNewFile(const char* path, std::string_view bytes);
+
+/// PC text attribute colours (foreground), by number.
+enum class Colour : std::uint8_t { LightGrey = 7, LightGreen = 10, LightCyan = 11, LightRed = 12, Yellow = 14 };
+
+/// Writes `bytes` to the console in the foreground colour `colour`, leaving the
+/// background alone. The console is the screen, not the standard output.
+void ConsoleWrite(Colour colour, std::string_view bytes);
+
+/// Sounds a tone of `hertz` for `milliseconds`, then silences it.
+void ConsoleTone(int hertz, int milliseconds);
+
+/// Ends the process with `status`, first restoring the console's own colours.
+[[noreturn]] void ExitProcess(int status);
+
+}  // namespace checker::platform

@@ -1,0 +1,161 @@
+// Linux and other POSIX systems: raw read(2) on descriptors, the controlling
+// terminal as the console with ANSI colours, and the console's tone ioctl.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
+
+#include "platform/platform.h"
+
+namespace checker::platform {
+
+bool OpenForReading(const char* path, File& file) {
+  int fd;
+  do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  // A directory opens for reading on POSIX, but it is no text file to read.
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  file.handle = fd;
+  return true;
+}
+
+bool SizeOf(File file, std::int64_t& size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file.handle), &st) != 0) return false;
+  size = st.st_size;
+  return true;
+}
+
+std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
+  ssize_t n;
+  do n = ::read(static_cast<int>(file.handle), buffer, capacity);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : n;
+}
+
+void Close(File& file) {
+  if (file.handle >= 0) ::close(static_cast<int>(file.handle));
+  file.handle = -1;
+}
+
+namespace {
+
+// Writes all of `bytes`, retrying interrupted and partial writes.
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The console: the controlling terminal, or standard error when there is none.
+struct Console {
+  int fd = -1;
+  bool terminal = false;
+  bool coloured = false;
+};
+
+Console console;
+
+Console& OpenConsole() {
+  if (console.fd < 0) {
+    // A judge that closes its end of the pipe must not kill the checker before its exit status.
+    ::signal(SIGPIPE, SIG_IGN);
+    console.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (console.fd < 0) console.fd = STDERR_FILENO;
+    console.terminal = ::isatty(console.fd) == 1;
+  }
+  return console;
+}
+
+void Sleep(int milliseconds) {
+  struct timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// The 16 PC colours: 0-7 map to SGR 30-37 and 8-15 to the bright 90-97, but
+// the PC orders the bits blue, green, red where ANSI orders them red, green, blue.
+int AnsiForeground(Colour colour) {
+  static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int pc = static_cast<int>(colour) & 15;
+  return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
+}
+
+}  // namespace
+
+bool WriteNewFile(const char* path, std::string_view bytes) {
+  int fd;
+  do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  // The close may be the first to report a full disk or a network failure.
+  if (::close(fd) != 0 && errno != EINTR) ok = false;
+  return ok;
+}
+
+void ConsoleWrite(Colour colour, std::string_view bytes) {
+  Console& c = OpenConsole();
+  char line[16 + 256];
+  std::size_t n = 0;
+  if (c.terminal) {
+    int code = AnsiForeground(colour);
+    line[n++] = '\x1b';
+    line[n++] = '[';
+    line[n++] = static_cast<char>('0' + code / 10);
+    line[n++] = static_cast<char>('0' + code % 10);
+    line[n++] = 'm';
+    c.coloured = true;
+  }
+  while (!bytes.empty()) {
+    std::size_t take = bytes.size() < sizeof line - n ? bytes.size() : sizeof line - n;
+    for (std::size_t i = 0; i < take; ++i) line[n + i] = bytes[i];
+    WriteAll(c.fd, line, n + take);
+    bytes.remove_prefix(take);
+    n = 0;
+  }
+  if (n > 0) WriteAll(c.fd, line, n);
+}
+
+void ConsoleTone(int hertz, int milliseconds) {
+  Console& c = OpenConsole();
+  bool sounding = false;
+  if (c.terminal) {
+#if defined(KIOCSOUND)
+    // The Linux text console has a speaker tone; any other terminal gets a bell.
+    sounding = ::ioctl(c.fd, KIOCSOUND, 1193180 / hertz) == 0;
+#endif
+    if (!sounding) WriteAll(c.fd, "\a", 1);
+  }
+  Sleep(milliseconds);
+#if defined(KIOCSOUND)
+  if (sounding) ::ioctl(c.fd, KIOCSOUND, 0);
+#endif
+}
+
+void ExitProcess(int status) {
+  // Leave the user's shell in its own colours.
+  if (console.coloured) WriteAll(console.fd, "\x1b[39m", 5);
+  std::exit(status);
+}
+
+}  // namespace checker::platform

@@ -1,0 +1,390 @@
+// The framework seen from outside: the command line, the three streams and
+// their faults, every result code of Quit, and where the verdict goes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/verdicts.h"
+
+namespace {
+
+using harness::C;
+using harness::First255;
+using harness::Outcome;
+using harness::PlainBytes;
+using harness::ResultFileBytes;
+using harness::Launch;
+using harness::RunOptions;
+using harness::TerminalBytes;
+using harness::Workspace;
+
+const std::string kSynopsis = " <input file> <output file> <answer file> [<result file>]";
+const std::string kUsage = C("Тестирующая программа должна вызываться со следующими параметрами:");
+
+// A valid test: the files every stream case starts from.
+const char* kInput = "10\nab cd\n";
+const char* kOutput = "1\nab cd\n";
+const char* kAnswer = "1\n";
+
+RunOptions Inject(const std::string& path, const char* call, int after = 0) {
+  RunOptions options;
+  options.env = {{"LD_PRELOAD", FAULT_LIB},
+                 {"FAULT_PATH", path},
+                 {"FAULT_CALL", call},
+                 {"FAULT_AFTER", std::to_string(after)}};
+  return options;
+}
+
+// --- Start-up -------------------------------------------------------------
+
+struct UsageRow {
+  const char* argv0;
+  int arguments;
+  std::string shownName;  // what the usage line calls the program
+};
+
+const UsageRow kUsageRows[] = {
+    {"checker", 0, "checker"},
+    {"checker", 1, "checker"},
+    {"checker", 2, "checker"},
+    {"checker", 5, "checker"},
+    {"C:\\JUDGE\\CHECK.EXE", 2, "CHECK.EXE"},
+    {"/usr/local/bin/checker", 2, "/usr/local/bin/checker"},  // "/" is no separator
+    {"a\\b/c\\d", 2, "d"},
+    {"ends\\", 2, ""},
+};
+
+TEST(StartUp, AWrongArgumentCountShowsTheUsage) {
+  for (const UsageRow& row : kUsageRows) {
+    SCOPED_TRACE(std::string(row.argv0) + " with " + std::to_string(row.arguments));
+    Workspace ws;
+    std::vector<std::string> args;
+    for (int i = 0; i < row.arguments; ++i) args.push_back(ws.Path("arg" + std::to_string(i)));
+    RunOptions options;
+    options.argv0 = row.argv0;
+    Outcome run = Launch(CHECKER_EXE, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console, TerminalBytes(5, kUsage + "\r\n" + row.shownName + kSynopsis));
+    // Nothing is opened or written, not even a fifth argument's result file.
+    for (const auto& a : args) EXPECT_FALSE(harness::Snapshot::Of(a).exists);
+  }
+}
+
+TEST(StartUp, ALongProgramPathIsCutLikeAnyComposedText) {
+  RunOptions options;
+  options.argv0 = std::string(300, 'x') + "\\tail";  // the backslash lies beyond byte 255
+  Outcome run = Launch(CHECKER_EXE, {}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.console, TerminalBytes(5, First255(kUsage + "\r\n" + std::string(255, 'x'))));
+}
+
+// --- Streams --------------------------------------------------------------
+
+TEST(Streams, AMissingOutputIsAPresentationErrorAndTheAnswerIsNeverOpened) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  std::string out = ws.Path("missing.txt");
+  // Opening the answer would fail its size probe and turn the verdict into a failure.
+  harness::ExpectJudgedFiles(in, out, ans, 2, C("Отсутствует файл ") + out, ws.Path("result"),
+                             Inject(ans, "fstat"));
+}
+
+TEST(Streams, MissingOrDirectoryInputAndAnswerReadAsEmpty) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer), dir = ws.Path("dir");
+  mkdir(dir.c_str(), 0755);
+  const std::string end = C("Неожиданный конец файла, ожидалось целое число");
+  for (const std::string& absent : {ws.Path("missing.txt"), dir}) {
+    SCOPED_TRACE(absent);
+    harness::ExpectJudgedFiles(absent, out, ans, 5, end + " (" + absent + ")", ws.Path("r"));
+    harness::ExpectJudgedFiles(in, out, absent, 5, end + " (" + absent + ")", ws.Path("r"));
+  }
+  harness::ExpectJudgedFiles(in, dir, ans, 2, C("Отсутствует файл ") + dir, ws.Path("r"));
+}
+
+TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
+  Workspace ws;
+  std::string files[] = {ws.Write("input.txt", kInput), ws.Write("output.txt", kOutput),
+                         ws.Write("answer.txt", kAnswer)};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    harness::ExpectJudgedFiles(files[0], files[1], files[2], 5,
+                               C("Ошибка открытия файла ") + file, ws.Path("r"),
+                               Inject(file, "fstat"));
+  }
+}
+
+TEST(Streams, AReadErrorIsAFailureAndNeverTheEnd) {
+  Workspace ws;
+  // Big enough that the error can strike after several full buffers.
+  std::string words;
+  for (int i = 0; i < 40000; ++i) words += "word" + std::to_string(i) + "\n";
+  std::string in = ws.Write("input.txt", "20\n" + words);
+  std::string out = ws.Write("output.txt", "0\n" + words);
+  std::string ans = ws.Write("answer.txt", "0");
+  const std::string error = C("Ошибка чтения файла");
+  for (int after : {0, 3}) {
+    SCOPED_TRACE("after " + std::to_string(after) + " reads");
+    harness::ExpectJudgedFiles(in, out, ans, 5, error, ws.Path("r"), Inject(out, "read", after));
+    harness::ExpectJudgedFiles(in, out, ans, 5, error + " (" + in + ")", ws.Path("r"),
+                               Inject(in, "read", after));
+  }
+  harness::ExpectJudgedFiles(in, out, ans, 5, error + " (" + ans + ")", ws.Path("r"),
+                             Inject(ans, "read"));
+  harness::ExpectJudgedFiles(in, out, ans, 0, "", ws.Path("r"));
+}
+
+TEST(Streams, AFileThatFailsToReadForRealIsAFailure) {
+  Workspace ws;
+  std::string out = ws.Write("output.txt", kOutput), ans = ws.Write("answer.txt", kAnswer);
+  // Opens and measures fine; reading it at offset 0 fails with EIO.
+  harness::ExpectJudgedFiles("/proc/self/mem", out, ans, 5,
+                             C("Ошибка чтения файла") + " (/proc/self/mem)", ws.Path("r"));
+}
+
+TEST(Streams, FilesThatMayBeReadButNotWrittenAreJudgedLikeAnyOther) {
+  if (getuid() != 0 && access("/", W_OK) == 0) GTEST_SKIP() << "cannot drop write access";
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer);
+  for (const auto& f : {in, out, ans}) chmod(f.c_str(), 0444);
+  std::string results = ws.Path("results");
+  mkdir(results.c_str(), 0777);
+  chmod(results.c_str(), 0777);
+  RunOptions options;
+  options.uid = 65534;  // root may write anything, so judge as an ordinary user
+  // A copy the ordinary user can surely run, wherever the build tree lies.
+  std::string binary;
+  ASSERT_TRUE(harness::ReadFile(CHECKER_EXE, binary));
+  std::string checker = ws.Write("checker", binary);
+  chmod(checker.c_str(), 0755);
+  harness::ExpectJudgedFiles(in, out, ans, 0, "", results + "/r.txt", options, checker);
+}
+
+TEST(Streams, FilesAreOpenedAndCreatedByTheirWholeName) {
+  Workspace ws;
+  // Each name is longer than 255 bytes; a name cut short would be some other file.
+  std::string deep = ws.Dir();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(60, 'd');
+    mkdir(deep.c_str(), 0755);
+  }
+  std::string in = deep + "/input.txt", out = deep + "/output.txt", ans = deep + "/answer.txt";
+  std::string result = deep + "/result.txt";
+  ws.Write(in.substr(ws.Dir().size() + 1), kInput);
+  ws.Write(out.substr(ws.Dir().size() + 1), kOutput);
+  ws.Write(ans.substr(ws.Dir().size() + 1), kAnswer);
+  harness::ExpectJudgedFiles(in, out, ans, 0, "", result);
+  // Messages still show the first 255 bytes of the name.
+  std::string missing = deep + "/missing.txt";
+  harness::ExpectJudgedFiles(in, missing, ans, 2, First255(C("Отсутствует файл ") + First255(missing)),
+                             result);
+}
+
+// --- Quit -----------------------------------------------------------------
+
+struct CodeRow {
+  int code;
+  int shownCode;   // the code after Quit's checks
+  int exitStatus;  // on the terminal
+  std::string comment;
+};
+
+const CodeRow kCodes[] = {
+    {0, 0, 0, "fine"},
+    {1, 1, 1, "wrong"},
+    {2, 2, 2, "format"},
+    {3, 5, 5, C("Неверный код результата проверки")},
+    {4, 5, 5, C("Неверный код результата проверки")},
+    {5, 5, 5, "broken test"},
+    {6, 6, 6, "partial"},
+    {7, 7, 7, "partial"},
+    {9, 9, 9, "partial"},
+    {127, 127, 127, "partial"},
+    {-1, -1, 255, "partial"},
+    {-128, -128, 128, "partial"},
+};
+
+TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
+  for (const CodeRow& row : kCodes) {
+    SCOPED_TRACE("code " + std::to_string(row.code));
+    const std::string given = row.code == 3 || row.code == 4 ? "dropped" : row.comment;
+    Outcome run = Launch(PROBE_EXE, {"quit", std::to_string(row.code), given});
+    EXPECT_EQ(run.exitStatus, row.exitStatus);
+    EXPECT_EQ(run.console, TerminalBytes(row.shownCode, row.comment));
+
+    Workspace ws;
+    std::string result = ws.Path("result.txt");
+    run = Launch(PROBE_EXE, {"quit", std::to_string(row.code), given, "-", result});
+    std::string written;
+    if (row.shownCode == 5) {
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_EQ(run.console, TerminalBytes(5, row.comment));
+      EXPECT_FALSE(harness::ReadFile(result, written));
+    } else {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.console, "");
+      ASSERT_TRUE(harness::ReadFile(result, written));
+      EXPECT_EQ(written, ResultFileBytes(row.shownCode, harness::Description(row.shownCode),
+                                         row.comment));
+    }
+  }
+}
+
+TEST(Quit, TheDescriptionsAreTheseBytes) {
+  // Spelled out once, so that the expectations above cannot drift with the helper.
+  Outcome run = Launch(PROBE_EXE, {"quit", "5", "x"});
+  EXPECT_EQ(run.console, "\x1b[91m\x8E\x98\x88\x81\x8A\x80\a\x1b[37m x \r\n\x1b[39m");
+  run = Launch(PROBE_EXE, {"quit", "0", ""});
+  EXPECT_EQ(run.console, "\x1b[92mok\x1b[37m  \r\n\x1b[39m");
+  run = Launch(PROBE_EXE, {"quit", "7", ""});
+  EXPECT_EQ(run.console, "\x1b[93mPC1 \x97\xA0\xE1\xE2\xA8\xE7\xAD\xAE \xA2\xA5\xE0\xAD\xEB\xA9 "
+                         "\xAE\xE2\xA2\xA5\xE2\x1b[37m  \r\n\x1b[39m");
+}
+
+TEST(Quit, OkNeedsNothingButBlanksLeftInTheOutput) {
+  Workspace ws;
+  std::string blanks = ws.Write("blanks.txt", " \t\r\n \r\n");
+  std::string extra = ws.Write("extra.txt", "  \n x");
+  const std::string extraComment = C("Лишняя информация в выходном файле");
+  Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", blanks});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.console, TerminalBytes(0, "c"));
+  run = Launch(PROBE_EXE, {"quit", "0", "c", extra});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.console, TerminalBytes(2, extraComment, /*extraOutput=*/true));
+  run = Launch(PROBE_EXE, {"quit", "0", "c", extra, ws.Path("r.txt")});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
+  EXPECT_EQ(written, ResultFileBytes(2, harness::Description(2), extraComment));
+}
+
+TEST(Quit, LongCommentsLoseTheEndOfTheTerminalLine) {
+  for (std::size_t length : {251u, 252u, 253u, 254u, 255u, 300u}) {
+    SCOPED_TRACE(length);
+    std::string comment(length, 'c');
+    Outcome run = Launch(PROBE_EXE, {"quit", "1", comment});
+    std::string grey = First255(" " + comment + " \r\n");
+    EXPECT_EQ(run.console, TerminalBytes(1, First255(comment)));
+    EXPECT_EQ(run.console.substr(run.console.size() - 5 - grey.size(), grey.size()), grey);
+    Workspace ws;
+    run = Launch(PROBE_EXE, {"quit", "1", comment, "-", ws.Path("r.txt")});
+    std::string written;
+    ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
+    EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), First255(comment)));
+  }
+}
+
+TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
+  Workspace ws;
+  std::string dir = ws.Path("dir");
+  mkdir(dir.c_str(), 0755);
+  std::string closing = ws.Path("close-fails.txt");
+  struct Row {
+    std::string path;
+    RunOptions options;
+  } rows[] = {
+      {"/dev/full", {}},                       // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},      // cannot be created
+      {dir, {}},                               // names a directory
+      {closing, Inject(closing, "close")},     // the close reports the error
+      {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    Outcome run = Launch(PROBE_EXE, {"quit", "1", "wrong", "-", row.path}, row.options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console,
+              TerminalBytes(5, C("Невозможно создать файл с результатом проверки ") + row.path));
+  }
+}
+
+TEST(Quit, AReadErrorWhileSkippingTheOutputsTailEndsTheRunAsAFailure) {
+  Workspace ws;
+  std::string out = ws.Write("output.txt", std::string(200000, ' ') + "x");
+  Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.console, TerminalBytes(5, C("Ошибка чтения файла")));
+  EXPECT_FALSE(harness::Snapshot::Of(ws.Path("r.txt")).exists);
+}
+
+TEST(Quit, ControlBytesReachTheTerminalOnlyAsQuestionMarks) {
+  // An escape sequence that would clear the screen and forge a green "ok".
+  const std::string forged = "\x1b[2J\x1b[92mok\b\b\x07\x7f\x01\x1f\t\r\n.";
+  Outcome run = Launch(PROBE_EXE, {"quit", "1", forged});
+  EXPECT_EQ(run.console, TerminalBytes(1, "?[2J?[92mok??????\t\r\n."));
+  Workspace ws;
+  Launch(PROBE_EXE, {"quit", "1", forged, "-", ws.Path("r.txt")});
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
+  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), forged));
+}
+
+TEST(Quit, ContestantBytesInAMessageAreMadeSafeToo) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", "10\na\n");
+  std::string out = ws.Write("output.txt", "\x1b]0;owned\x07\n");
+  std::string ans = ws.Write("answer.txt", "0");
+  Outcome run = Launch(CHECKER_EXE, {in, out, ans});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.console, TerminalBytes(2, C("Вместо \"?]0;owned?\" ожидалось целое число")));
+}
+
+TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
+  Workspace ws;
+  std::string file = ws.Write("data.txt", "12");
+  const std::string past = C("Чтение после конца файла");
+  struct Row {
+    const char* kind;
+    std::string comment;
+  } rows[] = {{"output", past}, {"input", past + " (" + file + ")"},
+              {"answer", past + " (" + file + ")"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    Outcome run = Launch(PROBE_EXE, {"past-end", row.kind, file});
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console, TerminalBytes(5, row.comment));
+  }
+}
+
+// --- The console ----------------------------------------------------------
+
+TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
+  RunOptions detached;
+  detached.terminal = false;
+  Outcome run = Launch(CHECKER_EXE, {in, out, ans}, detached);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, PlainBytes(0, ""));
+  EXPECT_EQ(run.standardOutput, "");
+  run = Launch(CHECKER_EXE, {in, bad, ans}, detached);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
+  // A failure: no bell where there is no terminal, but the tone's wait all the same.
+  run = Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, detached);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardError,
+            PlainBytes(5, C("Неожиданный конец файла, ожидалось целое число (") +
+                              ws.Path("missing") + ")"));
+  EXPECT_GE(run.seconds, 0.030);
+}
+
+TEST(Console, TheVerdictIsNotOnStandardOutputEvenWhenItIsATerminal) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer);
+  Outcome run = Launch(CHECKER_EXE, {in, out, ans});
+  EXPECT_EQ(run.console, TerminalBytes(0, ""));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "");
+}
+
+}  // namespace

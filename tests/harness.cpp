@@ -1,0 +1,174 @@
+// The process runner behind the black-box tests.
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace harness {
+
+std::string Cp866(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    if ((lead & 0xE0) != 0xC0 || i + 1 >= utf8.size()) throw std::invalid_argument("not Cyrillic");
+    unsigned code = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+    i += 2;
+    if (code >= 0x410 && code <= 0x43F) out += static_cast<char>(0x80 + (code - 0x410));  // А..п
+    else if (code >= 0x440 && code <= 0x44F) out += static_cast<char>(0xE0 + (code - 0x440));  // р..я
+    else if (code == 0x401) out += '\xF0';  // Ё
+    else if (code == 0x451) out += '\xF1';  // ё
+    else throw std::invalid_argument("not Cyrillic");
+  }
+  return out;
+}
+
+Workspace::Workspace() {
+  char pattern[] = "/tmp/checker-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+  dir_ = pattern;
+  chmod(dir_.c_str(), 0755);  // readable by the unprivileged user of the permission tests
+}
+
+Workspace::~Workspace() {
+  nftw(
+      dir_.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+std::string Workspace::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+std::string Workspace::Write(std::string_view name, std::string_view bytes) const {
+  std::string path = Path(name);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bytes.clear();
+  char chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  std::fclose(f);
+  return true;
+}
+
+Snapshot Snapshot::Of(const std::string& path) {
+  Snapshot s;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  if (S_ISREG(st.st_mode)) ReadFile(path, s.bytes);
+  return s;
+}
+
+namespace {
+
+std::string TempCapture() {
+  char pattern[] = "/tmp/checker-capture-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  return pattern;
+}
+
+[[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
+                            const RunOptions& options, const std::string& out,
+                            const std::string& err) {
+  int in = open(options.standardInput.c_str(), O_RDONLY);
+  int o = open(out.c_str(), O_WRONLY | O_TRUNC);
+  int e = open(err.c_str(), O_WRONLY | O_TRUNC);
+  if (in < 0 || o < 0 || e < 0) _exit(126);
+  // Keeps the terminal open while the standard streams move away from it, so
+  // the reader never sees a hang-up before the checker has opened /dev/tty.
+  if (options.terminal && dup(0) < 0) _exit(126);
+  dup2(in, 0);
+  dup2(o, 1);
+  dup2(e, 2);
+  for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+  if (options.uid >= 0 && getuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
+      _exit(126);
+  }
+  std::vector<char*> argv;
+  std::string argv0 = options.argv0.empty() ? program : options.argv0;
+  argv.push_back(argv0.data());
+  std::vector<std::string> copies = args;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+Outcome Launch(const std::string& program, const std::vector<std::string>& args,
+            const RunOptions& options) {
+  std::string out = TempCapture(), err = TempCapture();
+  Outcome outcome;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int master = -1;
+  if (options.terminal) {
+    // Raw mode: no output processing, so the bytes read are the checker's own.
+    struct termios raw;
+    cfmakeraw(&raw);
+    pid = forkpty(&master, nullptr, &raw, nullptr);
+  } else {
+    pid = fork();
+    if (pid == 0) setsid();  // a new session has no controlling terminal
+  }
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) ExecChild(program, args, options, out, err);
+
+  if (master >= 0) {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(master, chunk, sizeof chunk);
+      if (n > 0) {
+        outcome.console.append(chunk, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // EIO once the child's side is closed
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (master >= 0) close(master);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  ReadFile(out, outcome.standardOutput);
+  ReadFile(err, outcome.standardError);
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return outcome;
+}
+
+}  // namespace harness

@@ -1,0 +1,72 @@
+// Runs the built programs the way a judge or an operator does, and captures
+// what they show: the terminal's bytes, the result file and the exit status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+/// Code page 866 bytes of a UTF-8 text; only ASCII and Cyrillic are expected.
+/// Written independently of the program's own table on purpose.
+std::string Cp866(std::string_view utf8);
+
+/// A fresh temporary directory, removed with everything in it.
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  std::string Path(std::string_view name) const;
+  /// Writes `bytes` to the file `name` and returns its path.
+  std::string Write(std::string_view name, std::string_view bytes) const;
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+/// Reads a whole file; false when it cannot be opened.
+bool ReadFile(const std::string& path, std::string& bytes);
+
+/// A file's content and modification time, to prove it was not changed.
+struct Snapshot {
+  bool exists = false;
+  std::string bytes;
+  long long mtimeNs = 0;
+  static Snapshot Of(const std::string& path);
+  bool operator==(const Snapshot&) const = default;
+};
+
+struct RunOptions {
+  /// The child gets a pseudo-terminal as its controlling terminal; otherwise it
+  /// runs in a new session without one.
+  bool terminal = true;
+  /// argv[0] as the child sees it; the program's path when empty.
+  std::string argv0;
+  std::map<std::string, std::string> env;
+  /// Runs the child as this user and group (when the tests run as root).
+  int uid = -1;
+  std::string standardInput = "/dev/null";
+};
+
+struct Outcome {
+  int exitStatus = -1;  // -1 when the child did not exit normally
+  int signal = 0;
+  std::string console;  // the bytes written to the terminal
+  std::string standardOutput;
+  std::string standardError;
+  double seconds = 0;
+};
+
+/// Runs `program` with `args` and waits for it.
+Outcome Launch(const std::string& program, const std::vector<std::string>& args,
+            const RunOptions& options = {});
+
+}  // namespace harness

@@ -1,0 +1,133 @@
+// The pure pieces: the number syntax at every limit, the code page 866 table,
+// short-string truncation and the saturating counts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "check/gap_scan.h"
+#include "framework/cp866.h"
+#include "framework/number.h"
+#include "framework/short_string.h"
+
+namespace {
+
+using checker::ParseNumber;
+
+struct NumberRow {
+  const char* token;
+  std::optional<std::int32_t> value;
+};
+
+const NumberRow kNumbers[] = {
+    {"0", 0},
+    {"007", 7},
+    {"+5", 5},
+    {"-0", 0},
+    {"2147483647", 2147483647},
+    {"2147483648", std::nullopt},
+    {"-2147483648", INT32_MIN},
+    {"-2147483649", std::nullopt},
+    {"00000000000000000000002147483647", 2147483647},
+    {"99999999999", std::nullopt},
+    {"18446744073709551616", std::nullopt},  // would wrap a 64-bit accumulator to 0
+    {"$1F", 31},
+    {"$1f", 31},
+    {"$7FFFFFFF", INT32_MAX},
+    {"$80000000", INT32_MIN},
+    {"$FFFFFFFF", -1},
+    {"$100000000", std::nullopt},
+    {"$0000000000FFFFFFFF", -1},
+    {"-$1", -1},
+    {"-$FFFFFFFF", 1},
+    {"-$80000000", INT32_MIN},
+    {"+$a", 10},
+    {"$", std::nullopt},
+    {"-", std::nullopt},
+    {"+", std::nullopt},
+    {"-$", std::nullopt},
+    {"", std::nullopt},
+    {"1e5", std::nullopt},
+    {"12abc", std::nullopt},
+    {"$G", std::nullopt},
+    {"$-1", std::nullopt},
+    {"--1", std::nullopt},
+    {"+-1", std::nullopt},
+    {"1-", std::nullopt},
+    {"0x10", std::nullopt},
+    {"1 ", std::nullopt},
+    {"١", std::nullopt},
+};
+
+TEST(ParseNumber, FollowsTheSyntaxAtEveryLimit) {
+  for (const NumberRow& row : kNumbers) {
+    EXPECT_EQ(ParseNumber(row.token), row.value) << "token \"" << row.token << '"';
+  }
+}
+
+TEST(ParseNumber, RejectsANulByte) {
+  EXPECT_EQ(ParseNumber(std::string_view("1\0" "2", 3)), std::nullopt);
+}
+
+using namespace checker;
+
+TEST(Cp866, LiteralsBecomeDosCyrillicBytes) {
+  EXPECT_EQ("ОШИБКА"_cp866, "\x8E\x98\x88\x81\x8A\x80");
+  EXPECT_EQ("ok"_cp866, "ok");
+  EXPECT_EQ("Ёё ая"_cp866, "\xF0\xF1 \xA0\xEF");
+}
+
+// The table is the code page itself; the system's converter is the reference.
+TEST(Cp866, TableMatchesTheSystemConverter) {
+  char path[] = "/tmp/cp866-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unsigned char high[128];
+  for (int i = 0; i < 128; ++i) high[i] = static_cast<unsigned char>(128 + i);
+  ASSERT_EQ(write(fd, high, sizeof high), 128);
+  close(fd);
+  FILE* pipe = popen(("iconv -f CP866 -t UTF-32LE " + std::string(path)).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char32_t decoded[128] = {};
+  std::size_t n = fread(decoded, sizeof(char32_t), 128, pipe);
+  EXPECT_EQ(pclose(pipe), 0);
+  unlink(path);
+  ASSERT_EQ(n, 128u);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(decoded[i], kCp866High[i]) << "byte " << 128 + i;
+}
+
+TEST(ShortString, KeepsTheFirst255Bytes) {
+  std::string long_text(300, 'x');
+  ShortString s(long_text);
+  EXPECT_EQ(s.Length(), 255u);
+  EXPECT_TRUE(s.Full());
+  s.Append('y').Append("zz");
+  EXPECT_EQ(s.View(), std::string(255, 'x'));
+  EXPECT_EQ(Concat(std::string(250, 'a'), "bcdefgh").View(), std::string(250, 'a') + "bcdef");
+  EXPECT_EQ(Concat("a", ShortString("b"), std::string_view("c")).View(), "abc");
+}
+
+TEST(Decimal, WritesSignedDecimal) {
+  EXPECT_EQ(Decimal(0).View(), "0");
+  EXPECT_EQ(Decimal(-7).View(), "-7");
+  EXPECT_EQ(Decimal(INT32_MIN).View(), "-2147483648");
+  EXPECT_EQ(Decimal(INT64_MIN).View(), "-9223372036854775808");
+}
+
+TEST(Saturating, StopsAtTheTopInsteadOfWrapping) {
+  EXPECT_EQ(SaturatingCube(0), 0);
+  EXPECT_EQ(SaturatingCube(1290), 2146689000);
+  EXPECT_EQ(SaturatingCube(2097151), 2097151LL * 2097151 * 2097151);
+  EXPECT_EQ(SaturatingCube(2097152), INT64_MAX);  // 2^63 does not fit
+  EXPECT_EQ(SaturatingCube(10'000'000), INT64_MAX);
+  EXPECT_EQ(SaturatingCube(INT64_MAX), INT64_MAX);
+  EXPECT_EQ(SaturatingAdd(INT64_MAX - 1, 1), INT64_MAX);
+  EXPECT_EQ(SaturatingAdd(INT64_MAX, 1), INT64_MAX);
+  EXPECT_EQ(SaturatingAdd(INT64_MAX, INT64_MAX), INT64_MAX);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Expected verdict bytes and the two-way case runner.
+#include "tests/verdicts.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+const char* Sgr(int code, bool extraOutput) {
+  if (code == 0) return "\x1b[92m";
+  if (extraOutput) return "\x1b[96m";
+  if (code == 1 || code == 2 || code == 5) return "\x1b[91m";
+  return "\x1b[93m";
+}
+
+}  // namespace
+
+std::string Description(int code) {
+  switch (code) {
+    case 0: return "ok";
+    case 1: return C("WA Неверный ответ");
+    case 2: return C("PE Неверный формат вывода");
+    case 5: return C("ОШИБКА");
+    case 6: return C("PC Частично верный ответ");
+    default: return "PC" + std::to_string(code - 6) + C(" Частично верный ответ");
+  }
+}
+
+// The grey part: the comment framed by spaces and CR LF, cut at 255 bytes.
+std::string CommentLine(std::string_view comment) {
+  std::string line(" ");
+  line.append(comment).append(" \r\n");
+  return First255(line);
+}
+
+std::string TerminalBytes(int code, std::string_view comment, bool extraOutput) {
+  std::string bytes(Sgr(code, extraOutput));
+  bytes.append(extraOutput ? Description(2) : Description(code));
+  if (code == 5) bytes.append("\a");
+  return bytes.append("\x1b[37m").append(CommentLine(comment)).append("\x1b[39m");
+}
+
+std::string PlainBytes(int code, std::string_view comment, bool extraOutput) {
+  return (extraOutput ? Description(2) : Description(code)).append(CommentLine(comment));
+}
+
+std::string ResultFileBytes(int code, std::string_view description, std::string_view comment) {
+  return ".Result Number = " + std::to_string(code) + "\r\n.Result Description = " +
+         std::string(description) + "\r\n.Check Comments = " + std::string(comment) + "\r\n";
+}
+
+void ExpectJudgedFiles(const std::string& input, const std::string& output,
+                       const std::string& answer, int code, const std::string& comment,
+                       const std::string& resultPath, const RunOptions& options,
+                       const std::string& checker) {
+  Snapshot before[3] = {Snapshot::Of(input), Snapshot::Of(output), Snapshot::Of(answer)};
+
+  {
+    SCOPED_TRACE("on the terminal");
+    Outcome run = Launch(checker, {input, output, answer}, options);
+    EXPECT_EQ(run.exitStatus, code);
+    EXPECT_EQ(run.console, TerminalBytes(code, comment));
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "");
+  }
+  SCOPED_TRACE("with a result file");
+  unlink(resultPath.c_str());
+  Outcome run = Launch(checker, {input, output, answer, resultPath}, options);
+  std::string written;
+  bool exists = ReadFile(resultPath, written);
+  if (code == 5) {
+    // A failure always goes to the terminal and writes no result file.
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console, TerminalBytes(5, comment));
+    EXPECT_FALSE(exists);
+  } else {
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, "");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(written, ResultFileBytes(code, Description(code), comment));
+  }
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "");
+
+  Snapshot after[3] = {Snapshot::Of(input), Snapshot::Of(output), Snapshot::Of(answer)};
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(before[i] == after[i]) << "file " << i << " changed";
+}
+
+void ExpectJudged(const Case& c, const RunOptions& options) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", c.input);
+  std::string out = ws.Write("output.txt", c.output);
+  std::string ans = ws.Write("answer.txt", c.answer);
+  std::string comment = Replace(Replace(Replace(c.comment, "{in}", in), "{out}", out), "{ans}", ans);
+  ExpectJudgedFiles(in, out, ans, c.code, comment, ws.Path("result.txt"), options);
+}
+
+std::string CaseName(const char* name) {
+  std::string s;
+  for (const char* p = name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return s;
+}
+
+}  // namespace harness

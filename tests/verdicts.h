@@ -1,0 +1,61 @@
+// What each verdict looks like from outside, and a runner that judges one case
+// both ways a judge can ask for it: on the terminal, and with a result file.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace harness {
+
+/// Code page 866 bytes of a UTF-8 text (shorthand for the tables).
+inline std::string C(std::string_view utf8) { return Cp866(utf8); }
+
+/// The first 255 bytes, as every composed message keeps.
+inline std::string First255(std::string_view s) { return std::string(s.substr(0, 255)); }
+
+/// The description a code shows, "ok" when the output had nothing left over.
+std::string Description(int code);
+
+/// The terminal bytes of a verdict: the description in its colour (a bell after
+/// a failure), the comment framed by spaces in grey, CR LF, the colour reset.
+/// `extraOutput` is code 0 turned into a presentation error.
+std::string TerminalBytes(int code, std::string_view comment, bool extraOutput = false);
+
+/// The same line where the console is no terminal: no colours, no bell.
+std::string PlainBytes(int code, std::string_view comment, bool extraOutput = false);
+
+/// The three lines of a result file.
+std::string ResultFileBytes(int code, std::string_view description, std::string_view comment);
+
+/// One test of the checker: the three files and the verdict expected. In the
+/// comment, {in}, {out} and {ans} stand for the paths of the files.
+struct Case {
+  const char* name;
+  std::string input, output, answer;
+  int code;  // 0, 1, 2 or 5
+  std::string comment;
+};
+
+/// Names a case in test reports.
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+/// Runs the checker on `c` in a fresh workspace, on a terminal, once with three
+/// arguments and once with a result file, and checks every byte the checker
+/// shows or writes, the exit status, silence on the standard streams and that
+/// the three files are unchanged.
+void ExpectJudged(const Case& c, const RunOptions& options = {});
+
+/// The same for files already in place; `comment` is final (no placeholders).
+void ExpectJudgedFiles(const std::string& input, const std::string& output,
+                       const std::string& answer, int code, const std::string& comment,
+                       const std::string& resultPath, const RunOptions& options = {},
+                       const std::string& checker = CHECKER_EXE);
+
+/// gtest names for table rows.
+std::string CaseName(const char* name);
+
+}  // namespace harness
