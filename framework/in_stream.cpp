@@ -10,9 +10,14 @@ namespace checker {
 
 bool allowReadAtEof = false;
 
-InStream inputFile;
-InStream outputFile;
-InStream answerFile;
+// The buffers live apart from the streams so that they stay in zeroed memory.
+namespace {
+unsigned char buffers[3][InStream::kBufferSize + 1];
+}  // namespace
+
+InStream inputFile(buffers[0]);
+InStream outputFile(buffers[1]);
+InStream answerFile(buffers[2]);
 
 void InStream::Open(const char* path, StreamKind kind) {
   name_ = ShortString(path);

@@ -28,6 +28,11 @@ class InStream {
   /// Read size of the stream's buffer.
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
+  /// A stream reading through `buffer`, which it keeps for its lifetime; the
+  /// extra byte holds the sentinel.
+  constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + 1])
+      : buffer_(buffer), pos_(buffer), end_(buffer) {}
+
   /// Binds the stream to the file `path` and reads its first byte. A missing
   /// contestant's output is a presentation error; a missing input or answer
   /// file reads as empty.
@@ -106,9 +111,9 @@ class InStream {
   bool opened_ = false;
   std::int32_t size_ = 0;
   bool physicalEnd_ = false;
-  unsigned char* pos_ = buffer_;
-  unsigned char* end_ = buffer_;
-  unsigned char buffer_[kBufferSize + 1] = {};
+  unsigned char* buffer_;
+  unsigned char* pos_;
+  unsigned char* end_;
 };
 
 /// The test's input file, the contestant's output and the jury's answer.
