@@ -9,7 +9,8 @@
 
 namespace checker {
 
-void CheckLayout() {
+template <class Scan>
+void CheckLayoutWith() {
   allowReadAtEof = true;
   bool juryBeaten = false;
 
@@ -23,17 +24,21 @@ void CheckLayout() {
   std::int64_t gapSum = 0;
   LineMeter line;
   line.width = inputFile.ReadInt16();
-  ScanGaps(line, inputFile, false);
+  Scan::ScanGaps(line, inputFile, false);
 
+  ShortString inputSpill, outputSpill;
   while (!inputFile.AtEof() && !outputFile.AtEof()) {
-    gapSum = SaturatingAdd(gapSum, ScanGaps(line, outputFile, true));
-    const ShortString inputWord = inputFile.ReadToken(CharSet{}, Blanks);
-    const ShortString outputWord = outputFile.ReadToken(CharSet{}, Blanks);
-    line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.Length()));
-    if (inputWord != outputWord) Quit(WrongAnswer, "Изменился отчет"_cp866);
-    ScanGaps(line, inputFile, false);
+    Scan::QuickPasses(line, gapSum);
+    if (inputFile.AtEof() || outputFile.AtEof()) break;
+    gapSum = SaturatingAdd(gapSum, Scan::ScanGaps(line, outputFile, true));
+    // The input's word is read first, so a long one is the checker's fault.
+    const std::string_view inputWord = Scan::ReadWord(inputFile, inputSpill);
+    const std::string_view outputWord = Scan::ReadWord(outputFile, outputSpill);
+    line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
+    if (!Scan::SameWords(inputWord, outputWord)) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    Scan::ScanGaps(line, inputFile, false);
   }
-  gapSum = SaturatingAdd(gapSum, ScanGaps(line, outputFile, true));
+  gapSum = SaturatingAdd(gapSum, Scan::ScanGaps(line, outputFile, true));
   // A last line that no line break follows is measured too.
   if (outputFile.AtEof()) line.EndLine();
 
@@ -44,5 +49,10 @@ void CheckLayout() {
   if (juryBeaten) Quit(Fail, " Неправильный тест"_cp866);
   Quit(Ok, "");
 }
+
+template void CheckLayoutWith<ByteByByte>();
+template void CheckLayoutWith<Buffered>();
+
+void CheckLayout() { CheckLayoutWith<Buffered>(); }
 
 }  // namespace checker

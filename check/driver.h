@@ -4,7 +4,12 @@
 namespace checker {
 
 /// Judges the contestant's layout against the input and the jury's sum and
-/// ends the run through Quit in every case.
+/// ends the run through Quit in every case, reading the report with `Scan`
+/// (ByteByByte or Buffered, which give the same verdicts).
+template <class Scan>
+[[noreturn]] void CheckLayoutWith();
+
+/// The check as the checker runs it.
 [[noreturn]] void CheckLayout();
 
 }  // namespace checker

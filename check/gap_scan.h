@@ -35,10 +35,110 @@ struct LineMeter {
   }
 };
 
-/// Consumes the blanks at the stream's position and returns the sum of the
-/// cubes of its gaps (the spaces of each run of spaces and tabs on one line).
-/// With `countLength` (the contestant's output) each space and tab adds to the
-/// line length and each CR or LF ends the line; the input is only skipped.
-std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength);
+// Two ways to read the report, with the same results: ByteByByte through the
+// stream's one-byte interface (the reference), Buffered on the buffer itself.
+// Both scan the blanks at the stream's position and return the sum of the
+// cubes of their gaps (the spaces of each run of spaces and tabs on one line);
+// with `countLength` (the contestant's output) each space and tab adds to the
+// line length and each CR or LF ends the line, while the input is only skipped.
+// ReadWord reads the next word, using `spill` where it needs a copy, and
+// SameWords compares two words so read. QuickPasses may take passes of the
+// check's word loop in bulk, as many as it can; it stops before one it cannot.
+
+struct ByteByByte {
+  static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength);
+  static std::string_view ReadWord(InStream& stream, ShortString& spill) {
+    spill = stream.ReadToken(CharSet{}, Blanks);
+    return spill;
+  }
+  static bool SameWords(std::string_view a, std::string_view b) { return a == b; }
+  static void QuickPasses(LineMeter&, std::int64_t&) {}
+};
+
+struct Buffered {
+  static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
+    return countLength ? Scan<true>(line, stream) : Scan<false>(line, stream);
+  }
+  static std::string_view ReadWord(InStream& stream, ShortString& spill) {
+    return stream.ReadWord(spill);
+  }
+  static bool SameWords(std::string_view a, std::string_view b) { return SameBytes16(a, b); }
+  static void QuickPasses(LineMeter& line, std::int64_t& gapSum);
+
+ private:
+  template <bool kCountLength>
+  static std::int64_t Scan(LineMeter& line, InStream& stream);
+  template <bool kCountLength>
+  static std::int64_t ScanSlowly(LineMeter& line, InStream& stream);
+};
+
+// The buffered scan runs once per word in the check's loop, so its common case
+// is defined here to be inlined there: a few spaces, then a word, all in the buffer.
+template <bool kCountLength>
+inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
+  stream.CurChar();  // the end rule, as the byte-by-byte scan's first look
+  const unsigned char* p = stream.Window();
+  const unsigned n = FirstOfSixteen(~ClassifySixteen(p).spaces);
+  // Spaces, then a byte that is surely no blank (and not the buffer's sentinel).
+  if (p[n] > ' ' && n < 16) {
+    if (kCountLength) line.lineLength = SaturatingAdd(line.lineLength, n);
+    stream.SkipTo(p + n);
+    return static_cast<std::int64_t>(n) * n * n;
+  }
+  return ScanSlowly<kCountLength>(line, stream);
+}
+
+// Passes of the word loop in bulk, each where it all lies in the first sixteen
+// bytes of both windows: spaces and line breaks then a word in the output, a
+// word then blanks in the input. The windows stay in registers meanwhile; a
+// pass that does not fit is left, unread, to the byte-wise path.
+inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
+  const unsigned char* out = outputFile.Window();
+  const unsigned char* in = inputFile.Window();
+  std::int64_t length = line.lineLength, sum = gapSum;
+  for (;;) {
+    const ByteMasks o = ClassifySixteen(out);
+    const unsigned start = FirstOfSixteen(~(o.spaces | o.breaks));
+    const unsigned end = FirstOfSixteen(o.low & (~0u << start));
+    if (!(out[start] > ' ' && end < 16 && IsWordEnd(out[end]) && !outputFile.AtBufferEnd(out + end)))
+      break;
+    const ByteMasks i = ClassifySixteen(in);
+    const unsigned inEnd = FirstOfSixteen(i.low);
+    if (!(inEnd < 16 && IsWordEnd(in[inEnd]) && !inputFile.AtBufferEnd(in + inEnd))) break;
+
+    // The output's blanks: runs of spaces, each line break ending a line.
+    unsigned run = 0;
+    for (std::uint32_t breaks = o.breaks & ((1u << start) - 1); breaks; breaks &= breaks - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(breaks));
+      length = SaturatingAdd(length, at - run);
+      sum = SaturatingAdd(sum, static_cast<std::int64_t>(at - run) * (at - run) * (at - run));
+      if (length > line.width) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
+      length = 0;
+      run = at + 1;
+    }
+    sum = SaturatingAdd(sum, static_cast<std::int64_t>(start - run) * (start - run) * (start - run));
+    length = SaturatingAdd(length, end - run);  // the last run and the word
+
+    const std::string_view inputWord(reinterpret_cast<const char*>(in), inEnd);
+    const std::string_view outputWord(reinterpret_cast<const char*>(out + start), end - start);
+    if (!SameBytes16(inputWord, outputWord)) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    out += end;
+
+    // The input's blanks, up to its next word if that is in sight.
+    const unsigned next = FirstOfSixteen(~(i.spaces | i.breaks) & (~0u << inEnd));
+    if (in[next] > ' ' && next < 16) {
+      in += next;
+      continue;
+    }
+    in = inputFile.SkipTo(in + inEnd);
+    Scan<false>(line, inputFile);
+    in = inputFile.Window();
+    if (inputFile.AtEof()) break;
+  }
+  line.lineLength = length;
+  gapSum = sum;
+  outputFile.SkipTo(out);
+  inputFile.SkipTo(in);
+}
 
 }  // namespace checker

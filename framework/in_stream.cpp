@@ -12,7 +12,7 @@ bool allowReadAtEof = false;
 
 // The buffers live apart from the streams so that they stay in zeroed memory.
 namespace {
-unsigned char buffers[3][InStream::kBufferSize + 1];
+unsigned char buffers[3][InStream::kBufferSize + InStream::kBufferRoom];
 }  // namespace
 
 InStream inputFile(buffers[0]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "framework/byte_scan.h"
 #include "framework/char_set.h"
 #include "framework/short_string.h"
 #include "framework/verdict.h"
@@ -27,10 +28,11 @@ class InStream {
  public:
   /// Read size of the stream's buffer.
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  /// Room after the data for the sentinel and for reading sixteen bytes at once.
+  static constexpr std::size_t kBufferRoom = 16;
 
-  /// A stream reading through `buffer`, which it keeps for its lifetime; the
-  /// extra byte holds the sentinel.
-  constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + 1])
+  /// A stream reading through `buffer`, which it keeps for its lifetime.
+  constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
       : buffer_(buffer), pos_(buffer), end_(buffer) {}
 
   /// Binds the stream to the file `path` and reads its first byte. A missing
@@ -85,6 +87,41 @@ class InStream {
   /// Reads a signed 32-bit number and requires it to fit in 16 bits.
   std::int16_t ReadInt16();
 
+  // Bulk access for hot loops. The window is the buffered bytes from the
+  // lookahead on; it always ends in a byte 26, which is either the end of the
+  // data or, where AtBufferEnd says so, only the end of what is buffered, and
+  // sixteen bytes may be read from any place in it.
+
+  /// The lookahead's place in the buffer (26s at the end of the data).
+  const unsigned char* Window() const { return AtEof() ? kEndOfData : pos_ - 1; }
+
+  /// True when `p`, a 26 in the window, marks the end of the buffer only.
+  bool AtBufferEnd(const unsigned char* p) const { return p == end_; }
+
+  /// Consumes the window's bytes before `p`, so that *p is the lookahead
+  /// (refilling the buffer when `p` is its end), and returns the new window.
+  const unsigned char* SkipTo(const unsigned char* p) {
+    if (!AtEof()) {
+      pos_ = const_cast<unsigned char*>(p);
+      Advance();
+    }
+    return Window();
+  }
+
+  /// ReadToken(CharSet{}, Blanks) without copying where it can: a view of the
+  /// word in the buffer, or of `spill` when it is long or crosses a refill.
+  /// The view is valid until the stream is read again.
+  std::string_view ReadWord(ShortString& spill) {
+    if (AtEof()) return {};
+    const unsigned char* start = pos_ - 1;
+    const unsigned char* p = start + FirstOfSixteen(ClassifySixteen(start).low);
+    if (p < start + 16 && IsWordEnd(*p) && !AtBufferEnd(p)) {
+      SkipTo(p);
+      return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start)};
+    }
+    return ReadWordSlowly(spill);
+  }
+
   const ShortString& Name() const { return name_; }
   StreamKind Kind() const { return kind_; }
 
@@ -102,7 +139,11 @@ class InStream {
     AdvanceSlowly();
   }
   void AdvanceSlowly();
+  std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
+
+  static constexpr unsigned char kEndOfData[kBufferRoom] = {26, 26, 26, 26, 26, 26, 26, 26,
+                                                            26, 26, 26, 26, 26, 26, 26, 26};
 
   ShortString name_;
   StreamKind kind_ = StreamKind::Input;

@@ -62,6 +62,24 @@ ShortString InStream::ReadToken(const CharSet& skip, const CharSet& stop) {
   return token;
 }
 
+// A word of 16 bytes or more, or one that reaches the end of the buffer:
+// gathered in `spill` across refills, scanning the buffer directly.
+std::string_view InStream::ReadWordSlowly(ShortString& spill) {
+  spill.Clear();
+  const unsigned char* start = Window();
+  for (;;) {
+    const unsigned char* p = start;
+    while (*p != EofMark && !Blanks.Contains(*p)) ++p;  // the sentinel stops it
+    const std::size_t n = static_cast<std::size_t>(p - start);
+    if (spill.Length() + n > ShortString::kCapacity)
+      QuitFor(PresentationError, "Слишком длинная строка во входном файле"_cp866);
+    spill.Append(std::string_view(reinterpret_cast<const char*>(start), n));
+    const bool more = AtBufferEnd(p);
+    start = SkipTo(p);
+    if (!more) return spill;
+  }
+}
+
 std::int32_t InStream::ReadInt32() {
   SkipChars(Blanks);
   if (AtEof()) QuitFor(PresentationError, "Неожиданный конец файла, ожидалось целое число"_cp866);

@@ -1,0 +1,126 @@
+// The buffered fast paths against their plain forms: the byte masks on every
+// byte value, and whole verdicts of the checker against the reference checker
+// that reads byte by byte, on random tests that cross buffer boundaries.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "framework/byte_scan.h"
+#include "tests/verdicts.h"
+
+namespace {
+
+using checker::ClassifySixteen;
+using checker::ClassifySixteenPlain;
+
+TEST(ByteMasks, MatchThePlainFormOnEveryByteInEveryPlace) {
+  unsigned char bytes[32];
+  for (int value = 0; value < 256; ++value) {
+    for (int at = 0; at < 16; ++at) {
+      for (auto& b : bytes) b = 'x';
+      bytes[at] = static_cast<unsigned char>(value);
+      ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes)) << value << " at " << at;
+    }
+  }
+  std::mt19937 random(7);
+  for (int n = 0; n < 10000; ++n) {
+    for (auto& b : bytes) b = static_cast<unsigned char>(random() % 48);
+    ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes));
+  }
+}
+
+TEST(SameBytes16, AgreesWithPlainComparison) {
+  std::mt19937 random(11);
+  char a[64], b[64];
+  for (int n = 0; n < 20000; ++n) {
+    std::size_t length = random() % 40;
+    for (auto& c : a) c = static_cast<char>('a' + random() % 3);
+    for (std::size_t i = 0; i < sizeof b; ++i) b[i] = random() % 4 ? a[i] : 'z';
+    std::string_view x(a, length), y(b, random() % 8 ? length : random() % 40);
+    ASSERT_EQ(checker::SameBytes16(x, y), x == y) << length;
+  }
+}
+
+// Random tests built around valid layouts, then bent in the ways that matter to
+// the scans: odd bytes, long words and runs, line breaks, ends and buffer edges.
+struct Generator {
+  std::mt19937_64 random;
+  bool longRun = false;
+  unsigned Below(unsigned n) { return static_cast<unsigned>(random() % n); }
+
+  std::string Word() {
+    static const char kOdd[] = {'\0', '\x01', '\x1a', '\x1b', '\x7f', '\xff', '\x0b', '\x0c'};
+    std::string w(1 + (Below(300) ? Below(14) : 250 + Below(10)), 'a');
+    for (char& c : w) c = Below(30) ? static_cast<char>('a' + Below(4)) : kOdd[Below(8)];
+    return w;
+  }
+
+  std::string Blanks(bool output) {
+    static const char* kPieces[] = {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\r", "   "};
+    std::string b;
+    do b += kPieces[Below(9)];
+    while (Below(3) == 0);
+    if (output && !longRun && Below(300) == 0) {  // one long run, its cube still in 32 bits
+      b += std::string(100 + Below(1100), ' ');
+      longRun = true;
+    }
+    return b;
+  }
+
+  harness::Case Make() {
+    const int words = static_cast<int>(Below(12) ? Below(40) : 2000 + Below(12000));
+    longRun = false;
+    const int width = Below(2) ? 32767 : static_cast<int>(Below(100)) - 5;
+    std::string input = std::to_string(width) + Blanks(false);
+    std::string report;
+    long long sum = 0;
+    for (int i = 0; i < words; ++i) {
+      std::string w = Word(), gap = Blanks(true);
+      input += w + Blanks(false);
+      report += gap + w;
+      for (std::size_t at = 0; at < gap.size();) {  // this test's own gap sum
+        std::size_t spaces = 0;
+        for (; at < gap.size() && (gap[at] == ' ' || gap[at] == '\t'); ++at) spaces += gap[at] == ' ';
+        sum += static_cast<long long>(spaces * spaces * spaces);
+        while (at < gap.size() && (gap[at] == '\n' || gap[at] == '\r')) ++at;
+      }
+    }
+    std::string tail = Below(2) ? Blanks(true) : "";
+    std::string output = std::to_string(sum) + report + tail;
+    // Bend it: one byte changed, dropped or added, a word made too long, or the end cut.
+    switch (Below(8)) {
+      case 0: if (!output.empty()) output[Below(static_cast<unsigned>(output.size()))] = static_cast<char>(Below(256)); break;
+      case 1: if (!output.empty()) output.erase(Below(static_cast<unsigned>(output.size())), 1); break;
+      case 2: output.insert(Below(static_cast<unsigned>(output.size()) + 1), 1, " \n\t\x1a"[Below(4)]); break;
+      case 3: output.resize(Below(static_cast<unsigned>(output.size()) + 1)); break;
+      case 4: output.insert(Below(static_cast<unsigned>(output.size()) + 1), 256, 'a'); break;
+      default: break;
+    }
+    return {"random", input, output, std::to_string(sum), 0, ""};
+  }
+};
+
+TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
+  Generator generate{std::mt19937_64(2024)};
+  int verdicts[6] = {};
+  for (int n = 0; n < 600; ++n) {
+    harness::Case c = generate.Make();
+    harness::Workspace ws;
+    std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
+                ans = ws.Write("ans", c.answer);
+    harness::Outcome fast = harness::Launch(CHECKER_EXE, {in, out, ans});
+    harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
+    ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
+    ASSERT_EQ(fast.console, reference.console) << "case " << n;
+    if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
+  }
+  // The cases must reach every verdict, or they prove little.
+  EXPECT_GT(verdicts[0], 20);
+  EXPECT_GT(verdicts[1], 20);
+  EXPECT_GT(verdicts[2], 5);
+  EXPECT_GE(verdicts[5], 3);
+
+}
+
+}  // namespace
