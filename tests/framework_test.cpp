@@ -30,14 +30,14 @@ const char* kInput = "10\nab cd\n";
 const char* kOutput = "1\nab cd\n";
 const char* kAnswer = "1\n";
 
+// Storage faults come from strace; where it cannot trace, those tests are skipped.
 RunOptions Inject(const std::string& path, const char* call, int after = 0) {
-  RunOptions options;
-  options.env = {{"LD_PRELOAD", FAULT_LIB},
-                 {"FAULT_PATH", path},
-                 {"FAULT_CALL", call},
-                 {"FAULT_AFTER", std::to_string(after)}};
-  return options;
+  if (!harness::CanFailCalls()) return {};
+  return harness::FailingCall(path, call, after);
 }
+
+#define NEEDS_FAULTS() \
+  if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here"
 
 // --- Start-up -------------------------------------------------------------
 
@@ -85,12 +85,13 @@ TEST(StartUp, ALongProgramPathIsCutLikeAnyComposedText) {
 // --- Streams --------------------------------------------------------------
 
 TEST(Streams, AMissingOutputIsAPresentationErrorAndTheAnswerIsNeverOpened) {
+  NEEDS_FAULTS();
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
   std::string out = ws.Path("missing.txt");
   // Opening the answer would fail its size probe and turn the verdict into a failure.
   harness::ExpectJudgedFiles(in, out, ans, 2, C("Отсутствует файл ") + out, ws.Path("result"),
-                             Inject(ans, "fstat"));
+                             Inject(ans, "%fstat"));
 }
 
 TEST(Streams, MissingOrDirectoryInputAndAnswerReadAsEmpty) {
@@ -108,6 +109,7 @@ TEST(Streams, MissingOrDirectoryInputAndAnswerReadAsEmpty) {
 }
 
 TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
+  NEEDS_FAULTS();
   Workspace ws;
   std::string files[] = {ws.Write("input.txt", kInput), ws.Write("output.txt", kOutput),
                          ws.Write("answer.txt", kAnswer)};
@@ -115,11 +117,12 @@ TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
     SCOPED_TRACE(file);
     harness::ExpectJudgedFiles(files[0], files[1], files[2], 5,
                                C("Ошибка открытия файла ") + file, ws.Path("r"),
-                               Inject(file, "fstat"));
+                               Inject(file, "%fstat"));
   }
 }
 
 TEST(Streams, AReadErrorIsAFailureAndNeverTheEnd) {
+  NEEDS_FAULTS();
   Workspace ws;
   // Big enough that the error can strike after several full buffers.
   std::string words;
@@ -289,14 +292,16 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
   struct Row {
     std::string path;
     RunOptions options;
+    bool injected = false;
   } rows[] = {
-      {"/dev/full", {}},                       // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},      // cannot be created
-      {dir, {}},                               // names a directory
-      {closing, Inject(closing, "close")},     // the close reports the error
-      {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write")},
+      {"/dev/full", {}},                             // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
+      {dir, {}},                                     // names a directory
+      {closing, Inject(closing, "close"), true},     // the close reports the error
+      {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), true},
   };
   for (const Row& row : rows) {
+    if (row.injected && !harness::CanFailCalls()) continue;
     SCOPED_TRACE(row.path);
     Outcome run = Launch(PROBE_EXE, {"quit", "1", "wrong", "-", row.path}, row.options);
     EXPECT_EQ(run.exitStatus, 5);
@@ -306,6 +311,7 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
 }
 
 TEST(Quit, AReadErrorWhileSkippingTheOutputsTailEndsTheRunAsAFailure) {
+  NEEDS_FAULTS();
   Workspace ws;
   std::string out = ws.Write("output.txt", std::string(200000, ' ') + "x");
   Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));

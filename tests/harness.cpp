@@ -113,13 +113,15 @@ std::string TempCapture() {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
       _exit(126);
   }
+  std::vector<std::string> words = options.wrapper;
+  words.push_back(options.argv0.empty() || !options.wrapper.empty() ? program : options.argv0);
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  std::string argv0 = options.argv0.empty() ? program : options.argv0;
-  argv.push_back(argv0.data());
-  std::vector<std::string> copies = args;
-  for (auto& a : copies) argv.push_back(a.data());
+  for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  const std::string& executable = options.wrapper.empty() ? program : options.wrapper.front();
+  if (options.wrapper.empty()) execv(executable.c_str(), argv.data());
+  else execvp(executable.c_str(), argv.data());
   _exit(127);
 }
 
@@ -169,6 +171,30 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   unlink(out.c_str());
   unlink(err.c_str());
   return outcome;
+}
+
+RunOptions FailingCall(const std::string& path, const std::string& call, int after) {
+  RunOptions options;
+  options.wrapper = {"strace",
+                     "-o",
+                     "/dev/null",
+                     "-e",
+                     "trace=" + call,
+                     "-e",
+                     "inject=" + call + ":error=EIO:when=" + std::to_string(after + 1) + "+",
+                     "-P",
+                     path};
+  return options;
+}
+
+bool CanFailCalls() {
+  static const bool can = [] {
+    RunOptions options;
+    options.terminal = false;
+    options.wrapper = {"strace", "-o", "/dev/null", "-e", "trace=none"};
+    return Launch("/bin/true", {}, options).exitStatus == 0;
+  }();
+  return can;
 }
 
 }  // namespace harness

@@ -54,7 +54,17 @@ struct RunOptions {
   /// Runs the child as this user and group (when the tests run as root).
   int uid = -1;
   std::string standardInput = "/dev/null";
+  /// A command that runs the program, such as a tracer, given before it.
+  std::vector<std::string> wrapper;
 };
+
+/// Options under which every `call` system call on `path` fails with EIO once
+/// `after` of them have succeeded: read, write, close, or %fstat for the size
+/// probe. The calls are failed by strace, which needs no help from the program.
+RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0);
+
+/// Whether system calls can be failed here (strace installed, tracing allowed).
+bool CanFailCalls();
 
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
