@@ -53,7 +53,9 @@ int DeliverToCms(Verdict& verdict) {
   const bool ok = verdict.code == Ok;
   bool written = Write(stdout, ok ? "1.0\n" : "0.0\n");
   written = Write(stderr, (ok ? "translate:success\n" : "translate:wrong\n") + message) && written;
-  return written ? 0 : Fail;
+  if (written) return 0;
+  verdict.code = Fail;  // an outcome CMS may not have read is no verdict
+  return Fail;
 }
 
 }  // namespace
