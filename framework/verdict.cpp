@@ -1,5 +1,6 @@
-// Quit: the one way a run ends. It turns a code and a comment into the verdict
-// line on the console or the three-line result file, then the exit status.
+// Quit: the one way a run ends. It decides the verdict for a code and a comment,
+// hands it to the delivery (the console or the result file, for the checker),
+// then ends the process with the exit status the delivery gives.
 #include "framework/verdict.h"
 
 #include <charconv>
@@ -23,13 +24,6 @@ namespace {
 
 using platform::Colour;
 
-// Quit's own values; ShowVerdict and FailNow are its steps and act on them.
-struct Verdict {
-  ResultCode code;
-  ShortString description;
-  ShortString comment;
-};
-
 // Bytes of the contestant's output can reach the comment; on a terminal,
 // controls could rewrite or forge the verdict line, so they are shown as "?".
 // The table is indexed by byte: 1 marks a byte the console must not receive.
@@ -50,54 +44,41 @@ ShortString ForConsole(std::string_view text) {
   return safe;
 }
 
-void ShowVerdict(Verdict& verdict, Colour colour, std::string_view text) {
-  verdict.description = ShortString(text);
-  if (resultFileName.Empty()) platform::ConsoleWrite(colour, ForConsole(text));
-}
-
-void FailNow(Verdict& verdict, std::string_view text) {
-  resultFileName = FileName();
-  verdict.code = Fail;
-  verdict.comment = ShortString(text);
-  ShowVerdict(verdict, Colour::LightRed, "ОШИБКА"_cp866);
-  platform::ConsoleTone(100, 30);
+Verdict Failure(std::string_view comment) {
+  return {Fail, ShortString("ОШИБКА"_cp866), Colour::LightRed, ShortString(comment)};
 }
 
 constexpr std::string_view kPresentationError = "PE Неверный формат вывода"_cp866;
 
-void ShowCode(Verdict& verdict) {
-  switch (static_cast<int>(verdict.code)) {
+// The description and colour of each code. Ok reads the rest of the output,
+// where a read error enters Quit again and that inner call ends the run.
+Verdict Decide(ResultCode code, std::string_view comment) {
+  auto shown = [&](std::string_view description, Colour colour) {
+    return Verdict{code, ShortString(description), colour, ShortString(comment)};
+  };
+  switch (static_cast<int>(code)) {
     case Ok:
-      if (outputFile.SeekEof()) {
-        ShowVerdict(verdict, Colour::LightGreen, "ok");
-      } else {
-        ShowVerdict(verdict, Colour::LightCyan, kPresentationError);
-        verdict.code = PresentationError;
-        verdict.comment = ShortString("Лишняя информация в выходном файле"_cp866);
-      }
-      break;
+      if (outputFile.SeekEof()) return shown("ok", Colour::LightGreen);
+      return {PresentationError, ShortString(kPresentationError), Colour::LightCyan,
+              ShortString("Лишняя информация в выходном файле"_cp866)};
     case WrongAnswer:
-      ShowVerdict(verdict, Colour::LightRed, "WA Неверный ответ"_cp866);
-      break;
+      return shown("WA Неверный ответ"_cp866, Colour::LightRed);
     case PresentationError:
-      ShowVerdict(verdict, Colour::LightRed, kPresentationError);
-      break;
+      return shown(kPresentationError, Colour::LightRed);
     case 3:
     case 4:
-      FailNow(verdict, "Неверный код результата проверки"_cp866);
-      break;
+      return Failure("Неверный код результата проверки"_cp866);
     case Fail:
-      FailNow(verdict, verdict.comment);
-      break;
+      return Failure(comment);
     default: {
       ShortString number;
-      if (verdict.code != PartialBase) number = Decimal(verdict.code - PartialBase);
-      ShowVerdict(verdict, Colour::Yellow, Concat("PC", number, " Частично верный ответ"_cp866));
+      if (code != PartialBase) number = Decimal(code - PartialBase);
+      return shown(Concat("PC", number, " Частично верный ответ"_cp866), Colour::Yellow);
     }
   }
 }
 
-void WriteResultFile(Verdict& verdict) {
+bool WriteResultFile(const Verdict& verdict) {
   char bytes[3 * (32 + ShortString::kCapacity)];
   std::size_t n = 0;
   auto put = [&](std::string_view part) {
@@ -110,25 +91,40 @@ void WriteResultFile(Verdict& verdict) {
   put("\r\n.Check Comments = ");
   put(verdict.comment);
   put("\r\n");
-  if (!platform::WriteNewFile(resultFileName.path, std::string_view(bytes, n))) {
-    FailNow(verdict,
-            Concat("Невозможно создать файл с результатом проверки "_cp866, resultFileName.text));
-  }
+  return platform::WriteNewFile(resultFileName.path, std::string_view(bytes, n));
+}
+
+// One line: the description in its colour, the tone of a failure, then the comment in grey.
+void ShowOnConsole(const Verdict& verdict) {
+  platform::ConsoleWrite(verdict.colour, ForConsole(verdict.description));
+  if (verdict.code == Fail) platform::ConsoleTone(100, 30);
+  platform::ConsoleWrite(Colour::LightGrey, ForConsole(Concat(" ", verdict.comment, " \r\n")));
 }
 
 }  // namespace
 
+int DeliverToConsoleOrFile(Verdict& verdict) {
+  if (verdict.code != Fail && !resultFileName.Empty()) {
+    if (WriteResultFile(verdict)) return 0;
+    verdict = Failure(
+        Concat("Невозможно создать файл с результатом проверки "_cp866, resultFileName.text));
+  }
+  ShowOnConsole(verdict);
+  return static_cast<std::uint8_t>(verdict.code);
+}
+
+Delivery delivery = DeliverToConsoleOrFile;
+
 void Quit(ResultCode code, std::string_view comment) {
-  Verdict verdict{code, ShortString(), ShortString(comment)};
-  ShowCode(verdict);
-  if (!resultFileName.Empty()) WriteResultFile(verdict);
-  if (resultFileName.Empty())
-    ShowVerdict(verdict, Colour::LightGrey, Concat(" ", verdict.comment, " \r\n"));
-  if (verdict.code == Fail) platform::ExitProcess(Fail);
-  inputFile.Close();
-  outputFile.Close();
-  answerFile.Close();
-  platform::ExitProcess(resultFileName.Empty() ? static_cast<std::uint8_t>(verdict.code) : 0);
+  Verdict verdict = Decide(code, comment);
+  const int status = delivery(verdict);
+  // A failure leaves the streams as they are.
+  if (verdict.code != Fail) {
+    inputFile.Close();
+    outputFile.Close();
+    answerFile.Close();
+  }
+  platform::ExitProcess(status);
 }
 
 }  // namespace checker

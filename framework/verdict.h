@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/short_string.h"
+#include "platform/platform.h"
 
 namespace checker {
 
@@ -30,13 +31,34 @@ struct FileName {
 };
 
 /// The result file to write, or empty for the console. Set once by StartUp;
-/// Quit empties it when a failure must go to the console.
+/// a failure never goes there.
 extern FileName resultFileName;
 
-/// Reports the verdict for `code` with `comment` (on the console, or in the
-/// result file when one is named), closes the three streams unless the run
-/// failed, and ends the process. Code 0 is "ok" only when the contestant's
-/// output holds nothing but blanks from its current position on.
+/// A verdict as Quit decided it: the final code, its description with the
+/// colour the console shows it in, and the comment.
+struct Verdict {
+  ResultCode code;
+  ShortString description;
+  platform::Colour colour;
+  ShortString comment;
+};
+
+/// How a decided verdict reaches the outside. It returns the exit status, and
+/// turns the verdict into a failure when it cannot deliver it.
+using Delivery = int (*)(Verdict& verdict);
+
+/// The checker's own delivery: the result file when one is named and the run
+/// did not fail, the console otherwise (a failure sounds the tone there).
+int DeliverToConsoleOrFile(Verdict& verdict);
+
+/// The delivery Quit uses: DeliverToConsoleOrFile, unless a program chooses
+/// another before StartUp.
+extern Delivery delivery;
+
+/// Decides the verdict for `code` with `comment`, hands it to the delivery,
+/// closes the three streams unless the run failed, and ends the process. Code
+/// 0 is "ok" only when the contestant's output holds nothing but blanks from
+/// its current position on.
 [[noreturn]] void Quit(ResultCode code, std::string_view comment);
 
 }  // namespace checker

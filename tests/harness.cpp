@@ -176,6 +176,7 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
 RunOptions FailingCall(const std::string& path, const std::string& call, int after) {
   RunOptions options;
   options.wrapper = {"strace",
+                     "-f",  // into the children of a script too
                      "-o",
                      "/dev/null",
                      "-e",

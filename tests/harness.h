@@ -60,7 +60,8 @@ struct RunOptions {
 
 /// Options under which every `call` system call on `path` fails with EIO once
 /// `after` of them have succeeded: read, write, close, or %fstat for the size
-/// probe. The calls are failed by strace, which needs no help from the program.
+/// probe, in the program and in any it starts. The calls are failed by strace,
+/// which needs no help from the program.
 RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0);
 
 /// Whether system calls can be failed here (strace installed, tracing allowed).
