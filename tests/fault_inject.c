@@ -4,7 +4,10 @@
  *   FAULT_CALL   read, fstat, write or close
  *   FAULT_AFTER  calls of that kind on the file that succeed first (default 0);
  *                every later one fails
- *   FAULT_ERRNO  the error number to fail with (default EIO) */
+ *   FAULT_TIMES  how many calls fail after those (default: all of them)
+ *   FAULT_ERRNO  the error number to fail with (default EIO)
+ *   FAULT_CHUNK  with FAULT_CALL=read: no failure, but every read of the file
+ *                returns at most this many bytes, as a pipe or network file may */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,7 +30,9 @@ static int wants(const char* call) {
 static int should_fail(int fd, const char* call) {
   if (fd < 0 || fd != tracked_fd || !wants(call)) return 0;
   const char* after = getenv("FAULT_AFTER");
-  if (calls_seen++ < (after ? atol(after) : 0)) return 0;
+  const char* times = getenv("FAULT_TIMES");
+  long first = after ? atol(after) : 0, seen = calls_seen++;
+  if (seen < first || (times && seen >= first + atol(times))) return 0;
   const char* code = getenv("FAULT_ERRNO");
   errno = code ? atoi(code) : EIO;
   return 1;
@@ -83,6 +88,11 @@ int open64(const char* path, int flags, ...) {
 ssize_t read(int fd, void* buffer, size_t count) {
   static read_fn real;
   if (!real) next("read", &real);
+  const char* chunk = getenv("FAULT_CHUNK");
+  if (chunk && fd >= 0 && fd == tracked_fd && wants("read")) {
+    size_t most = (size_t)atol(chunk);
+    return real(fd, buffer, count < most ? count : most);
+  }
   if (should_fail(fd, "read")) return -1;
   return real(fd, buffer, count);
 }

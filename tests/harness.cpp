@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -75,14 +76,78 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
+namespace {
+
+constexpr long long kWholeFileLimit = 64LL << 20;
+
+// FNV-1a over the data extents and their offsets; holes read as nothing.
+unsigned long long DigestOfDataExtents(const std::string& path) {
+  unsigned long long hash = 14695981039346656037ull;
+  auto mix = [&hash](const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::vector<unsigned char> chunk(1 << 16);
+  off_t at = 0;
+  while ((at = lseek(fd, at, SEEK_DATA)) >= 0) {
+    off_t hole = lseek(fd, at, SEEK_HOLE);
+    mix(reinterpret_cast<const unsigned char*>(&at), sizeof at);
+    while (at < hole) {
+      std::size_t want = static_cast<std::size_t>(std::min<off_t>(hole - at, chunk.size()));
+      ssize_t n = pread(fd, chunk.data(), want, at);
+      if (n <= 0) break;
+      mix(chunk.data(), static_cast<std::size_t>(n));
+      at += n;
+    }
+    if (at < hole) break;
+  }
+  close(fd);
+  return hash;
+}
+
+}  // namespace
+
 Snapshot Snapshot::Of(const std::string& path) {
   Snapshot s;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return s;
   s.exists = true;
+  s.size = st.st_size;
   s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  if (S_ISREG(st.st_mode)) ReadFile(path, s.bytes);
+  s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  if (!S_ISREG(st.st_mode)) return s;
+  if (st.st_size <= kWholeFileLimit) ReadFile(path, s.bytes);
+  else s.digest = DigestOfDataExtents(path);
   return s;
+}
+
+bool CanRunAsOrdinaryUser(std::string& why) {
+  if (getuid() != 0) return true;
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
+                   setuid(kOrdinaryUser) == 0;
+    // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
+    _exit(dropped && access("/", W_OK) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  why = "cannot run a child as user " + std::to_string(kOrdinaryUser) +
+        " without write access to /: the permission cases need it";
+  return false;
+}
+
+std::string RunnableCopy(const Workspace& ws, const std::string& program) {
+  std::string binary;
+  if (!ReadFile(program, binary)) throw std::runtime_error("cannot read " + program);
+  std::string name = program.substr(program.rfind('/') + 1);
+  std::string copy = ws.Write(name, binary);
+  chmod(copy.c_str(), 0755);
+  return copy;
 }
 
 namespace {
@@ -108,6 +173,9 @@ std::string TempCapture() {
   dup2(in, 0);
   dup2(o, 1);
   dup2(e, 2);
+  if (options.closeStandardStreams) {
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+  }
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)

@@ -35,11 +35,17 @@ class Workspace {
 /// Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string& path, std::string& bytes);
 
-/// A file's content and modification time, to prove it was not changed.
+/// A file's content, size and times, to prove it was not changed. The change
+/// time catches any write, even one that restores the modification time.
+/// Files over 64 MiB (sparse test files) keep a digest of their data extents
+/// instead of their bytes, so that a 5 GiB hole costs nothing to compare.
 struct Snapshot {
   bool exists = false;
   std::string bytes;
+  unsigned long long digest = 0;
+  long long size = 0;
   long long mtimeNs = 0;
+  long long ctimeNs = 0;
   static Snapshot Of(const std::string& path);
   bool operator==(const Snapshot&) const = default;
 };
@@ -54,7 +60,20 @@ struct RunOptions {
   /// Runs the child as this user and group (when the tests run as root).
   int uid = -1;
   std::string standardInput = "/dev/null";
+  /// Starts the child with descriptors 0, 1 and 2 closed.
+  bool closeStandardStreams = false;
 };
+
+/// The unprivileged user the permission tests run the checker as.
+inline constexpr int kOrdinaryUser = 65534;
+
+/// True when a child can run as kOrdinaryUser: the tests run as root and may
+/// change user, or they run as an ordinary user already. `why` says what is missing.
+bool CanRunAsOrdinaryUser(std::string& why);
+
+/// Copies `program` into the workspace, executable by anyone, so that the
+/// ordinary user can run it wherever the build tree lies. Returns its path.
+std::string RunnableCopy(const Workspace& ws, const std::string& program);
 
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally

@@ -34,11 +34,20 @@ std::string Description(int code) {
   }
 }
 
+std::string ConsoleSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 32 && b != 9 && b != 10 && b != 13) || b == 127) c = '?';
+  }
+  return safe;
+}
+
 // The grey part: the comment framed by spaces and CR LF, cut at 255 bytes.
 std::string CommentLine(std::string_view comment) {
   std::string line(" ");
   line.append(comment).append(" \r\n");
-  return First255(line);
+  return ConsoleSafe(First255(line));
 }
 
 std::string TerminalBytes(int code, std::string_view comment, bool extraOutput) {
