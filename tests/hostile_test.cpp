@@ -149,18 +149,25 @@ const Case kLimitCases[] = {
 
 // Long runs: no count may wrap. 10^21 taken modulo 2^32 is -559939584, and a
 // line of 10000002 taken modulo 2^16 as a signed count is negative, so
-// wrapping counts would pass this layout.
-const std::size_t kTenMillion = 10'000'000;
-const Case kRunCases[] = {
-    {"10 million spaces wrap neither the cube nor the line", "32767\na b\n",
-     "-559939584\na" + std::string(kTenMillion, ' ') + "b\n", "-559939584", 1, kLongLine},
-    {"10 million spaces in the input are only skipped", "5\na" + std::string(kTenMillion, ' ') + "b\n",
-     "1\na b\n", "1", 0, ""},
-    {"10 million blanks before the stated value count nothing", kIn,
-     std::string(kTenMillion, ' ') + kOut, kAns, 0, ""},
-    {"5 million one-space lines add up", "1\na\n", "5000000\na\n" + Repeat(" \n", kTenMillion / 2),
-     "5000000", 0, ""},
-};
+// wrapping counts would pass the first layout. Built when the test runs, so
+// that the 40 MB are not held by every process the tests fork.
+TEST(LongRuns, NoCountWraps) {
+  const std::size_t kTenMillion = 10'000'000;
+  const Case cases[] = {
+      {"10 million spaces wrap neither the cube nor the line", "32767\na b\n",
+       "-559939584\na" + std::string(kTenMillion, ' ') + "b\n", "-559939584", 1, kLongLine},
+      {"10 million spaces in the input are only skipped",
+       "5\na" + std::string(kTenMillion, ' ') + "b\n", "1\na b\n", "1", 0, ""},
+      {"10 million blanks before the stated value count nothing", kIn,
+       std::string(kTenMillion, ' ') + kOut, kAns, 0, ""},
+      {"5 million one-space lines add up", "1\na\n",
+       "5000000\na\n" + Repeat(" \n", kTenMillion / 2), "5000000", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::ExpectJudged(c);
+  }
+}
 
 // A byte 26 on, before and after the 64 KiB read-buffer boundary, and files
 // that end exactly there, in each file; a lost, doubled or ignored byte
@@ -196,11 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Contents, testing::ValuesIn(kContentCases),
 class Limits : public testing::TestWithParam<Case> {};
 TEST_P(Limits, Judges) { harness::ExpectJudged(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Hostile, Limits, testing::ValuesIn(kLimitCases),
-                         [](const auto& info) { return harness::CaseName(info.param.name); });
-
-class LongRuns : public testing::TestWithParam<Case> {};
-TEST_P(LongRuns, Judges) { harness::ExpectJudged(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Hostile, LongRuns, testing::ValuesIn(kRunCases),
                          [](const auto& info) { return harness::CaseName(info.param.name); });
 
 class BufferBoundary : public testing::TestWithParam<Case> {};
