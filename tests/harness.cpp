@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -212,9 +215,26 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) ExecChild(program, args, options, out, err);
 
+  // Every wait ends at the deadline: a hanging child is killed and reported.
+  const auto deadline = start + std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+  auto millisecondsLeft = [&deadline] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+  };
+  auto killOnTimeout = [&] {
+    kill(pid, SIGKILL);
+    outcome.timedOut = true;
+  };
   if (master >= 0) {
     char chunk[4096];
     for (;;) {
+      struct pollfd ready = {master, POLLIN, 0};
+      int polled = poll(&ready, 1, millisecondsLeft());
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        killOnTimeout();
+        break;
+      }
       ssize_t n = read(master, chunk, sizeof chunk);
       if (n > 0) {
         outcome.console.append(chunk, static_cast<std::size_t>(n));
@@ -225,6 +245,16 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
       }
     }
   }
+  // A pidfd lets the wait for the exit time out too; without one, wait for good.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0 && !outcome.timedOut) {
+    struct pollfd exited = {pidfd, POLLIN, 0};
+    int polled;
+    while ((polled = poll(&exited, 1, millisecondsLeft())) < 0 && errno == EINTR) {
+    }
+    if (polled == 0) killOnTimeout();
+  }
+  if (pidfd >= 0) close(pidfd);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -62,6 +62,8 @@ struct RunOptions {
   std::string standardInput = "/dev/null";
   /// Starts the child with descriptors 0, 1 and 2 closed.
   bool closeStandardStreams = false;
+  /// A child still running after this long is killed (Outcome::timedOut).
+  double timeoutSeconds = 60;
 };
 
 /// The unprivileged user the permission tests run the checker as.
@@ -78,6 +80,7 @@ std::string RunnableCopy(const Workspace& ws, const std::string& program);
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
   int signal = 0;
+  bool timedOut = false;  // killed at the deadline
   std::string console;  // the bytes written to the terminal
   std::string standardOutput;
   std::string standardError;

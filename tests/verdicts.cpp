@@ -75,6 +75,7 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
   {
     SCOPED_TRACE("on the terminal");
     Outcome run = Launch(checker, {input, output, answer}, options);
+    ASSERT_FALSE(run.timedOut) << "the checker hung";
     EXPECT_EQ(run.exitStatus, code);
     EXPECT_EQ(run.console, TerminalBytes(code, comment));
     EXPECT_EQ(run.standardOutput, "");
@@ -83,6 +84,7 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
   SCOPED_TRACE("with a result file");
   unlink(resultPath.c_str());
   Outcome run = Launch(checker, {input, output, answer, resultPath}, options);
+  ASSERT_FALSE(run.timedOut) << "the checker hung";
   std::string written;
   bool exists = ReadFile(resultPath, written);
   if (code == 5) {
