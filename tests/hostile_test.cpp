@@ -180,17 +180,21 @@ std::vector<Case> BoundaryCases() {
     cases.push_back({names.back().c_str(), std::move(in), std::move(out), std::move(ans), 0, ""});
   };
   const std::string in = "10\nab\n", out = "0\nab\n", ans = "0";
+  // `head`, then line breaks up to `offset`, then `tail`.
+  auto padded = [](std::string head, std::size_t offset, std::string_view tail) {
+    return head.append(offset - head.size(), '\n').append(tail);
+  };
   for (std::size_t at : {65534u, 65535u, 65536u, 65537u, 131072u}) {
     const std::string where = " at offset " + std::to_string(at);
-    add("a byte 26 in the output" + where, in, "0" + std::string(at - 3, '\n') + "ab\x1a" "cd\n", ans);
-    add("a byte 26 in the input" + where, "10" + std::string(at - 4, '\n') + "ab\x1a" "cd\n", out, ans);
-    add("a byte 26 in the answer" + where, in, out, std::string(at - 1, '\n') + "0\x1a" "5");
+    add("a byte 26 in the output" + where, in, padded("0", at - 2, "ab\x1a" "cd\n"), ans);
+    add("a byte 26 in the input" + where, padded("10", at - 2, "ab\x1a" "cd\n"), out, ans);
+    add("a byte 26 in the answer" + where, in, out, padded("", at - 1, "0\x1a" "5"));
   }
   for (std::size_t size : {65536u, 65537u, 131072u}) {
     const std::string where = " ends at " + std::to_string(size);
-    add("the output" + where, in, "0" + std::string(size - 3, '\n') + "ab", ans);
-    add("the input" + where, "10" + std::string(size - 4, '\n') + "ab", out, ans);
-    add("the answer" + where, in, out, std::string(size - 1, '\n') + "0");
+    add("the output" + where, in, padded("0", size - 2, "ab"), ans);
+    add("the input" + where, padded("10", size - 2, "ab"), out, ans);
+    add("the answer" + where, in, out, padded("", size - 1, "0"));
   }
   return cases;
 }
@@ -314,6 +318,19 @@ TEST(Files, DevicesInPlaceOfFiles) {
     SCOPED_TRACE(row.in + " " + row.out + " " + row.ans);
     ExpectJudgedFiles(row.in, row.out, row.ans, row.code, row.comment, ws.Path("r.txt"));
   }
+}
+
+// A contestant's program can leave a named pipe where its output should be;
+// with no writer left it must read as empty, not block the checker for ever.
+TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), pipe = ws.Path("pipe");
+  if (mkfifo(pipe.c_str(), 0644) != 0) GTEST_SKIP() << "cannot make a named pipe here";
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  ExpectJudgedFiles(in, pipe, ans, 2, kNoNumber, ws.Path("r.txt"), options);
+  ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
 }
 
 TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
