@@ -88,9 +88,11 @@ inline constexpr Encoded<S> kEncoded{};
 
 }  // namespace cp866_detail
 
-/// "ОШИБКА"_cp866 is the code page 866 bytes of the text, as a view of static storage.
+/// "ОШИБКА"_cp866 is the code page 866 bytes of the text, as a view of static
+/// storage; the bytes are made at compile time. (Only constexpr: clang 14 fails
+/// to evaluate a consteval literal used inside a template.)
 template <cp866_detail::Utf8Literal S>
-consteval std::string_view operator""_cp866() {
+constexpr std::string_view operator""_cp866() {
   return {cp866_detail::kEncoded<S>.bytes, cp866_detail::kEncoded<S>.kLength};
 }
 

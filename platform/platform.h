@@ -16,7 +16,8 @@ struct File {
 };
 
 /// Opens `path`, the whole name as given, for reading raw bytes. Fails for a
-/// name that cannot be opened and for a directory.
+/// name that cannot be opened and for a directory; never waits for a writer
+/// of a named pipe.
 bool OpenForReading(const char* path, File& file);
 
 /// Learns the size in bytes of an open file without asking for any access

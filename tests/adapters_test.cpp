@@ -68,28 +68,8 @@ int JudgeUser() { return getuid() == 0 ? 65534 : -1; }
 Outcome LaunchFedByPipe(const Workspace& ws, const std::string& program,
                         const std::vector<std::string>& args, RunOptions options,
                         const std::string& bytes) {
-  std::string fifo = ws.Path("stdin.fifo");
-  unlink(fifo.c_str());
-  if (mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
-  chmod(fifo.c_str(), 0666);
-  options.standardInput = fifo;
-  std::thread writer([&] {
-    // A reader that stops early must not kill the test with SIGPIPE.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    int fd = open(fifo.c_str(), O_WRONLY);
-    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
-      ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0) close(fd);
-  });
-  Outcome run = Launch(program, args, options);
-  writer.join();
-  return run;
+  options.standardInput = ws.Path("stdin.fifo");
+  return harness::LaunchFeedingPipe(options.standardInput, bytes, 0, program, args, options);
 }
 
 // The second read of `path` fails, in the adapter and in the checker it starts.
@@ -271,8 +251,9 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
     options.terminal = false;
     options.uid = JudgeUser();
     ExpectCms(c, Launch(Install(ws, CHECKER_CMS_EXE, "checker-cms"), {in, ans, out}, options), ans);
-  } else if (getuid() == 0) {
+  } else if (getuid() == 0 && CHECKER_CMS_STATIC) {
     // The workspace is the sandbox's root: the one executable and the three files.
+    // (A sanitized build links dynamically and needs more than that.)
     Install(ws, CHECKER_CMS_EXE, "checker-cms");
     EXPECT_EQ(Listing(ws.Dir()),
               (std::set<std::string>{"checker-cms", "in put.txt", "an swer.txt", "out put.txt"}));

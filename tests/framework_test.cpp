@@ -151,7 +151,8 @@ TEST(Streams, AFileThatFailsToReadForRealIsAFailure) {
 }
 
 TEST(Streams, FilesThatMayBeReadButNotWrittenAreJudgedLikeAnyOther) {
-  if (getuid() != 0 && access("/", W_OK) == 0) GTEST_SKIP() << "cannot drop write access";
+  std::string why;
+  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
   std::string ans = ws.Write("answer.txt", kAnswer);
@@ -160,12 +161,8 @@ TEST(Streams, FilesThatMayBeReadButNotWrittenAreJudgedLikeAnyOther) {
   mkdir(results.c_str(), 0777);
   chmod(results.c_str(), 0777);
   RunOptions options;
-  options.uid = 65534;  // root may write anything, so judge as an ordinary user
-  // A copy the ordinary user can surely run, wherever the build tree lies.
-  std::string binary;
-  ASSERT_TRUE(harness::ReadFile(CHECKER_EXE, binary));
-  std::string checker = ws.Write("checker", binary);
-  chmod(checker.c_str(), 0755);
+  options.uid = harness::kOrdinaryUser;  // root may write anything, so judge as an ordinary user
+  std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
   harness::ExpectJudgedFiles(in, out, ans, 0, "", results + "/r.txt", options, checker);
 }
 

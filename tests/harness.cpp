@@ -4,13 +4,19 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,14 +81,78 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
+namespace {
+
+constexpr long long kWholeFileLimit = 64LL << 20;
+
+// FNV-1a over the data extents and their offsets; holes read as nothing.
+unsigned long long DigestOfDataExtents(const std::string& path) {
+  unsigned long long hash = 14695981039346656037ull;
+  auto mix = [&hash](const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::vector<unsigned char> chunk(1 << 16);
+  off_t at = 0;
+  while ((at = lseek(fd, at, SEEK_DATA)) >= 0) {
+    off_t hole = lseek(fd, at, SEEK_HOLE);
+    mix(reinterpret_cast<const unsigned char*>(&at), sizeof at);
+    while (at < hole) {
+      std::size_t want = static_cast<std::size_t>(std::min<off_t>(hole - at, chunk.size()));
+      ssize_t n = pread(fd, chunk.data(), want, at);
+      if (n <= 0) break;
+      mix(chunk.data(), static_cast<std::size_t>(n));
+      at += n;
+    }
+    if (at < hole) break;
+  }
+  close(fd);
+  return hash;
+}
+
+}  // namespace
+
 Snapshot Snapshot::Of(const std::string& path) {
   Snapshot s;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return s;
   s.exists = true;
+  s.size = st.st_size;
   s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  if (S_ISREG(st.st_mode)) ReadFile(path, s.bytes);
+  s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  if (!S_ISREG(st.st_mode)) return s;
+  if (st.st_size <= kWholeFileLimit) ReadFile(path, s.bytes);
+  else s.digest = DigestOfDataExtents(path);
   return s;
+}
+
+bool CanRunAsOrdinaryUser(std::string& why) {
+  if (getuid() != 0) return true;
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
+                   setuid(kOrdinaryUser) == 0;
+    // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
+    _exit(dropped && access("/", W_OK) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  why = "cannot run a child as user " + std::to_string(kOrdinaryUser) +
+        " without write access to /: the permission cases need it";
+  return false;
+}
+
+std::string RunnableCopy(const Workspace& ws, const std::string& program) {
+  std::string binary;
+  if (!ReadFile(program, binary)) throw std::runtime_error("cannot read " + program);
+  std::string name = program.substr(program.rfind('/') + 1);
+  std::string copy = ws.Write(name, binary);
+  chmod(copy.c_str(), 0755);
+  return copy;
 }
 
 namespace {
@@ -108,6 +178,9 @@ std::string TempCapture() {
   dup2(in, 0);
   dup2(o, 1);
   dup2(e, 2);
+  if (options.closeStandardStreams) {
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+  }
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
@@ -146,9 +219,26 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) ExecChild(program, args, options, out, err);
 
+  // Every wait ends at the deadline: a hanging child is killed and reported.
+  const auto deadline = start + std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+  auto millisecondsLeft = [&deadline] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+  };
+  auto killOnTimeout = [&] {
+    kill(pid, SIGKILL);
+    outcome.timedOut = true;
+  };
   if (master >= 0) {
     char chunk[4096];
     for (;;) {
+      struct pollfd ready = {master, POLLIN, 0};
+      int polled = poll(&ready, 1, millisecondsLeft());
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        killOnTimeout();
+        break;
+      }
       ssize_t n = read(master, chunk, sizeof chunk);
       if (n > 0) {
         outcome.console.append(chunk, static_cast<std::size_t>(n));
@@ -159,6 +249,16 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
       }
     }
   }
+  // A pidfd lets the wait for the exit time out too; without one, wait for good.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0 && !outcome.timedOut) {
+    struct pollfd exited = {pidfd, POLLIN, 0};
+    int polled;
+    while ((polled = poll(&exited, 1, millisecondsLeft())) < 0 && errno == EINTR) {
+    }
+    if (polled == 0) killOnTimeout();
+  }
+  if (pidfd >= 0) close(pidfd);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -173,7 +273,10 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   return outcome;
 }
 
-RunOptions FailingCall(const std::string& path, const std::string& call, int after) {
+RunOptions FailingCall(const std::string& path, const std::string& call, int after,
+                       const std::string& error, int times) {
+  const std::string when = std::to_string(after + 1) +
+                           (times ? ".." + std::to_string(after + times) : std::string("+"));
   RunOptions options;
   options.wrapper = {"strace",
                      "-f",  // into the children of a script too
@@ -182,10 +285,40 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
                      "-e",
                      "trace=" + call,
                      "-e",
-                     "inject=" + call + ":error=EIO:when=" + std::to_string(after + 1) + "+",
+                     "inject=" + call + ":error=" + error + ":when=" + when,
                      "-P",
                      path};
+  // The leak checker of a sanitized build cannot run under a tracer; the rest can.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
   return options;
+}
+
+Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std::size_t chunk,
+                          const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options) {
+  unlink(fifo.c_str());
+  if (mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo " + fifo);
+  chmod(fifo.c_str(), 0666);
+  std::thread writer([&] {
+    // A reader that stops early must not kill the test with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, 4096);
+    const std::size_t step = chunk ? chunk : bytes.size();
+    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+      ssize_t n = write(fd, bytes.data() + at, std::min(step, bytes.size() - at));
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  Outcome run = Launch(program, args, options);
+  writer.join();
+  return run;
 }
 
 bool CanFailCalls() {

@@ -35,11 +35,17 @@ class Workspace {
 /// Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string& path, std::string& bytes);
 
-/// A file's content and modification time, to prove it was not changed.
+/// A file's content, size and times, to prove it was not changed. The change
+/// time catches any write, even one that restores the modification time.
+/// Files over 64 MiB (sparse test files) keep a digest of their data extents
+/// instead of their bytes, so that a 5 GiB hole costs nothing to compare.
 struct Snapshot {
   bool exists = false;
   std::string bytes;
+  unsigned long long digest = 0;
+  long long size = 0;
   long long mtimeNs = 0;
+  long long ctimeNs = 0;
   static Snapshot Of(const std::string& path);
   bool operator==(const Snapshot&) const = default;
 };
@@ -54,15 +60,32 @@ struct RunOptions {
   /// Runs the child as this user and group (when the tests run as root).
   int uid = -1;
   std::string standardInput = "/dev/null";
+  /// Starts the child with descriptors 0, 1 and 2 closed.
+  bool closeStandardStreams = false;
+  /// A child still running after this long is killed (Outcome::timedOut).
+  double timeoutSeconds = 60;
   /// A command that runs the program, such as a tracer, given before it.
   std::vector<std::string> wrapper;
 };
 
-/// Options under which every `call` system call on `path` fails with EIO once
-/// `after` of them have succeeded: read, write, close, or %fstat for the size
-/// probe, in the program and in any it starts. The calls are failed by strace,
-/// which needs no help from the program.
-RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0);
+/// The unprivileged user the permission tests run the checker as.
+inline constexpr int kOrdinaryUser = 65534;
+
+/// True when a child can run as kOrdinaryUser: the tests run as root and may
+/// change user, or they run as an ordinary user already. `why` says what is missing.
+bool CanRunAsOrdinaryUser(std::string& why);
+
+/// Copies `program` into the workspace, executable by anyone, so that the
+/// ordinary user can run it wherever the build tree lies. Returns its path.
+std::string RunnableCopy(const Workspace& ws, const std::string& program);
+
+/// Options under which `call` system calls on `path` fail with `error` (EIO,
+/// EINTR, ...) once `after` of them have succeeded, `times` of them or, with
+/// 0, every later one: read, write, close, or %fstat for the size probe, in
+/// the program and in any it starts. The calls are failed by strace, which
+/// needs no help from the program.
+RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0,
+                       const std::string& error = "EIO", int times = 0);
 
 /// Whether system calls can be failed here (strace installed, tracing allowed).
 bool CanFailCalls();
@@ -70,6 +93,7 @@ bool CanFailCalls();
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
   int signal = 0;
+  bool timedOut = false;  // killed at the deadline
   std::string console;  // the bytes written to the terminal
   std::string standardOutput;
   std::string standardError;
@@ -79,5 +103,13 @@ struct Outcome {
 /// Runs `program` with `args` and waits for it.
 Outcome Launch(const std::string& program, const std::vector<std::string>& args,
             const RunOptions& options = {});
+
+/// Makes the named pipe `fifo` and runs `program` while another thread writes
+/// `bytes` into it, `chunk` bytes a write (all at once when 0) through a pipe
+/// that holds one page at most, so that every read of it is short. The caller
+/// names the pipe as a file argument or as the standard input.
+Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std::size_t chunk,
+                          const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options = {});
 
 }  // namespace harness

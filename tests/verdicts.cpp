@@ -34,11 +34,20 @@ std::string Description(int code) {
   }
 }
 
+std::string ConsoleSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 32 && b != 9 && b != 10 && b != 13) || b == 127) c = '?';
+  }
+  return safe;
+}
+
 // The grey part: the comment framed by spaces and CR LF, cut at 255 bytes.
 std::string CommentLine(std::string_view comment) {
   std::string line(" ");
   line.append(comment).append(" \r\n");
-  return First255(line);
+  return ConsoleSafe(First255(line));
 }
 
 std::string TerminalBytes(int code, std::string_view comment, bool extraOutput) {
@@ -66,6 +75,7 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
   {
     SCOPED_TRACE("on the terminal");
     Outcome run = Launch(checker, {input, output, answer}, options);
+    ASSERT_FALSE(run.timedOut) << "the checker hung";
     EXPECT_EQ(run.exitStatus, code);
     EXPECT_EQ(run.console, TerminalBytes(code, comment));
     EXPECT_EQ(run.standardOutput, "");
@@ -74,6 +84,7 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
   SCOPED_TRACE("with a result file");
   unlink(resultPath.c_str());
   Outcome run = Launch(checker, {input, output, answer, resultPath}, options);
+  ASSERT_FALSE(run.timedOut) << "the checker hung";
   std::string written;
   bool exists = ReadFile(resultPath, written);
   if (code == 5) {

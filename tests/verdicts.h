@@ -17,11 +17,16 @@ inline std::string C(std::string_view utf8) { return Cp866(utf8); }
 /// The first 255 bytes, as every composed message keeps.
 inline std::string First255(std::string_view s) { return std::string(s.substr(0, 255)); }
 
+/// A text as the console must show it: every byte below 32 but tab, LF and CR,
+/// and byte 127, as "?".
+std::string ConsoleSafe(std::string_view text);
+
 /// The description a code shows, "ok" when the output had nothing left over.
 std::string Description(int code);
 
 /// The terminal bytes of a verdict: the description in its colour (a bell after
-/// a failure), the comment framed by spaces in grey, CR LF, the colour reset.
+/// a failure), the comment made console-safe and framed by spaces in grey, CR
+/// LF, the colour reset.
 /// `extraOutput` is code 0 turned into a presentation error.
 std::string TerminalBytes(int code, std::string_view comment, bool extraOutput = false);
 

@@ -1,0 +1,473 @@
+// Hostile input and faults: whatever the three files hold, whatever kind of
+// file they are and however the storage fails, the checker ends in its one
+// defined verdict and changes none of the files it reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/verdicts.h"
+
+namespace {
+
+using harness::C;
+using harness::Case;
+using harness::ExpectJudgedFiles;
+using harness::RunOptions;
+using harness::Workspace;
+
+// A literal's bytes, NUL bytes included.
+template <std::size_t N>
+std::string B(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
+std::string Repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string kLongLine = C("Длина строки слишком большая");
+const std::string kChanged = C("Изменился отчет");
+const std::string kLonger = C("Отчет удлинился");
+const std::string kShorter = C("Отчет укоротился");
+const std::string kBadSum = C("Неправильно подсчитана сумма кубов пустот");
+const std::string kTooLong = C("Слишком длинная строка во входном файле");
+const std::string kNoNumber = C("Неожиданный конец файла, ожидалось целое число");
+const std::string kInteger = C("Слишком большое число (ожидалось Integer)");
+const std::string kReadError = C("Ошибка чтения файла");
+const std::string kMissing = C("Отсутствует файл ");
+const std::string kNoResult = C("Невозможно создать файл с результатом проверки ");
+std::string NotANumber(std::string_view token) {
+  return harness::First255(C("Вместо \"") + std::string(token) + C("\" ожидалось целое число"));
+}
+std::string Above(std::string_view stated, std::string_view jury) {
+  return std::string(stated) + C(" вместо ") + std::string(jury);
+}
+
+// A valid test: what each case starts from before it spoils one file.
+const std::string kIn = "10\nab cd\n";
+const std::string kOut = "1\nab cd\n";
+const std::string kAns = "1\n";
+
+// The start of an ELF file, then more binary: one token up to the space.
+const std::string kElf = B("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
+const std::string kGarbage = kElf + B(" \xff\xfe\0\x1b[0m\t\x80\x1a\x01\n");
+
+// Every byte that may be part of a word or a number token: all but the blanks and 26.
+std::string TokenBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b)
+    if (b != 9 && b != 10 && b != 13 && b != 32 && b != 26) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+const Case kContentCases[] = {
+    {"binary garbage as the output", kIn, kGarbage, kAns, 2, NotANumber(kElf)},
+    {"binary garbage as the input", kGarbage, kOut, kAns, 5, NotANumber(kElf) + " ({in})"},
+    {"binary garbage as the answer", kIn, kOut, kGarbage, 5, NotANumber(kElf) + " ({ans})"},
+    {"binary garbage after the stated value", kIn, "1\n" + kGarbage, kAns, 1, kChanged},
+    {"every byte but the blanks and 26 is a word byte", "255\n" + TokenBytes() + "\n",
+     "0\n" + TokenBytes() + "\n", "0", 0, ""},
+    // The console shows its control bytes as "?"; the result file keeps them all.
+    {"every token byte in the stated value", kIn, TokenBytes() + "\n", kAns, 2,
+     NotANumber(TokenBytes())},
+    {"control bytes in the jury's value", kIn, kOut, "\x1b[2J\x08\x7f\x07", 5,
+     NotANumber("\x1b[2J\x08\x7f\x07") + " ({ans})"},
+    {"a NUL byte inside the stated value", kIn, B("1\0" "2\nab cd\n"), kAns, 2,
+     NotANumber(B("1\0" "2"))},
+    {"a NUL byte inside the width", B("1\0" "0\nab cd\n"), kOut, kAns, 5,
+     NotANumber(B("1\0" "0")) + " ({in})"},
+    {"a NUL byte inside the jury's value", kIn, kOut, B("1\0"), 5, NotANumber(B("1\0")) + " ({ans})"},
+    {"a NUL byte after the jury's value is never read", kIn, kOut, B("1 \0"), 0, ""},
+    {"a byte 26 first in the output", kIn, "\x1a" + kOut, kAns, 2, kNoNumber},
+    {"a byte 26 first in the input", "\x1a" + kIn, kOut, kAns, 5, kNoNumber + " ({in})"},
+    {"a byte 26 first in the answer", kIn, kOut, "\x1a" + kAns, 5, kNoNumber + " ({ans})"},
+    {"a byte 26 inside the stated value ends the output", kIn, "1\x1a" "2\nab cd\n", kAns, 1,
+     kShorter},
+    {"a byte 26 inside the width ends the input", "1\x1a" "0\nab cd\n", kOut, kAns, 1, kLonger},
+    {"a byte 26 inside the jury's value ends it", kIn, kOut, "1\x1a" "5", 0, ""},
+    {"a byte 26 inside a word of the output", kIn, "1\nab c\x1a" "d\n", kAns, 1, kChanged},
+    {"a byte 26 last in each file", kIn + "\x1a", kOut + "\x1a", kAns + "\x1a", 0, ""},
+    {"CR-only line ends in the input and the output", "10\rab cd\r", "1\rab cd\r", kAns, 0, ""},
+    {"a width of 255 bytes", Repeat("0", 254) + "9\nab cd\n", kOut, kAns, 0, ""},
+    {"a width of 256 bytes", Repeat("0", 255) + "9\nab cd\n", kOut, kAns, 5, kTooLong + " ({in})"},
+    {"a stated value of 255 bytes", kIn, Repeat("0", 254) + "1\nab cd\n", kAns, 0, ""},
+    {"a jury's value of 255 bytes", kIn, kOut, Repeat("0", 254) + "1", 0, ""},
+    {"a jury's value of 256 bytes", kIn, kOut, Repeat("0", 255) + "1", 5, kTooLong + " ({ans})"},
+    {"a jury's value of 255 nines", kIn, kOut, Repeat("9", 255), 5,
+     NotANumber(Repeat("9", 255))},  // the name no longer fits after the cut comment
+};
+
+// Gaps of 1290, 92, 25, 6, 4, 3 and 3 spaces: their cubes sum to 2147483647.
+std::string LargestLayout(std::string_view stated, int lastGap = 3) {
+  const int gaps[] = {1290, 92, 25, 6, 4, 3, lastGap};
+  std::string out = std::string(stated) + "\na";
+  for (int i = 0; i < 7; ++i) out += std::string(static_cast<std::size_t>(gaps[i]), ' ') + "bcdefgh"[i];
+  return out + "\n";
+}
+const std::string kEightWords = "32767\na b c d e f g h\n";
+
+// Numbers at and just past every limit, in each file.
+const Case kLimitCases[] = {
+    {"stated -2147483648", kIn, "-2147483648\nab cd\n", kAns, 1, kBadSum},
+    {"stated -2147483649", kIn, "-2147483649\nab cd\n", kAns, 2, NotANumber("-2147483649")},
+    {"stated $80000000 is -2147483648", kIn, "$80000000\nab cd\n", kAns, 1, kBadSum},
+    {"stated -$80000000 is -2147483648", kIn, "-$80000000\nab cd\n", kAns, 1, kBadSum},
+    {"stated $FFFFFFFF is -1", kIn, "$FFFFFFFF\nab cd\n", "-1", 1, kBadSum},
+    {"stated $100000000", kIn, "$100000000\nab cd\n", kAns, 2, NotANumber("$100000000")},
+    {"stated 99999999999", kIn, "99999999999\nab cd\n", kAns, 2, NotANumber("99999999999")},
+    {"stated 2147483647 and measured so", kEightWords, LargestLayout("2147483647"), "2147483647", 0,
+     ""},
+    {"stated $7FFFFFFF and measured so", kEightWords, LargestLayout("$7FFFFFFF"), "$7FFFFFFF", 0,
+     ""},
+    {"a layout measuring past 2147483647", kEightWords, LargestLayout("2147483647", 4),
+     "2147483647", 1, kBadSum},
+    {"width -32769", "-32769\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
+    {"width $7FFF", "$7FFF\nab cd\n", kOut, kAns, 0, ""},
+    {"width $8000 is 32768", "$8000\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
+    {"width $FFFF is 65535", "$FFFF\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
+    {"width $FFFF8000 is -32768", "$FFFF8000\nab cd\n", kOut, kAns, 1, kLongLine},
+    {"width -$8000 is -32768", "-$8000\nab cd\n", kOut, kAns, 1, kLongLine},
+    {"width 2147483648", "2147483648\nab cd\n", kOut, kAns, 5, NotANumber("2147483648") + " ({in})"},
+    {"width -2147483648", "-2147483648\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
+    {"width 0 allows empty lines only", "0\n", "0\n\r\n", "0", 0, ""},
+    {"jury 2147483648", kIn, kOut, "2147483648", 5, NotANumber("2147483648") + " ({ans})"},
+    {"jury -2147483648", kIn, "0\nab cd\n", "-2147483648", 1, Above("0", "-2147483648")},
+    {"jury -2147483649", kIn, kOut, "-2147483649", 5, NotANumber("-2147483649") + " ({ans})"},
+    {"jury $100000000", kIn, kOut, "$100000000", 5, NotANumber("$100000000") + " ({ans})"},
+    {"jury $80000000 is -2147483648", kIn, "-2147483648\nab cd\n", "$80000000", 1, kBadSum},
+};
+
+// Long runs: no count may wrap. 10^21 taken modulo 2^32 is -559939584, and a
+// line of 10000002 taken modulo 2^16 as a signed count is negative, so
+// wrapping counts would pass the first layout. Built when the test runs, so
+// that the 40 MB are not held by every process the tests fork.
+TEST(LongRuns, NoCountWraps) {
+  const std::size_t kTenMillion = 10'000'000;
+  const Case cases[] = {
+      {"10 million spaces wrap neither the cube nor the line", "32767\na b\n",
+       "-559939584\na" + std::string(kTenMillion, ' ') + "b\n", "-559939584", 1, kLongLine},
+      {"10 million spaces in the input are only skipped",
+       "5\na" + std::string(kTenMillion, ' ') + "b\n", "1\na b\n", "1", 0, ""},
+      {"10 million blanks before the stated value count nothing", kIn,
+       std::string(kTenMillion, ' ') + kOut, kAns, 0, ""},
+      {"5 million one-space lines add up", "1\na\n",
+       "5000000\na\n" + Repeat(" \n", kTenMillion / 2), "5000000", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::ExpectJudged(c);
+  }
+}
+
+// A byte 26 on, before and after the 64 KiB read-buffer boundary, and files
+// that end exactly there, in each file; a lost, doubled or ignored byte
+// changes the verdict.
+std::vector<Case> BoundaryCases() {
+  static std::deque<std::string> names;
+  std::vector<Case> cases;
+  auto add = [&](std::string name, std::string in, std::string out, std::string ans) {
+    names.push_back(std::move(name));
+    cases.push_back({names.back().c_str(), std::move(in), std::move(out), std::move(ans), 0, ""});
+  };
+  const std::string in = "10\nab\n", out = "0\nab\n", ans = "0";
+  // `head`, then line breaks up to `offset`, then `tail`.
+  auto padded = [](std::string head, std::size_t offset, std::string_view tail) {
+    return head.append(offset - head.size(), '\n').append(tail);
+  };
+  for (std::size_t at : {65534u, 65535u, 65536u, 65537u, 131072u}) {
+    const std::string where = " at offset " + std::to_string(at);
+    add("a byte 26 in the output" + where, in, padded("0", at - 2, "ab\x1a" "cd\n"), ans);
+    add("a byte 26 in the input" + where, padded("10", at - 2, "ab\x1a" "cd\n"), out, ans);
+    add("a byte 26 in the answer" + where, in, out, padded("", at - 1, "0\x1a" "5"));
+  }
+  for (std::size_t size : {65536u, 65537u, 131072u}) {
+    const std::string where = " ends at " + std::to_string(size);
+    add("the output" + where, in, padded("0", size - 2, "ab"), ans);
+    add("the input" + where, padded("10", size - 2, "ab"), out, ans);
+    add("the answer" + where, in, out, padded("", size - 1, "0"));
+  }
+  return cases;
+}
+
+class Contents : public testing::TestWithParam<Case> {};
+TEST_P(Contents, Judges) { harness::ExpectJudged(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Hostile, Contents, testing::ValuesIn(kContentCases),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+class Limits : public testing::TestWithParam<Case> {};
+TEST_P(Limits, Judges) { harness::ExpectJudged(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Hostile, Limits, testing::ValuesIn(kLimitCases),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+class BufferBoundary : public testing::TestWithParam<Case> {};
+TEST_P(BufferBoundary, Judges) { harness::ExpectJudged(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Hostile, BufferBoundary, testing::ValuesIn(BoundaryCases()),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+// --- Huge sparse files: the verdict comes early, so they must be fast -------
+
+// Writes `prefix` and extends the file to `size` bytes with a hole (zeros).
+bool WriteSparse(const std::string& path, const std::string& prefix, long long size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, prefix.data(), prefix.size()) == static_cast<ssize_t>(prefix.size()) &&
+            ftruncate(fd, size) == 0;
+  close(fd);
+  return ok;
+}
+
+struct SparseRow {
+  const char* name;
+  int file;  // 0 input, 1 output, 2 answer
+  std::string prefix;
+  long long size;
+  int code;
+  std::string comment;  // "{file}" stands for the sparse file's path
+};
+
+const long long kGiB = 1LL << 30;
+const SparseRow kSparseRows[] = {
+    {"a 1 GiB stated value", 1, "", kGiB, 2, kTooLong},
+    {"a 1 GiB word in the output", 1, "1\nab ", kGiB, 2, kTooLong},
+    {"a 1 GiB width", 0, "", kGiB, 5, kTooLong + " ({file})"},
+    {"a 1 GiB word in the input", 0, "10\nab ", kGiB, 5, kTooLong + " ({file})"},
+    {"a 1 GiB jury's value", 2, "", kGiB, 5, kTooLong + " ({file})"},
+    {"an answer of 5 GiB", 2, "1\n", 5 * kGiB, 0, ""},
+    // 4 GiB and 3 bytes: a 32-bit size would wrap to 3.
+    {"an output of 4 GiB and 3 bytes", 1, "1\nab cd\n", 4 * kGiB + 3, 1, kLonger},
+    {"an input of 5 GiB", 0, "10\nab cd\n", 5 * kGiB, 5, kTooLong + " ({file})"},
+};
+
+TEST(HugeFiles, AreJudgedFromTheirFirstBytes) {
+  for (const SparseRow& row : kSparseRows) {
+    SCOPED_TRACE(row.name);
+    Workspace ws;
+    std::string paths[3] = {ws.Write("input.txt", kIn), ws.Write("output.txt", kOut),
+                            ws.Write("answer.txt", kAns)};
+    if (!WriteSparse(paths[row.file], row.prefix, row.size))
+      GTEST_SKIP() << "this file system cannot hold a sparse file of " << row.size << " bytes";
+    std::string comment = row.comment;
+    if (auto at = comment.find("{file}"); at != std::string::npos)
+      comment.replace(at, 6, paths[row.file]);
+    auto start = std::chrono::steady_clock::now();
+    ExpectJudgedFiles(paths[0], paths[1], paths[2], row.code, comment, ws.Path("result.txt"));
+    // Two runs; reading even 1 GiB of a hole takes longer than this on any disk.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  }
+}
+
+// --- Files that are no ordinary readable file -----------------------------
+
+TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
+  std::string why;
+  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
+  Workspace ws;
+  std::string paths[3] = {ws.Write("input.txt", kIn), ws.Write("output.txt", kOut),
+                          ws.Write("answer.txt", kAns)};
+  std::string results = ws.Path("results");
+  mkdir(results.c_str(), 0777);
+  chmod(results.c_str(), 0777);
+  RunOptions options;
+  options.uid = harness::kOrdinaryUser;
+  std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
+  struct Row {
+    int file;
+    int code;
+    std::string comment;
+  } rows[] = {
+      {0, 5, kNoNumber + " (" + paths[0] + ")"},  // an input that cannot be opened reads as empty
+      {1, 2, kMissing + paths[1]},
+      {2, 5, kNoNumber + " (" + paths[2] + ")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(paths[row.file]);
+    chmod(paths[row.file].c_str(), 0);
+    ExpectJudgedFiles(paths[0], paths[1], paths[2], row.code, row.comment, results + "/r.txt",
+                      options, checker);
+    chmod(paths[row.file].c_str(), 0644);
+  }
+}
+
+TEST(Files, DevicesInPlaceOfFiles) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  struct Row {
+    std::string in, out, ans;
+    int code;
+    std::string comment;
+  } rows[] = {
+      // An endless file: the 256th byte of its first token ends the run.
+      {"/dev/zero", out, ans, 5, kTooLong + " (/dev/zero)"},
+      {in, "/dev/zero", ans, 2, kTooLong},
+      {in, out, "/dev/zero", 5, kTooLong + " (/dev/zero)"},
+      {in, "/dev/null", ans, 2, kNoNumber},
+      {"/dev/null", out, ans, 5, kNoNumber + " (/dev/null)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in + " " + row.out + " " + row.ans);
+    ExpectJudgedFiles(row.in, row.out, row.ans, row.code, row.comment, ws.Path("r.txt"));
+  }
+}
+
+// A contestant's program can leave a named pipe where its output should be;
+// with no writer left it must read as empty, not block the checker for ever.
+TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), pipe = ws.Path("pipe");
+  if (mkfifo(pipe.c_str(), 0644) != 0) GTEST_SKIP() << "cannot make a named pipe here";
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  ExpectJudgedFiles(in, pipe, ans, 2, kNoNumber, ws.Path("r.txt"), options);
+  ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
+}
+
+TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
+  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  // Opens and measures fine; reading it at offset 0 fails with EIO.
+  ExpectJudgedFiles(in, "/proc/self/mem", ans, 5, kReadError, ws.Path("r"));
+  ExpectJudgedFiles(in, out, "/proc/self/mem", 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
+}
+
+#define NEEDS_FAULTS() \
+  if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here"
+
+TEST(Files, AReadErrorAfterSeveralBuffersOfTheAnswer) {
+  NEEDS_FAULTS();
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", std::string(300000, '\n') + "1");
+  ExpectJudgedFiles(in, out, ans, 5, kReadError + " (" + ans + ")", ws.Path("r"),
+                    harness::FailingCall(ans, "read", 3));
+}
+
+TEST(Files, InterruptedAndShortReadsJudgeTheSame) {
+  Workspace ws;
+  // In the big files the byte 26 and the word before it straddle the first
+  // buffer boundary, and more buffers follow.
+  const std::string tail = "ab\x1a" "cd\n" + std::string(200000, '\n');
+  const std::string bigInBytes = "10" + std::string(65532, '\n') + tail;
+  const std::string bigOutBytes = "0" + std::string(65533, '\n') + tail;
+  std::string in = ws.Write("input.txt", "10\nab\n");
+  std::string bigIn = ws.Write("big-input.txt", bigInBytes);
+  std::string out = ws.Write("output.txt", "0\nab\n");
+  std::string bigOut = ws.Write("big-output.txt", bigOutBytes);
+  std::string ans = ws.Write("answer.txt", "0");
+  if (harness::CanFailCalls()) {
+    struct Row {
+      const char* name;
+      int after, times;
+    } rows[] = {{"EINTR at the first read", 0, 1}, {"EINTR three times after two reads", 2, 3}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      ExpectJudgedFiles(in, bigOut, ans, 0, "", ws.Path("r"),
+                        harness::FailingCall(bigOut, "read", row.after, "EINTR", row.times));
+      ExpectJudgedFiles(bigIn, out, ans, 0, "", ws.Path("r"),
+                        harness::FailingCall(bigIn, "read", row.after, "EINTR", row.times));
+    }
+  }
+  // Short reads: the big files come through a pipe that holds one page, written
+  // a byte or a page less one at a time.
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{4095}}) {
+    SCOPED_TRACE("writes of " + std::to_string(chunk));
+    const std::string pipe = ws.Path("pipe");
+    harness::Outcome run =
+        harness::LaunchFeedingPipe(pipe, bigOutBytes, chunk, CHECKER_EXE, {in, pipe, ans});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, harness::TerminalBytes(0, ""));
+    run = harness::LaunchFeedingPipe(pipe, bigInBytes, chunk, CHECKER_EXE, {pipe, out, ans});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, harness::TerminalBytes(0, ""));
+  }
+}
+
+// --- The result file ------------------------------------------------------
+
+TEST(ResultFile, AResultFileTheUserMayNotWriteIsAFailureAndStaysUnchanged) {
+  std::string why;
+  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  std::string kept = ws.Write("kept.txt", "an earlier verdict\r\n");
+  chmod(kept.c_str(), 0644);  // the tests' own user's file: no write for others
+  std::string closed = ws.Path("closed");
+  mkdir(closed.c_str(), 0755);
+  RunOptions options;
+  options.uid = harness::kOrdinaryUser;
+  std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
+  for (const std::string& result : {kept, closed + "/r.txt"}) {
+    SCOPED_TRACE(result);
+    harness::Snapshot before = harness::Snapshot::Of(result);
+    harness::Outcome run = harness::Launch(checker, {in, out, ans, result}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console, harness::TerminalBytes(5, kNoResult + result));
+    EXPECT_TRUE(harness::Snapshot::Of(result) == before);
+  }
+}
+
+TEST(ResultFile, AnInterruptedWriteIsRetried) {
+  NEEDS_FAULTS();
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
+  harness::Outcome run = harness::Launch(
+      CHECKER_EXE, {in, out, ans, result},
+      harness::FailingCall(result, "write", 0, "EINTR", 2));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.console, "");
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(result, written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+}
+
+// --- The console ----------------------------------------------------------
+
+TEST(Console, ControlBytesInAFileNameReachTheTerminalOnlyAsQuestionMarks) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  std::string out = ws.Path("\x1b[2J\x1b[92mok\x07\x08");  // missing
+  ExpectJudgedFiles(in, out, ans, 2, kMissing + out, ws.Path("r.txt"));
+}
+
+TEST(Console, ClosedStandardStreamsChangeNoFile) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), ans = ws.Write("answer.txt", kAns);
+  RunOptions closed;
+  closed.closeStandardStreams = true;
+  // On a terminal the verdict is shown in full even so.
+  ExpectJudgedFiles(in, bad, ans, 1, kChanged, ws.Path("r.txt"), closed);
+  // Without one it has nowhere to go, but the exit status tells it, the result
+  // file is written, and the files, opened on descriptors 0 to 2, stay as they were.
+  closed.terminal = false;
+  const std::string files[4] = {in, out, bad, ans};
+  harness::Snapshot before[4];
+  for (int i = 0; i < 4; ++i) before[i] = harness::Snapshot::Of(files[i]);
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, closed);
+  EXPECT_EQ(run.exitStatus, 1);
+  run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, closed);
+  EXPECT_EQ(run.exitStatus, 5);
+  run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("r.txt")}, closed);
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == before[i]) << files[i];
+}
+
+}  // namespace
