@@ -87,6 +87,27 @@ Snapshot Snapshot::Of(const std::string& path) {
 
 namespace {
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The Windows twin of a program of the build tree, or empty.
+std::string WindowsTwin(const std::string& program) {
+  if (program == CHECKER_EXE) return Environment("CHECKER_UNDER_TEST");
+  if (program == PROBE_EXE) return Environment("PROBE_UNDER_TEST");
+  return "";
+}
+
+}  // namespace
+
+bool UnderWine() {
+  static const bool wine = !Environment("UNDER_WINE").empty();
+  return wine;
+}
+
+namespace {
+
 std::string TempCapture() {
   char pattern[] = "/tmp/checker-capture-XXXXXX";
   int fd = mkstemp(pattern);
@@ -105,9 +126,10 @@ std::string TempCapture() {
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
   if (options.terminal && dup(0) < 0) _exit(126);
+  const int terminalStream = options.terminal && UnderWine() ? options.wineTerminalStream : -1;
   dup2(in, 0);
-  dup2(o, 1);
-  dup2(e, 2);
+  if (terminalStream != 1) dup2(o, 1);
+  if (terminalStream != 2) dup2(e, 2);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
@@ -127,8 +149,14 @@ std::string TempCapture() {
 
 }  // namespace
 
-Outcome Launch(const std::string& program, const std::vector<std::string>& args,
-            const RunOptions& options) {
+Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& args,
+            const RunOptions& linuxOptions) {
+  std::string program = linuxProgram;
+  RunOptions options = linuxOptions;
+  if (std::string twin = UnderWine() ? WindowsTwin(program) : ""; !twin.empty()) {
+    options.wrapper.push_back(Environment("UNDER_WINE"));
+    program = twin;
+  }
   std::string out = TempCapture(), err = TempCapture();
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
@@ -138,7 +166,9 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
     // Raw mode: no output processing, so the bytes read are the checker's own.
     struct termios raw;
     cfmakeraw(&raw);
-    pid = forkpty(&master, nullptr, &raw, nullptr);
+    // Wine's console is as wide as the terminal; no verdict line may wrap.
+    struct winsize size = {50, 512, 0, 0};
+    pid = forkpty(&master, nullptr, &raw, &size);
   } else {
     pid = fork();
     if (pid == 0) setsid();  // a new session has no controlling terminal
@@ -197,5 +227,7 @@ bool CanFailCalls() {
   }();
   return can;
 }
+
+bool CanFail(const std::string& call) { return CanFailCalls() && !(UnderWine() && call == "close"); }
 
 }  // namespace harness

@@ -56,7 +56,16 @@ struct RunOptions {
   std::string standardInput = "/dev/null";
   /// A command that runs the program, such as a tracer, given before it.
   std::vector<std::string> wrapper;
+  /// Under Wine a program has a console only where a standard stream is a
+  /// terminal: this one (1 or 2) stays on the pseudo-terminal, so what the
+  /// program writes there shows in `console`, not in its own capture.
+  int wineTerminalStream = 2;
 };
+
+/// True when the tests run the cross-built Windows programs under Wine. The
+/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST
+/// and PROBE_UNDER_TEST are run in place of CHECKER_EXE and PROBE_EXE.
+bool UnderWine();
 
 /// Options under which every `call` system call on `path` fails with EIO once
 /// `after` of them have succeeded: read, write, close, or %fstat for the size
@@ -67,6 +76,10 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
 /// Whether system calls can be failed here (strace installed, tracing allowed).
 bool CanFailCalls();
 
+/// Whether failing `call` reaches the program under test: everywhere strace
+/// works, except close under Wine, whose CloseHandle does not pass that on.
+bool CanFail(const std::string& call);
+
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
   int signal = 0;
@@ -76,7 +89,8 @@ struct Outcome {
   double seconds = 0;
 };
 
-/// Runs `program` with `args` and waits for it.
+/// Runs `program` with `args` and waits for it; under Wine, CHECKER_EXE and
+/// PROBE_EXE are their Windows twins.
 Outcome Launch(const std::string& program, const std::vector<std::string>& args,
             const RunOptions& options = {});
 
