@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <grp.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace harness {
@@ -108,6 +110,28 @@ bool UnderWine() {
 
 namespace {
 
+// Wine's console now and then loses a line of a program while another runs
+// under strace beside it, so a traced run has Wine to itself: it holds the
+// prefix's lock alone, every other run under Wine holds it shared.
+class WineTurn {
+ public:
+  explicit WineTurn(bool alone) {
+    fd_ = open((Environment("WINEPREFIX") + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+      while (flock(fd_, alone ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~WineTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WineTurn(const WineTurn&) = delete;
+  WineTurn& operator=(const WineTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 std::string TempCapture() {
   char pattern[] = "/tmp/checker-capture-XXXXXX";
   int fd = mkstemp(pattern);
@@ -153,10 +177,13 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
             const RunOptions& linuxOptions) {
   std::string program = linuxProgram;
   RunOptions options = linuxOptions;
-  if (std::string twin = UnderWine() ? WindowsTwin(program) : ""; !twin.empty()) {
+  const std::string twin = UnderWine() ? WindowsTwin(program) : "";
+  if (!twin.empty()) {
     options.wrapper.push_back(Environment("UNDER_WINE"));
     program = twin;
   }
+  std::optional<WineTurn> turn;
+  if (UnderWine()) turn.emplace(!twin.empty() && !linuxOptions.wrapper.empty());
   std::string out = TempCapture(), err = TempCapture();
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
