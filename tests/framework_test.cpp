@@ -13,6 +13,7 @@
 namespace {
 
 using harness::C;
+using harness::ConsoleShows;
 using harness::First255;
 using harness::Outcome;
 using harness::PlainBytes;
@@ -32,7 +33,7 @@ const char* kAnswer = "1\n";
 
 // Storage faults come from strace; where it cannot trace, those tests are skipped.
 RunOptions Inject(const std::string& path, const char* call, int after = 0) {
-  if (!harness::CanFailCalls()) return {};
+  if (!harness::CanFail(call)) return {};
   return harness::FailingCall(path, call, after);
 }
 
@@ -68,7 +69,8 @@ TEST(StartUp, AWrongArgumentCountShowsTheUsage) {
     options.argv0 = row.argv0;
     Outcome run = Launch(CHECKER_EXE, args, options);
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, TerminalBytes(5, kUsage + "\r\n" + row.shownName + kSynopsis));
+    EXPECT_TRUE(
+        ConsoleShows(run.console, TerminalBytes(5, kUsage + "\r\n" + row.shownName + kSynopsis)));
     // Nothing is opened or written, not even a fifth argument's result file.
     for (const auto& a : args) EXPECT_FALSE(harness::Snapshot::Of(a).exists);
   }
@@ -79,7 +81,8 @@ TEST(StartUp, ALongProgramPathIsCutLikeAnyComposedText) {
   options.argv0 = std::string(300, 'x') + "\\tail";  // the backslash lies beyond byte 255
   Outcome run = Launch(CHECKER_EXE, {}, options);
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.console, TerminalBytes(5, First255(kUsage + "\r\n" + std::string(255, 'x'))));
+  EXPECT_TRUE(ConsoleShows(run.console,
+                           TerminalBytes(5, First255(kUsage + "\r\n" + std::string(255, 'x')))));
 }
 
 // --- Streams --------------------------------------------------------------
@@ -216,7 +219,7 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
     const std::string given = row.code == 3 || row.code == 4 ? "dropped" : row.comment;
     Outcome run = Launch(PROBE_EXE, {"quit", std::to_string(row.code), given});
     EXPECT_EQ(run.exitStatus, row.exitStatus);
-    EXPECT_EQ(run.console, TerminalBytes(row.shownCode, row.comment));
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(row.shownCode, row.comment)));
 
     Workspace ws;
     std::string result = ws.Path("result.txt");
@@ -224,11 +227,11 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
     std::string written;
     if (row.shownCode == 5) {
       EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_EQ(run.console, TerminalBytes(5, row.comment));
+      EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, row.comment)));
       EXPECT_FALSE(harness::ReadFile(result, written));
     } else {
       EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(run.console, "");
+      EXPECT_TRUE(ConsoleShows(run.console, ""));
       ASSERT_TRUE(harness::ReadFile(result, written));
       EXPECT_EQ(written, ResultFileBytes(row.shownCode, harness::Description(row.shownCode),
                                          row.comment));
@@ -239,12 +242,14 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
 TEST(Quit, TheDescriptionsAreTheseBytes) {
   // Spelled out once, so that the expectations above cannot drift with the helper.
   Outcome run = Launch(PROBE_EXE, {"quit", "5", "x"});
-  EXPECT_EQ(run.console, "\x1b[91m\x8E\x98\x88\x81\x8A\x80\a\x1b[37m x \r\n\x1b[39m");
+  EXPECT_TRUE(
+      ConsoleShows(run.console, "\x1b[91m\x8E\x98\x88\x81\x8A\x80\a\x1b[37m x \r\n\x1b[39m"));
   run = Launch(PROBE_EXE, {"quit", "0", ""});
-  EXPECT_EQ(run.console, "\x1b[92mok\x1b[37m  \r\n\x1b[39m");
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[92mok\x1b[37m  \r\n\x1b[39m"));
   run = Launch(PROBE_EXE, {"quit", "7", ""});
-  EXPECT_EQ(run.console, "\x1b[93mPC1 \x97\xA0\xE1\xE2\xA8\xE7\xAD\xAE \xA2\xA5\xE0\xAD\xEB\xA9 "
-                         "\xAE\xE2\xA2\xA5\xE2\x1b[37m  \r\n\x1b[39m");
+  EXPECT_TRUE(ConsoleShows(run.console,
+                           "\x1b[93mPC1 \x97\xA0\xE1\xE2\xA8\xE7\xAD\xAE \xA2\xA5\xE0\xAD\xEB\xA9 "
+                           "\xAE\xE2\xA2\xA5\xE2\x1b[37m  \r\n\x1b[39m"));
 }
 
 TEST(Quit, OkNeedsNothingButBlanksLeftInTheOutput) {
@@ -254,10 +259,10 @@ TEST(Quit, OkNeedsNothingButBlanksLeftInTheOutput) {
   const std::string extraComment = C("Лишняя информация в выходном файле");
   Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", blanks});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.console, TerminalBytes(0, "c"));
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "c")));
   run = Launch(PROBE_EXE, {"quit", "0", "c", extra});
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.console, TerminalBytes(2, extraComment, /*extraOutput=*/true));
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(2, extraComment, /*extraOutput=*/true)));
   run = Launch(PROBE_EXE, {"quit", "0", "c", extra, ws.Path("r.txt")});
   EXPECT_EQ(run.exitStatus, 0);
   std::string written;
@@ -271,8 +276,10 @@ TEST(Quit, LongCommentsLoseTheEndOfTheTerminalLine) {
     std::string comment(length, 'c');
     Outcome run = Launch(PROBE_EXE, {"quit", "1", comment});
     std::string grey = First255(" " + comment + " \r\n");
-    EXPECT_EQ(run.console, TerminalBytes(1, First255(comment)));
-    EXPECT_EQ(run.console.substr(run.console.size() - 5 - grey.size(), grey.size()), grey);
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(1, First255(comment))));
+    // Spelled out, so that the grey part is seen to be cut exactly where the helper says.
+    EXPECT_TRUE(ConsoleShows(run.console,
+                             "\x1b[91m" + C("WA Неверный ответ") + "\x1b[37m" + grey + "\x1b[39m"));
     Workspace ws;
     run = Launch(PROBE_EXE, {"quit", "1", comment, "-", ws.Path("r.txt")});
     std::string written;
@@ -289,21 +296,22 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
   struct Row {
     std::string path;
     RunOptions options;
-    bool injected = false;
+    const char* injected = nullptr;  // the failing call
   } rows[] = {
-      {"/dev/full", {}},                             // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
-      {dir, {}},                                     // names a directory
-      {closing, Inject(closing, "close"), true},     // the close reports the error
-      {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), true},
+      {"/dev/full", {}},                                // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},               // cannot be created
+      {dir, {}},                                        // names a directory
+      {closing, Inject(closing, "close"), "close"},     // the close reports the error
+      {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},
   };
   for (const Row& row : rows) {
-    if (row.injected && !harness::CanFailCalls()) continue;
+    if (row.injected && !harness::CanFail(row.injected)) continue;
     SCOPED_TRACE(row.path);
     Outcome run = Launch(PROBE_EXE, {"quit", "1", "wrong", "-", row.path}, row.options);
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console,
-              TerminalBytes(5, C("Невозможно создать файл с результатом проверки ") + row.path));
+    EXPECT_TRUE(ConsoleShows(
+        run.console,
+        TerminalBytes(5, C("Невозможно создать файл с результатом проверки ") + row.path)));
   }
 }
 
@@ -313,7 +321,7 @@ TEST(Quit, AReadErrorWhileSkippingTheOutputsTailEndsTheRunAsAFailure) {
   std::string out = ws.Write("output.txt", std::string(200000, ' ') + "x");
   Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.console, TerminalBytes(5, C("Ошибка чтения файла")));
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, C("Ошибка чтения файла"))));
   EXPECT_FALSE(harness::Snapshot::Of(ws.Path("r.txt")).exists);
 }
 
@@ -321,7 +329,7 @@ TEST(Quit, ControlBytesReachTheTerminalOnlyAsQuestionMarks) {
   // An escape sequence that would clear the screen and forge a green "ok".
   const std::string forged = "\x1b[2J\x1b[92mok\b\b\x07\x7f\x01\x1f\t\r\n.";
   Outcome run = Launch(PROBE_EXE, {"quit", "1", forged});
-  EXPECT_EQ(run.console, TerminalBytes(1, "?[2J?[92mok??????\t\r\n."));
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(1, "?[2J?[92mok??????\t\r\n.")));
   Workspace ws;
   Launch(PROBE_EXE, {"quit", "1", forged, "-", ws.Path("r.txt")});
   std::string written;
@@ -336,7 +344,8 @@ TEST(Quit, ContestantBytesInAMessageAreMadeSafeToo) {
   std::string ans = ws.Write("answer.txt", "0");
   Outcome run = Launch(CHECKER_EXE, {in, out, ans});
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.console, TerminalBytes(2, C("Вместо \"?]0;owned?\" ожидалось целое число")));
+  EXPECT_TRUE(ConsoleShows(run.console,
+                           TerminalBytes(2, C("Вместо \"?]0;owned?\" ожидалось целое число"))));
 }
 
 TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
@@ -352,7 +361,7 @@ TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
     SCOPED_TRACE(row.kind);
     Outcome run = Launch(PROBE_EXE, {"past-end", row.kind, file});
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, TerminalBytes(5, row.comment));
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, row.comment)));
   }
 }
 
@@ -385,7 +394,7 @@ TEST(Console, TheVerdictIsNotOnStandardOutputEvenWhenItIsATerminal) {
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
   std::string ans = ws.Write("answer.txt", kAnswer);
   Outcome run = Launch(CHECKER_EXE, {in, out, ans});
-  EXPECT_EQ(run.console, TerminalBytes(0, ""));
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "")));
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");
 }

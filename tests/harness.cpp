@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace harness {
@@ -157,6 +159,49 @@ std::string RunnableCopy(const Workspace& ws, const std::string& program) {
 
 namespace {
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The Windows twin of a program of the build tree, or empty.
+std::string WindowsTwin(const std::string& program) {
+  if (program == CHECKER_EXE) return Environment("CHECKER_UNDER_TEST");
+  if (program == PROBE_EXE) return Environment("PROBE_UNDER_TEST");
+  return "";
+}
+
+}  // namespace
+
+bool UnderWine() {
+  static const bool wine = !Environment("UNDER_WINE").empty();
+  return wine;
+}
+
+namespace {
+
+// Wine's console now and then loses a line of a program while another runs
+// under strace beside it, so a traced run has Wine to itself: it holds the
+// prefix's lock alone, every other run under Wine holds it shared.
+class WineTurn {
+ public:
+  explicit WineTurn(bool alone) {
+    fd_ = open((Environment("WINEPREFIX") + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+      while (flock(fd_, alone ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~WineTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WineTurn(const WineTurn&) = delete;
+  WineTurn& operator=(const WineTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 std::string TempCapture() {
   char pattern[] = "/tmp/checker-capture-XXXXXX";
   int fd = mkstemp(pattern);
@@ -175,9 +220,10 @@ std::string TempCapture() {
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
   if (options.terminal && dup(0) < 0) _exit(126);
+  const int terminalStream = options.terminal && UnderWine() ? options.wineTerminalStream : -1;
   dup2(in, 0);
-  dup2(o, 1);
-  dup2(e, 2);
+  if (terminalStream != 1) dup2(o, 1);
+  if (terminalStream != 2) dup2(e, 2);
   if (options.closeStandardStreams) {
     for (int fd = 0; fd < 3; ++fd) close(fd);
   }
@@ -200,8 +246,17 @@ std::string TempCapture() {
 
 }  // namespace
 
-Outcome Launch(const std::string& program, const std::vector<std::string>& args,
-            const RunOptions& options) {
+Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& args,
+            const RunOptions& linuxOptions) {
+  std::string program = linuxProgram;
+  RunOptions options = linuxOptions;
+  const std::string twin = UnderWine() ? WindowsTwin(program) : "";
+  if (!twin.empty()) {
+    options.wrapper.push_back(Environment("UNDER_WINE"));
+    program = twin;
+  }
+  std::optional<WineTurn> turn;
+  if (UnderWine()) turn.emplace(!twin.empty() && !linuxOptions.wrapper.empty());
   std::string out = TempCapture(), err = TempCapture();
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
@@ -211,7 +266,9 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
     // Raw mode: no output processing, so the bytes read are the checker's own.
     struct termios raw;
     cfmakeraw(&raw);
-    pid = forkpty(&master, nullptr, &raw, nullptr);
+    // Wine's console is as wide as the terminal; no verdict line may wrap.
+    struct winsize size = {50, 512, 0, 0};
+    pid = forkpty(&master, nullptr, &raw, &size);
   } else {
     pid = fork();
     if (pid == 0) setsid();  // a new session has no controlling terminal
@@ -273,6 +330,16 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
   return outcome;
 }
 
+namespace {
+
+// The leak checker of a sanitized build cannot run under a tracer; the rest can.
+void UnderTracer(RunOptions& options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+}
+
+}  // namespace
+
 RunOptions FailingCall(const std::string& path, const std::string& call, int after,
                        const std::string& error, int times) {
   const std::string when = std::to_string(after + 1) +
@@ -288,9 +355,14 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
                      "inject=" + call + ":error=" + error + ":when=" + when,
                      "-P",
                      path};
-  // The leak checker of a sanitized build cannot run under a tracer; the rest can.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+  UnderTracer(options);
+  return options;
+}
+
+RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log) {
+  RunOptions options;
+  options.wrapper = {"strace", "-f", "-o", log, "-e", "trace=" + call, "-P", path};
+  UnderTracer(options);
   return options;
 }
 
@@ -330,5 +402,7 @@ bool CanFailCalls() {
   }();
   return can;
 }
+
+bool CanFail(const std::string& call) { return CanFailCalls() && !(UnderWine() && call == "close"); }
 
 }  // namespace harness

@@ -66,6 +66,10 @@ struct RunOptions {
   double timeoutSeconds = 60;
   /// A command that runs the program, such as a tracer, given before it.
   std::vector<std::string> wrapper;
+  /// Under Wine a program has a console only where a standard stream is a
+  /// terminal: this one (1 or 2) stays on the pseudo-terminal, so what the
+  /// program writes there shows in `console`, not in its own capture.
+  int wineTerminalStream = 2;
 };
 
 /// The unprivileged user the permission tests run the checker as.
@@ -79,6 +83,11 @@ bool CanRunAsOrdinaryUser(std::string& why);
 /// ordinary user can run it wherever the build tree lies. Returns its path.
 std::string RunnableCopy(const Workspace& ws, const std::string& program);
 
+/// True when the tests run the cross-built Windows programs under Wine. The
+/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST
+/// and PROBE_UNDER_TEST are run in place of CHECKER_EXE and PROBE_EXE.
+bool UnderWine();
+
 /// Options under which `call` system calls on `path` fail with `error` (EIO,
 /// EINTR, ...) once `after` of them have succeeded, `times` of them or, with
 /// 0, every later one: read, write, close, or %fstat for the size probe, in
@@ -87,8 +96,16 @@ std::string RunnableCopy(const Workspace& ws, const std::string& program);
 RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0,
                        const std::string& error = "EIO", int times = 0);
 
-/// Whether system calls can be failed here (strace installed, tracing allowed).
+/// Options under which strace writes to `log` every `call` system call on
+/// `path`, made by the program or any it starts.
+RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log);
+
+/// Whether system calls can be failed or traced here (strace installed, tracing allowed).
 bool CanFailCalls();
+
+/// Whether failing `call` reaches the program under test: everywhere strace
+/// works, except close under Wine, whose CloseHandle does not pass that on.
+bool CanFail(const std::string& call);
 
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
@@ -100,7 +117,8 @@ struct Outcome {
   double seconds = 0;
 };
 
-/// Runs `program` with `args` and waits for it.
+/// Runs `program` with `args` and waits for it; under Wine, CHECKER_EXE and
+/// PROBE_EXE are their Windows twins.
 Outcome Launch(const std::string& program, const std::vector<std::string>& args,
             const RunOptions& options = {});
 

@@ -248,6 +248,19 @@ const SparseRow kSparseRows[] = {
     {"an input of 5 GiB", 0, "10\nab cd\n", 5 * kGiB, 5, kTooLong + " ({file})"},
 };
 
+// The read calls the checker makes on `path` while it judges `args`, counted by strace.
+int ReadsOf(const std::string& path, const std::vector<std::string>& args, const Workspace& ws) {
+  const std::string log = ws.Path("reads.log");
+  RunOptions options = harness::TracingCalls(path, "read", log);
+  options.terminal = false;
+  harness::Launch(CHECKER_EXE, args, options);
+  std::string calls;
+  harness::ReadFile(log, calls);
+  int reads = 0;
+  for (std::size_t at = 0; (at = calls.find("read(", at)) != std::string::npos; ++at) ++reads;
+  return reads;
+}
+
 TEST(HugeFiles, AreJudgedFromTheirFirstBytes) {
   for (const SparseRow& row : kSparseRows) {
     SCOPED_TRACE(row.name);
@@ -259,10 +272,13 @@ TEST(HugeFiles, AreJudgedFromTheirFirstBytes) {
     std::string comment = row.comment;
     if (auto at = comment.find("{file}"); at != std::string::npos)
       comment.replace(at, 6, paths[row.file]);
-    auto start = std::chrono::steady_clock::now();
     ExpectJudgedFiles(paths[0], paths[1], paths[2], row.code, comment, ws.Path("result.txt"));
-    // Two runs; reading even 1 GiB of a hole takes longer than this on any disk.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    // Judged from its first buffers: a few reads of the huge file, never thousands.
+    if (harness::CanFailCalls()) {
+      const int reads = ReadsOf(paths[row.file], {paths[0], paths[1], paths[2]}, ws);
+      EXPECT_GE(reads, 1);
+      EXPECT_LE(reads, 16);
+    }
   }
 }
 
@@ -388,10 +404,10 @@ TEST(Files, InterruptedAndShortReadsJudgeTheSame) {
     harness::Outcome run =
         harness::LaunchFeedingPipe(pipe, bigOutBytes, chunk, CHECKER_EXE, {in, pipe, ans});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.console, harness::TerminalBytes(0, ""));
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(0, "")));
     run = harness::LaunchFeedingPipe(pipe, bigInBytes, chunk, CHECKER_EXE, {pipe, out, ans});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.console, harness::TerminalBytes(0, ""));
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(0, "")));
   }
 }
 
@@ -415,7 +431,7 @@ TEST(ResultFile, AResultFileTheUserMayNotWriteIsAFailureAndStaysUnchanged) {
     harness::Snapshot before = harness::Snapshot::Of(result);
     harness::Outcome run = harness::Launch(checker, {in, out, ans, result}, options);
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, harness::TerminalBytes(5, kNoResult + result));
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
     EXPECT_TRUE(harness::Snapshot::Of(result) == before);
   }
 }
@@ -429,7 +445,7 @@ TEST(ResultFile, AnInterruptedWriteIsRetried) {
       CHECKER_EXE, {in, out, ans, result},
       harness::FailingCall(result, "write", 0, "EINTR", 2));
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.console, "");
+  EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
   std::string written;
   ASSERT_TRUE(harness::ReadFile(result, written));
   EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));

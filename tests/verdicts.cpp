@@ -1,8 +1,9 @@
 // Expected verdict bytes and the two-way case runner.
 #include "tests/verdicts.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "tests/screen.h"
 
 namespace harness {
 
@@ -61,6 +62,20 @@ std::string PlainBytes(int code, std::string_view comment, bool extraOutput) {
   return (extraOutput ? Description(2) : Description(code)).append(CommentLine(comment));
 }
 
+testing::AssertionResult ConsoleShows(const std::string& console, const std::string& expected) {
+  if (!UnderWine()) {
+    if (console == expected) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the terminal got " << testing::PrintToString(console)
+                                       << "\n  instead of " << testing::PrintToString(expected);
+  }
+  const std::string difference =
+      Difference(Draw(console, TextEncoding::Utf8), Draw(expected, TextEncoding::Cp866));
+  if (difference.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << difference << "\n  the terminal got "
+                                     << testing::PrintToString(console) << "\n  which should show "
+                                     << testing::PrintToString(expected);
+}
+
 std::string ResultFileBytes(int code, std::string_view description, std::string_view comment) {
   return ".Result Number = " + std::to_string(code) + "\r\n.Result Description = " +
          std::string(description) + "\r\n.Check Comments = " + std::string(comment) + "\r\n";
@@ -77,7 +92,7 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
     Outcome run = Launch(checker, {input, output, answer}, options);
     ASSERT_FALSE(run.timedOut) << "the checker hung";
     EXPECT_EQ(run.exitStatus, code);
-    EXPECT_EQ(run.console, TerminalBytes(code, comment));
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(code, comment)));
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(run.standardError, "");
   }
@@ -90,11 +105,11 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
   if (code == 5) {
     // A failure always goes to the terminal and writes no result file.
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, TerminalBytes(5, comment));
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, comment)));
     EXPECT_FALSE(exists);
   } else {
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.console, "");
+    EXPECT_TRUE(ConsoleShows(run.console, ""));
     EXPECT_TRUE(exists);
     EXPECT_EQ(written, ResultFileBytes(code, Description(code), comment));
   }

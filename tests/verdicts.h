@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/harness.h"
 
 namespace harness {
@@ -32,6 +34,11 @@ std::string TerminalBytes(int code, std::string_view comment, bool extraOutput =
 
 /// The same line where the console is no terminal: no colours, no bell.
 std::string PlainBytes(int code, std::string_view comment, bool extraOutput = false);
+
+/// Whether the terminal got `expected`, the Linux terminal's bytes of a verdict:
+/// those very bytes, or under Wine, whose console draws the line its own way,
+/// bytes that show the same screen.
+testing::AssertionResult ConsoleShows(const std::string& console, const std::string& expected);
 
 /// The three lines of a result file.
 std::string ResultFileBytes(int code, std::string_view description, std::string_view comment);

@@ -1,0 +1,168 @@
+// Windows: raw ReadFile on handles, the console (CONOUT$) with its own colour
+// attributes and UTF-16 text, and Beep.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "framework/cp866.h"
+#include "platform/platform.h"
+
+namespace checker::platform {
+
+namespace {
+
+HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file.handle); }
+
+}  // namespace
+
+bool OpenForReading(const char* path, File& file) {
+  // The judge may still hold the file open, even for writing or deleting. A
+  // directory does not open without backup semantics, as a text file it is not.
+  HANDLE handle = ::CreateFileA(
+      path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  return true;
+}
+
+bool SizeOf(File file, std::int64_t& size) {
+  HANDLE handle = HandleOf(file);
+  const DWORD type = ::GetFileType(handle);
+  // A pipe or a device has no size, as fstat gives 0 for one on POSIX.
+  if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
+    size = 0;
+    return true;
+  }
+  LARGE_INTEGER bytes;
+  if (type != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &bytes)) return false;
+  size = bytes.QuadPart;
+  return true;
+}
+
+std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
+  const DWORD want = capacity < 0x40000000 ? static_cast<DWORD>(capacity) : 0x40000000;
+  DWORD got = 0;
+  if (::ReadFile(HandleOf(file), buffer, want, &got, nullptr)) return got;
+  // The writer closing its end of a pipe is the pipe's end; anything else is an error.
+  return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+void Close(File& file) {
+  if (file.handle != -1) ::CloseHandle(HandleOf(file));
+  file.handle = -1;
+}
+
+namespace {
+
+bool WriteAll(HANDLE handle, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    DWORD wrote = 0;
+    const DWORD chunk = length < 0x40000000 ? static_cast<DWORD>(length) : 0x40000000;
+    if (!::WriteFile(handle, bytes, chunk, &wrote, nullptr) || wrote == 0) return false;
+    bytes += wrote;
+    length -= wrote;
+  }
+  return true;
+}
+
+// The console of the process, or standard error when it has none.
+struct Console {
+  bool opened = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool screen = false;  // a console screen buffer, not standard error
+  WORD original = 0;    // its attributes before the checker wrote
+  bool coloured = false;
+};
+
+Console console;
+
+Console& OpenConsole() {
+  if (console.opened) return console;
+  console.opened = true;
+  // CONOUT$ is the screen even when the standard handles are redirected.
+  HANDLE screen =
+      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (screen != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(screen, &info)) {
+    console.handle = screen;
+    console.screen = true;
+    console.original = info.wAttributes;
+    return console;
+  }
+  if (screen != INVALID_HANDLE_VALUE) ::CloseHandle(screen);
+  console.handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  return console;
+}
+
+// Code page 866 bytes as UTF-16, so that they show the same whatever the console's code page.
+std::size_t ToUtf16(std::string_view bytes, wchar_t* out) {
+  std::size_t n = 0;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out[n++] =
+        byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(kCp866High[byte - 0x80]);
+  }
+  return n;
+}
+
+void WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
+  while (length > 0) {
+    DWORD wrote = 0;
+    if (!::WriteConsoleW(screen, text, static_cast<DWORD>(length), &wrote, nullptr) || wrote == 0)
+      return;
+    text += wrote;
+    length -= wrote;
+  }
+}
+
+}  // namespace
+
+bool WriteNewFile(const char* path, std::string_view bytes) {
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(handle, bytes.data(), bytes.size());
+  // The close may be the first to report a failure of a network drive.
+  if (!::CloseHandle(handle)) ok = false;
+  return ok;
+}
+
+void ConsoleWrite(Colour colour, std::string_view bytes) {
+  Console& c = OpenConsole();
+  if (c.handle == INVALID_HANDLE_VALUE || c.handle == nullptr) return;
+  if (!c.screen) {
+    WriteAll(c.handle, bytes.data(), bytes.size());
+    return;
+  }
+  // The foreground from the colour, the background as the console had it.
+  const WORD attributes =
+      static_cast<WORD>((c.original & 0xF0) | (static_cast<WORD>(colour) & 0x0F));
+  if (::SetConsoleTextAttribute(c.handle, attributes)) c.coloured = true;
+  wchar_t text[256];
+  while (!bytes.empty()) {
+    const std::size_t take = bytes.size() < 256 ? bytes.size() : 256;
+    WriteScreen(c.handle, text, ToUtf16(bytes.substr(0, take), text));
+    bytes.remove_prefix(take);
+  }
+}
+
+void ConsoleTone(int hertz, int milliseconds) {
+  // Beep waits for the tone on Windows, but not everywhere it runs: the wait is kept either way.
+  const ULONGLONG start = ::GetTickCount64();
+  ::Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));
+  const ULONGLONG spent = ::GetTickCount64() - start;
+  if (spent < static_cast<ULONGLONG>(milliseconds))
+    ::Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) - spent));
+}
+
+void ExitProcess(int status) {
+  // Leave the console in the colours it had.
+  if (console.coloured) ::SetConsoleTextAttribute(console.handle, console.original);
+  std::exit(status);
+}
+
+}  // namespace checker::platform

@@ -1,0 +1,157 @@
+// The checker as a Windows judge starts it, run under Wine: DOS names, files
+// the judge still holds open, the output through a named pipe, an argv[0] of
+// the judge's choosing, and a console in colours of the judge's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/verdicts.h"
+
+namespace {
+
+using harness::C;
+using harness::ConsoleShows;
+using harness::Launch;
+using harness::Outcome;
+using harness::ResultFileBytes;
+using harness::RunOptions;
+using harness::TerminalBytes;
+using harness::Workspace;
+
+const char* kInput = "10\nab cd\n";
+const char* kOutput = "1\nab cd\n";
+const char* kAnswer = "1\n";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The name Windows gives a Unix path: drive Z: is the root of the Unix tree.
+std::string Dos(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+// Runs `program`, the Windows twin's path, through the Windows judge with `options`.
+Outcome Judge(const std::vector<std::string>& options, const std::string& program,
+              const std::vector<std::string>& args, const RunOptions& run = {}) {
+  std::vector<std::string> words = {Environment("JUDGE_UNDER_TEST")};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back("--");
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  return Launch(Environment("UNDER_WINE"), words, run);
+}
+
+std::string Checker() { return Environment("CHECKER_UNDER_TEST"); }
+
+std::string ResultOf(const std::string& path) {
+  std::string bytes;
+  return harness::ReadFile(path, bytes) ? bytes : "(no result file)";
+}
+
+class Windows : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!harness::UnderWine()) GTEST_SKIP() << "runs the Windows programs under Wine";
+  }
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput);
+  std::string out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer);
+};
+
+TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
+  Outcome run = Launch(CHECKER_EXE, {Dos(in), Dos(out), Dos(ans), Dos(ws.Path("result.txt"))});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
+  EXPECT_EQ(ResultOf(ws.Path("result.txt")), ResultFileBytes(0, "ok", ""));
+
+  const std::string missing = Dos(ws.Path("missing.txt"));
+  run = Launch(CHECKER_EXE, {Dos(in), missing, Dos(ans)});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(2, C("Отсутствует файл ") + missing)));
+}
+
+TEST_F(Windows, TheVerdictIsNotOnStandardErrorEither) {
+  // Here the terminal is the standard output, and standard error is captured.
+  RunOptions options;
+  options.wineTerminalStream = 1;
+  Outcome run = Launch(CHECKER_EXE, {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "")));
+  EXPECT_EQ(run.standardError, "");
+  const std::string empty = ws.Write("empty.txt", "");
+  run = Launch(CHECKER_EXE, {empty, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  const std::string noWidth = C("Неожиданный конец файла, ожидалось целое число (") + empty + ")";
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, noWidth)));
+  EXPECT_EQ(run.standardError, "");
+}
+
+TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
+  // The judge's console is yellow on blue (1e). Each row: what runs, its exit
+  // status, and the attributes of the first line's 80 places afterwards.
+  const std::string probe = Environment("PROBE_UNDER_TEST");
+  const std::string bad = ws.Write("bad.txt", "1\nab ce\n");
+  struct Row {
+    std::string program;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string cells;
+  } rows[] = {
+      {Checker(), {in, out, ans}, 0, "1a*2 17*2 07*76"},    // "ok", then "  "
+      {Checker(), {in, bad, ans}, 1, "1c*17 17*17 07*46"},  // "WA ...", then the comment
+      {probe, {"quit", "5", "x"}, 5, "1c*6 17*3 07*71"},    // a failure, with its tone
+      {probe, {"quit", "7", ""}, 7, "1e*25 17*2 07*53"},    // partial credit in yellow
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cells);
+    Outcome run = Judge({"--attributes", "1e"}, row.program, row.args);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << "the terminal got " << run.console;
+    EXPECT_EQ(run.standardOutput, "1e\r\n" + row.cells + "\r\n");
+  }
+}
+
+TEST_F(Windows, FilesTheJudgeStillHoldsOpenAreReadAllTheSame) {
+  Outcome run = Judge({"--hold", in, "--hold", out, "--hold", ans}, Checker(),
+                      {in, out, ans, ws.Path("result.txt")});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ResultOf(ws.Path("result.txt")), ResultFileBytes(0, "ok", ""));
+}
+
+TEST_F(Windows, TheOutputThroughAPipeIsReadToItsEnd) {
+  // More than one read's worth, so that the end comes after several reads.
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "word" + std::to_string(i) + "\n";
+  const std::string input = ws.Write("long-input.txt", "20\n" + words);
+  const std::string content = ws.Write("pipe-content.txt", "0\n" + words);
+  const std::string zero = ws.Write("zero.txt", "0");
+  const std::string pipe = "\\\\.\\pipe\\checker-test-" + std::to_string(getpid());
+  Outcome run = Judge({"--pipe", pipe, content}, Checker(), {input, pipe, zero, ws.Path("r.txt")});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ResultOf(ws.Path("r.txt")), ResultFileBytes(0, "ok", ""));
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
+}
+
+TEST_F(Windows, TheUsageNamesTheProgramByTheLastPartOfItsDosPath) {
+  const std::string usage = C("Тестирующая программа должна вызываться со следующими параметрами:");
+  const std::string synopsis = " <input file> <output file> <answer file> [<result file>]";
+  struct Row {
+    const char* argv0;
+    const char* shown;
+  } rows[] = {{"C:\\JUDGE\\CHECK.EXE", "CHECK.EXE"}, {"check", "check"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.argv0);
+    Outcome run = Judge({"--argv0", row.argv0}, Checker(), {in, out});
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, usage + "\r\n" + row.shown + synopsis)));
+  }
+}
+
+}  // namespace
