@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/messages.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -24,7 +25,7 @@ using harness::TerminalBytes;
 using harness::Workspace;
 
 const std::string kSynopsis = " <input file> <output file> <answer file> [<result file>]";
-const std::string kUsage = C("Тестирующая программа должна вызываться со следующими параметрами:");
+using harness::kUsage;
 
 // A valid test: the files every stream case starts from.
 const char* kInput = "10\nab cd\n";

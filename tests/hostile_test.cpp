@@ -12,46 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/messages.h"
 #include "tests/verdicts.h"
 
 namespace {
 
-using harness::C;
-using harness::Case;
-using harness::ExpectJudgedFiles;
-using harness::RunOptions;
-using harness::Workspace;
-
-// A literal's bytes, NUL bytes included.
-template <std::size_t N>
-std::string B(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-std::string Repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-const std::string kLongLine = C("Длина строки слишком большая");
-const std::string kChanged = C("Изменился отчет");
-const std::string kLonger = C("Отчет удлинился");
-const std::string kShorter = C("Отчет укоротился");
-const std::string kBadSum = C("Неправильно подсчитана сумма кубов пустот");
-const std::string kTooLong = C("Слишком длинная строка во входном файле");
-const std::string kNoNumber = C("Неожиданный конец файла, ожидалось целое число");
-const std::string kInteger = C("Слишком большое число (ожидалось Integer)");
-const std::string kReadError = C("Ошибка чтения файла");
-const std::string kMissing = C("Отсутствует файл ");
-const std::string kNoResult = C("Невозможно создать файл с результатом проверки ");
-std::string NotANumber(std::string_view token) {
-  return harness::First255(C("Вместо \"") + std::string(token) + C("\" ожидалось целое число"));
-}
-std::string Above(std::string_view stated, std::string_view jury) {
-  return std::string(stated) + C(" вместо ") + std::string(jury);
-}
+using namespace harness;  // the messages and helpers of tests/messages.h
 
 // A valid test: what each case starts from before it spoils one file.
 const std::string kIn = "10\nab cd\n";

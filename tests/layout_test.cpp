@@ -4,36 +4,12 @@
 
 #include <string>
 
+#include "tests/messages.h"
 #include "tests/verdicts.h"
 
 namespace {
 
-using harness::C;
-using harness::Case;
-
-// A literal's bytes, NUL bytes included.
-template <std::size_t N>
-std::string B(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
-
-std::string Repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-const std::string kLongLine = C("Длина строки слишком большая");
-const std::string kChanged = C("Изменился отчет");
-const std::string kLonger = C("Отчет удлинился");
-const std::string kShorter = C("Отчет укоротился");
-const std::string kBadSum = C("Неправильно подсчитана сумма кубов пустот");
-const std::string kTooLong = C("Слишком длинная строка во входном файле");
-const std::string kNoNumber = C("Неожиданный конец файла, ожидалось целое число");
-std::string NotANumber(std::string_view token) {
-  return C("Вместо \"") + std::string(token) + C("\" ожидалось целое число");
-}
+using namespace harness;  // the messages and helpers of tests/messages.h
 
 // The gap scan: which blanks are cubed, and what makes a line too long.
 const Case kGapCases[] = {

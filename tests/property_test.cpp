@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/messages.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -190,11 +191,11 @@ Layout Generate(Random& rng) {
   return layout;
 }
 
-const std::string kLongLine = C("Длина строки слишком большая");
-const std::string kChanged = C("Изменился отчет");
-const std::string kLonger = C("Отчет удлинился");
-const std::string kShorter = C("Отчет укоротился");
-const std::string kBadSum = C("Неправильно подсчитана сумма кубов пустот");
+using harness::kBadSum;
+using harness::kChanged;
+using harness::kLonger;
+using harness::kLongLine;
+using harness::kShorter;
 
 struct Judged {
   std::string name;

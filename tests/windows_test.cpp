@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/messages.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(Windows, TheOutputThroughAPipeIsReadToItsEnd) {
 }
 
 TEST_F(Windows, TheUsageNamesTheProgramByTheLastPartOfItsDosPath) {
-  const std::string usage = C("Тестирующая программа должна вызываться со следующими параметрами:");
+  const std::string& usage = harness::kUsage;
   const std::string synopsis = " <input file> <output file> <answer file> [<result file>]";
   struct Row {
     const char* argv0;
