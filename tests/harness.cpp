@@ -1,6 +1,8 @@
 // The process runner behind the black-box tests.
 #include "tests/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
@@ -145,6 +147,7 @@ bool CanRunAsOrdinaryUser(std::string& why) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   why = "cannot run a child as user " + std::to_string(kOrdinaryUser) +
         " without write access to /: the permission cases need it";
+  if (EveryTestMustRun()) ADD_FAILURE() << why;
   return false;
 }
 
@@ -400,7 +403,13 @@ bool CanFailCalls() {
     options.wrapper = {"strace", "-o", "/dev/null", "-e", "trace=none"};
     return Launch("/bin/true", {}, options).exitStatus == 0;
   }();
+  if (!can && EveryTestMustRun()) ADD_FAILURE() << "strace cannot trace here";
   return can;
+}
+
+bool EveryTestMustRun() {
+  static const bool must = std::getenv("CHECKER_TESTS_REQUIRE_ALL") != nullptr;
+  return must;
 }
 
 bool CanFail(const std::string& call) { return CanFailCalls() && !(UnderWine() && call == "close"); }

@@ -76,7 +76,8 @@ struct RunOptions {
 inline constexpr int kOrdinaryUser = 65534;
 
 /// True when a child can run as kOrdinaryUser: the tests run as root and may
-/// change user, or they run as an ordinary user already. `why` says what is missing.
+/// change user, or they run as an ordinary user already. `why` says what is
+/// missing; where every test must run, that fails the current test.
 bool CanRunAsOrdinaryUser(std::string& why);
 
 /// Copies `program` into the workspace, executable by anyone, so that the
@@ -100,7 +101,19 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
 /// `path`, made by the program or any it starts.
 RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log);
 
-/// Whether system calls can be failed or traced here (strace installed, tracing allowed).
+/// True where every test must run (CI sets CHECKER_TESTS_REQUIRE_ALL): a
+/// facility a test needs and cannot find is then a failure, not a skip.
+bool EveryTestMustRun();
+
+/// Skips the current test for want of a facility, or fails it where every test must run.
+#define SKIP_OR_FAIL(why)                                   \
+  do {                                                      \
+    if (harness::EveryTestMustRun()) FAIL() << (why);       \
+    GTEST_SKIP() << (why);                                  \
+  } while (false)
+
+/// Whether system calls can be failed or traced here (strace installed, tracing
+/// allowed); where every test must run, a missing tracer fails the current test.
 bool CanFailCalls();
 
 /// Whether failing `call` reaches the program under test: everywhere strace

@@ -234,7 +234,8 @@ TEST(HugeFiles, AreJudgedFromTheirFirstBytes) {
     std::string paths[3] = {ws.Write("input.txt", kIn), ws.Write("output.txt", kOut),
                             ws.Write("answer.txt", kAns)};
     if (!WriteSparse(paths[row.file], row.prefix, row.size))
-      GTEST_SKIP() << "this file system cannot hold a sparse file of " << row.size << " bytes";
+      SKIP_OR_FAIL("this file system cannot hold a sparse file of " + std::to_string(row.size) +
+                   " bytes");
     std::string comment = row.comment;
     if (auto at = comment.find("{file}"); at != std::string::npos)
       comment.replace(at, 6, paths[row.file]);
@@ -308,7 +309,7 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), pipe = ws.Path("pipe");
-  if (mkfifo(pipe.c_str(), 0644) != 0) GTEST_SKIP() << "cannot make a named pipe here";
+  if (mkfifo(pipe.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
   RunOptions options;
   options.timeoutSeconds = 10;
   ExpectJudgedFiles(in, pipe, ans, 2, kNoNumber, ws.Path("r.txt"), options);
@@ -316,7 +317,7 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
 }
 
 TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
-  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+  if (access("/proc/self/mem", R_OK) != 0) SKIP_OR_FAIL("no /proc/self/mem to fail a read");
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
