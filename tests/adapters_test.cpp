@@ -176,7 +176,7 @@ TEST_P(Judged, ByDomjudgeWithoutATerminalOnAReadOnlyFile) {
   Validator v(c);
   RunOptions options;
   if (c.readError) {
-    if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_FAULTS();
     options = FailingRead(v.output);
   }
   options.terminal = false;
@@ -191,7 +191,7 @@ TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
   const std::vector<std::string> args = {v.input, v.answer, v.feedback, "case_sensitive"};
   if (c.readError) {
     // The fault is found by the output's path, which a pipe's copy has not.
-    if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_FAULTS();
     RunOptions options = FailingRead(v.output);
     options.standardInput = v.output;
     ExpectValidated(v, c, Launch(v.run, args, options));
@@ -246,7 +246,7 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
   RunOptions options;
   options.terminal = false;
   if (c.readError) {
-    if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_FAULTS();
     options = FailingRead(out);
     options.terminal = false;
     options.uid = JudgeUser();

@@ -38,9 +38,6 @@ RunOptions Inject(const std::string& path, const char* call, int after = 0) {
   return harness::FailingCall(path, call, after);
 }
 
-#define NEEDS_FAULTS() \
-  if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here"
-
 // --- Start-up -------------------------------------------------------------
 
 struct UsageRow {
@@ -156,7 +153,7 @@ TEST(Streams, AFileThatFailsToReadForRealIsAFailure) {
 
 TEST(Streams, FilesThatMayBeReadButNotWrittenAreJudgedLikeAnyOther) {
   std::string why;
-  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
   std::string ans = ws.Write("answer.txt", kAnswer);

@@ -76,8 +76,7 @@ struct RunOptions {
 inline constexpr int kOrdinaryUser = 65534;
 
 /// True when a child can run as kOrdinaryUser: the tests run as root and may
-/// change user, or they run as an ordinary user already. `why` says what is
-/// missing; where every test must run, that fails the current test.
+/// change user, or they run as an ordinary user already. `why` says what is missing.
 bool CanRunAsOrdinaryUser(std::string& why);
 
 /// Copies `program` into the workspace, executable by anyone, so that the
@@ -112,8 +111,16 @@ bool EveryTestMustRun();
     GTEST_SKIP() << (why);                                  \
   } while (false)
 
+/// Skips the current test (or fails it, where every test must run) unless
+/// system calls can be failed here.
+#define NEEDS_FAULTS()                                                    \
+  do {                                                                    \
+    if (!harness::CanFailCalls()) SKIP_OR_FAIL("strace cannot trace here"); \
+  } while (false)
+
 /// Whether system calls can be failed or traced here (strace installed, tracing
-/// allowed); where every test must run, a missing tracer fails the current test.
+/// allowed). Where every test must run, a missing tracer fails the current
+/// test, for the tests that only leave out the traced part of their cases.
 bool CanFailCalls();
 
 /// Whether failing `call` reaches the program under test: everywhere strace

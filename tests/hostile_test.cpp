@@ -253,7 +253,7 @@ TEST(HugeFiles, AreJudgedFromTheirFirstBytes) {
 
 TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
   std::string why;
-  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   Workspace ws;
   std::string paths[3] = {ws.Write("input.txt", kIn), ws.Write("output.txt", kOut),
                           ws.Write("answer.txt", kAns)};
@@ -326,9 +326,6 @@ TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
   ExpectJudgedFiles(in, out, "/proc/self/mem", 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
 }
 
-#define NEEDS_FAULTS() \
-  if (!harness::CanFailCalls()) GTEST_SKIP() << "strace cannot trace here"
-
 TEST(Files, AReadErrorAfterSeveralBuffersOfTheAnswer) {
   NEEDS_FAULTS();
   Workspace ws;
@@ -382,7 +379,7 @@ TEST(Files, InterruptedAndShortReadsJudgeTheSame) {
 
 TEST(ResultFile, AResultFileTheUserMayNotWriteIsAFailureAndStaysUnchanged) {
   std::string why;
-  if (!harness::CanRunAsOrdinaryUser(why)) GTEST_SKIP() << why;
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
