@@ -64,6 +64,9 @@ struct Buffered {
   }
   static bool SameWords(std::string_view a, std::string_view b) { return SameBytes16(a, b); }
   static void QuickPasses(LineMeter& line, std::int64_t& gapSum);
+  /// Takes passes of the word loop in one stretch, as many whole words as both
+  /// windows hold, where the processor has the block forms; false when it takes none.
+  static bool BlockRound(LineMeter& line, std::int64_t& gapSum);
 
  private:
   template <bool kCountLength>
@@ -93,6 +96,9 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
 // word then blanks in the input. The windows stay in registers meanwhile; a
 // pass that does not fit is left, unread, to the byte-wise path.
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
+  while (BlockRound(line, gapSum)) {
+  }
+  if (inputFile.AtEof() || outputFile.AtEof()) return;
   const unsigned char* out = outputFile.Window();
   const unsigned char* in = inputFile.Window();
   std::int64_t length = line.lineLength, sum = gapSum;

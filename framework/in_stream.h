@@ -95,6 +95,9 @@ class InStream {
   /// The lookahead's place in the buffer (26s at the end of the data).
   const unsigned char* Window() const { return AtEof() ? kEndOfData : pos_ - 1; }
 
+  /// The end of the window: the 26 after the buffered bytes.
+  const unsigned char* WindowEnd() const { return AtEof() ? kEndOfData : end_; }
+
   /// True when `p`, a 26 in the window, marks the end of the buffer only.
   bool AtBufferEnd(const unsigned char* p) const { return p == end_; }
 

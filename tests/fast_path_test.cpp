@@ -120,7 +120,89 @@ TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
   EXPECT_GT(verdicts[1], 20);
   EXPECT_GT(verdicts[2], 5);
   EXPECT_GE(verdicts[5], 3);
+}
 
+// Long, mostly clean reports, which the checker takes in whole stretches of words
+// at once, each bent in one place: where it goes wrong must not change the verdict.
+struct StretchGenerator {
+  std::mt19937_64 random;
+  bool longWords = false;  // now and then 60 to 259 bytes, where the lines are wide enough
+  unsigned Below(unsigned n) { return static_cast<unsigned>(random() % n); }
+
+  std::string Word() {
+    std::string w(1 + (!longWords || Below(400) ? Below(12) : 60 + Below(200)), 'a');
+    for (char& c : w) c = static_cast<char>(Below(2) ? 'a' + Below(3) : 0x80 + Below(128));
+    return w;
+  }
+
+  harness::Case Make() {
+    const unsigned kind = Below(3);
+    const int width = kind == 0 ? static_cast<int>(Below(8) ? 12 + Below(40) : Below(80)) - 2 : kind == 1 ? 80 + static_cast<int>(Below(40)) : 400;
+    longWords = kind == 2;
+    const unsigned words = 2000 + Below(30000);
+    std::string input = std::to_string(width) + "\r\n", report;
+    long long sum = 0;
+    int lineLength = 0;
+    for (unsigned i = 0; i < words; ++i) {
+      const std::string w = Word();
+      input += w;
+      input += Below(10) ? " " : Below(2) ? "\n" : Below(2) ? "\r\n" : " \t\r\n  ";
+      // The output: a gap of spaces, now and then with tabs, or of 64 blanks or more.
+      std::string gap(Below(8) ? 1 + Below(3) : Below(4) ? 1 + Below(9) : 60 + Below(40), ' ');
+      if (Below(10) == 0) gap.insert(Below(static_cast<unsigned>(gap.size()) + 1), Below(3) ? "\t" : "\t\t");
+      if (i > 0 && lineLength + static_cast<int>(gap.size() + w.size()) > width) {
+        report += Below(2) ? "\n" : "\r\n";
+        lineLength = 0;
+        gap.resize(Below(2));  // the next line's indent, if any
+      }
+      std::size_t spaces = 0;
+      for (char c : gap) spaces += c == ' ';
+      sum += static_cast<long long>(spaces * spaces * spaces);
+      report += gap;
+      lineLength += static_cast<int>(gap.size());
+      report += w;
+      lineLength += static_cast<int>(w.size());
+    }
+    report += "\r\n";
+    std::string output = std::to_string(sum) + report;
+    // One bend: a byte changed, dropped or added, the end cut, a line made too long.
+    const unsigned at = Below(static_cast<unsigned>(output.size()));
+    switch (Below(10)) {
+      case 0: output[at] = static_cast<char>(output[at] + 1 + Below(3)); break;
+      case 1: output.erase(at, 1); break;
+      case 2: output.insert(at, 1, " \n\t\x1a\x01"[Below(5)]); break;
+      case 3: output.resize(at); break;
+      case 4: output.insert(at, std::string(90 + Below(100), 'q')); break;
+      case 5: input.insert(input.size() - Below(static_cast<unsigned>(input.size() / 2)), "x"); break;
+      case 6: output.insert(at, std::string(256 + Below(20), 'q')); break;
+      case 7: {  // two lines joined into one, too long even where the width is short
+        const std::size_t lf = output.find('\n', at);
+        if (lf != std::string::npos) output[lf] = ' ';
+        break;
+      }
+      default: break;
+    }
+    return {"stretch", input, output, std::to_string(sum), 0, ""};
+  }
+};
+
+TEST(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
+  StretchGenerator generate{std::mt19937_64(77)};
+  int verdicts[6] = {};
+  for (int n = 0; n < 300; ++n) {
+    harness::Case c = generate.Make();
+    harness::Workspace ws;
+    std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
+                ans = ws.Write("ans", c.answer);
+    harness::Outcome fast = harness::Launch(CHECKER_EXE, {in, out, ans});
+    harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
+    ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
+    ASSERT_EQ(fast.console, reference.console) << "case " << n;
+    if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
+  }
+  EXPECT_GT(verdicts[0], 30);
+  EXPECT_GT(verdicts[1], 100);
+  EXPECT_GT(verdicts[2], 2);
 }
 
 }  // namespace

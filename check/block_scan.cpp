@@ -1,0 +1,383 @@
+// The block forms, and the rounds of the word loop built on them. A round takes
+// the same number of whole words from both windows, packs each side without its
+// blanks and compares the two, and measures the output's gaps and lines on the
+// way. It commits only what it has checked to the end; anything unusual (odd
+// bytes, very long words or runs, a window's end) it leaves to the passes, and
+// where it finds a fault it takes fewer words until the fault lies beyond them,
+// so that the passes meet every fault in the order the rules give.
+#include "check/block_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "check/gap_scan.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CHECKER_BLOCK_FORMS 1
+#include <immintrin.h>
+#define BLOCK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#else
+#define CHECKER_BLOCK_FORMS 0
+#define BLOCK_TARGET
+#endif
+
+namespace checker {
+
+BlockMasks ClassifyBlockPlain(const unsigned char* p) {
+  BlockMasks m;
+  for (unsigned i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const bool lineBreak = p[i] == '\n' || p[i] == '\r';
+    const bool blank = lineBreak || p[i] == ' ' || p[i] == '\t';
+    if (blank) m.blanks |= bit;
+    if (p[i] == ' ') m.spaces |= bit;
+    if (lineBreak) m.breaks |= bit;
+    if (p[i] < 32 && !blank) m.odd |= bit;
+  }
+  return m;
+}
+
+std::uint64_t CubesInBlockPlain(std::uint64_t runs, std::uint64_t spaces) {
+  std::uint64_t sum = 0, gap = 0;
+  for (unsigned i = 0; i <= 64; ++i) {
+    if (i < 64 && (runs >> i & 1)) {
+      gap += spaces >> i & 1;
+      continue;
+    }
+    sum += gap * gap * gap;
+    gap = 0;
+  }
+  return sum;
+}
+
+unsigned PackBlockPlain(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < 64; ++i)
+    if (keep >> i & 1) to[n++] = p[i] <= ' ' ? ' ' : p[i];
+  return n;
+}
+
+#if CHECKER_BLOCK_FORMS
+
+namespace {
+
+// Shuffle orders for packing eight bytes: entry m lists the places of m's set
+// bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
+struct PackOrders {
+  unsigned char at[256][8];
+};
+
+constexpr PackOrders MakePackOrders(unsigned offset) {
+  PackOrders orders{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m >> i & 1) orders.at[m][n++] = static_cast<unsigned char>(i + offset);
+    for (; n < 8; ++n) orders.at[m][n] = 0x80;
+  }
+  return orders;
+}
+
+alignas(64) constexpr PackOrders kLowOrders = MakePackOrders(0);
+alignas(64) constexpr PackOrders kHighOrders = MakePackOrders(8);
+
+constexpr unsigned kRoundBlocks = 128;
+
+// n³ for the runs a round can hold: no run fills a block, so none is longer than two.
+struct CubeTable {
+  std::uint32_t of[128];
+};
+constexpr CubeTable MakeCubes() {
+  CubeTable t{};
+  for (std::uint32_t n = 0; n < 128; ++n) t.of[n] = n * n * n;
+  return t;
+}
+constexpr CubeTable kCubeTable = MakeCubes();
+constexpr const std::uint32_t (&kCubes)[128] = kCubeTable.of;
+
+BLOCK_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+BLOCK_TARGET inline unsigned Count(std::uint64_t bits) {
+  return static_cast<unsigned>(_mm_popcnt_u64(bits));
+}
+
+BLOCK_TARGET inline __m256i LineBreaks(__m256i v) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+}
+
+// Bytes below 32 that are not blanks: unsigned v < 32 exactly when max(v, 31) is 31.
+BLOCK_TARGET inline __m256i Odd(__m256i v, __m256i blank) {
+  const __m256i below = _mm256_set1_epi8(31);
+  return _mm256_andnot_si256(blank, _mm256_cmpeq_epi8(_mm256_max_epu8(v, below), below));
+}
+
+BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  // A blank is the byte its low four bits pick from this row (bytes of 128 and
+  // above pick 0, which they never equal); 32, 9, 10 and 13 differ there.
+  const __m256i row = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,
+                                       ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0);
+  const __m256i blankA = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, a), a);
+  const __m256i blankB = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, b), b);
+  const __m256i space = _mm256_set1_epi8(' ');
+  BlockMasks m;
+  m.blanks = Bits(blankA, blankB);
+  m.spaces = Bits(_mm256_cmpeq_epi8(a, space), _mm256_cmpeq_epi8(b, space));
+  m.breaks = Bits(LineBreaks(a), LineBreaks(b));
+  m.odd = Bits(Odd(a, blankA), Odd(b, blankB));
+  return m;
+}
+
+// Level j of a run is its j-th space: a run of g spaces has spaces at levels 1
+// to g, and g³ is the sum over its levels of j³ - (j-1)³, which is 1 at level 1
+// and 6(j-1) above it. So the cubes are the count of level 1 plus 6(j-1) times
+// the count of each level j; a level follows from the one below it by one step
+// on and then across any tabs, which continue a run but are not spaces.
+inline std::uint64_t LevelUp(std::uint64_t level, std::uint64_t spaces, std::uint64_t tabs) {
+  const std::uint64_t step = level << 1;
+  // A carry into a tab ripples to the first byte after its tabs.
+  const std::uint64_t across = ((step & tabs) + tabs) & ~tabs;
+  return spaces & ((step & ~tabs) | across);
+}
+
+BLOCK_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
+  const std::uint64_t tabs = runs & ~spaces;
+  // Levels 2 and 3 without a branch: gaps of up to three spaces are the common case.
+  const std::uint64_t second = LevelUp(spaces, spaces, tabs), third = LevelUp(second, spaces, tabs);
+  std::uint64_t sum = Count(spaces) + 6 * Count(second) + 12 * Count(third);
+  std::uint64_t level = third;
+  for (std::uint64_t weight = 18; (level = LevelUp(level, spaces, tabs)) != 0; weight += 6)
+    sum += weight * Count(level);
+  return sum;
+}
+
+BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
+  unsigned char groups[8];  // keep, eight bits for each eight bytes
+  std::memcpy(groups, &keep, sizeof groups);
+  auto orders = [&groups](unsigned g) {  // SSE2 only, which every target has
+    return _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLowOrders.at[groups[g]])),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kHighOrders.at[groups[g + 1]])));
+  };
+  unsigned n = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const __m256i bytes = _mm256_max_epu8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half)), _mm256_set1_epi8(' '));
+    const __m256i packed = _mm256_shuffle_epi8(
+        bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(orders(4 * half)), orders(4 * half + 2), 1));
+    const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), low);
+    n += Count(groups[4 * half]);
+    _mm_storeh_pd(reinterpret_cast<double*>(to + n), _mm_castsi128_pd(low));
+    n += Count(groups[4 * half + 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), high);
+    n += Count(groups[4 * half + 2]);
+    _mm_storeh_pd(reinterpret_cast<double*>(to + n), _mm_castsi128_pd(high));
+    n += Count(groups[4 * half + 3]);
+  }
+  return n;
+}
+
+// The place of the n-th set bit (n from 1) in `blocks` masks that hold at least
+// n bits, where before[b] counts the bits of the masks ahead of block b.
+BLOCK_TARGET inline unsigned PlaceOf(const std::uint64_t* masks, const std::uint32_t* before,
+                                     unsigned blocks, std::uint64_t n) {
+  const unsigned b = static_cast<unsigned>(std::upper_bound(before, before + blocks, n - 1) - before) - 1;
+  const std::uint64_t bit = _pdep_u64(std::uint64_t{1} << (n - 1 - before[b]), masks[b]);
+  return 64 * b + static_cast<unsigned>(_tzcnt_u64(bit));
+}
+
+// The gaps and lines of the output, a block at a time.
+struct Measure {
+  const LineMeter& line;
+  std::int64_t lastBreak;  // the place of the latest line break, counted from the round's start
+  std::uint64_t cubes = 0;
+  std::uint64_t open = 0;  // the spaces of a run that goes on into the next block
+  bool tooLong = false;
+
+  BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks) {
+    const std::uint64_t runs = blanks & ~breaks;
+    spaces &= runs;
+    // The block's cubes cut its first and last runs at its edges; join them to their neighbours.
+    const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
+    const unsigned trail = static_cast<unsigned>(__builtin_clzll(~runs));
+    const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
+    const std::uint64_t last = Count(spaces & ~_bzhi_u64(~std::uint64_t{0}, 64 - trail));
+    cubes += RunCubes(runs, spaces) - kCubes[first] - kCubes[last] + kCubes[open + first];
+    open = last;
+
+    // The first break ends a line that began before the block; later ones
+    // matter only where the width is under a block's length.
+    const std::int64_t base = 64 * static_cast<std::int64_t>(b);
+    std::int64_t at = base + static_cast<std::int64_t>(_tzcnt_u64(breaks));
+    tooLong |= (breaks != 0) & (at - lastBreak - 1 > line.width);
+    if (line.width < 64)
+      for (std::uint64_t rest = breaks & (breaks - 1); rest; rest &= rest - 1) {
+        const std::int64_t next = base + static_cast<std::int64_t>(_tzcnt_u64(rest));
+        tooLong |= next - at - 1 > line.width;
+        at = next;
+      }
+    const std::int64_t latest = base + 63 - static_cast<std::int64_t>(__builtin_clzll(breaks | 1));
+    lastBreak = breaks ? latest : lastBreak;
+  }
+};
+
+
+// One round: the classified blocks of both windows, then an attempt on the
+// first n words, and on fewer where that finds a fault.
+class Round {
+ public:
+  BLOCK_TARGET Round(const unsigned char* out, const unsigned char* outEnd, const unsigned char* in,
+                     const unsigned char* inEnd)
+      : out_(out), in_(in) {
+    // The byte before each start counts as a blank: the output starts in the gap
+    // after a word, the input at a word.
+    std::uint64_t before = 1, words = 0;
+    for (; outBlocks_ < kRoundBlocks && outEnd - out >= 64 * (outBlocks_ + 1); ++outBlocks_) {
+      const BlockMasks m = Classify(out + 64 * outBlocks_);
+      // An odd byte, a block with no blank (a word that may pass 255 bytes) and
+      // one of only spaces and tabs (a run that may grow past any bound) are the passes' work.
+      if (m.odd || !m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
+      outBlanks_[outBlocks_] = m.blanks;
+      outSpaces_[outBlocks_] = m.spaces;
+      outBreaks_[outBlocks_] = m.breaks;
+      // A separator is the first blank after a word: each one ends a word.
+      outSeparators_[outBlocks_] = m.blanks & ~((m.blanks << 1) | before);
+      outWordsBefore_[outBlocks_] = static_cast<std::uint32_t>(words);
+      words += Count(outSeparators_[outBlocks_]);
+      before = m.blanks >> 63;
+    }
+    words_ = words;
+    before = 1;
+    words = 0;
+    for (; inBlocks_ < kRoundBlocks && words < words_ && inEnd - in >= 64 * (inBlocks_ + 1);
+         ++inBlocks_) {
+      const BlockMasks m = Classify(in + 64 * inBlocks_);
+      if (m.odd || !m.blanks) break;
+      inBlanks_[inBlocks_] = m.blanks;
+      inSeparators_[inBlocks_] = m.blanks & ~((m.blanks << 1) | before);
+      inWordsBefore_[inBlocks_] = static_cast<std::uint32_t>(words);
+      words += Count(inSeparators_[inBlocks_]);
+      before = m.blanks >> 63;
+    }
+    if (words < words_) words_ = words;
+  }
+
+  /// Whole words that both windows hold.
+  std::uint64_t Words() const { return words_; }
+
+  /// Checks the first n words; true, with the results, when they pass.
+  BLOCK_TARGET bool Try(std::uint64_t n, const LineMeter& line) {
+    const unsigned outStop = PlaceOf(outSeparators_, outWordsBefore_, outBlocks_, n);
+    const unsigned inStop = PlaceOf(inSeparators_, inWordsBefore_, inBlocks_, n);
+    // The output: its gaps and lines before its separator, and its words packed up to it.
+    Measure measure{line, -1 - line.lineLength};
+    unsigned packedOut = 0;
+    const unsigned outLast = outStop / 64;
+    const std::uint64_t outUpTo = (std::uint64_t{2} << (outStop % 64)) - 1;
+    for (unsigned b = 0; b < outLast; ++b) {
+      packedOut += Pack(out_ + 64 * b, ~outBlanks_[b] | outSeparators_[b], packedOut_ + packedOut);
+      measure.Block(b, outBlanks_[b], outSpaces_[b], outBreaks_[b]);
+    }
+    packedOut += Pack(out_ + 64 * outLast, (~outBlanks_[outLast] | outSeparators_[outLast]) & outUpTo,
+                      packedOut_ + packedOut);
+    const std::uint64_t before = outUpTo >> 1;
+    measure.Block(outLast, outBlanks_[outLast] & before, outSpaces_[outLast] & before,
+                  outBreaks_[outLast] & before);
+    if (measure.tooLong) return false;
+
+    unsigned packedIn = 0;
+    const unsigned inLast = inStop / 64;
+    for (unsigned b = 0; b < inLast; ++b)
+      packedIn += Pack(in_ + 64 * b, ~inBlanks_[b] | inSeparators_[b], packedIn_ + packedIn);
+    packedIn += Pack(in_ + 64 * inLast,
+                     (~inBlanks_[inLast] | inSeparators_[inLast]) & ((std::uint64_t{2} << (inStop % 64)) - 1),
+                     packedIn_ + packedIn);
+    if (packedIn != packedOut || std::memcmp(packedIn_, packedOut_, packedIn) != 0) return false;
+
+    outStop_ = out_ + outStop;
+    inStop_ = in_ + inStop;
+    cubes_ = measure.cubes;
+    lineLength_ = static_cast<std::int64_t>(outStop) - measure.lastBreak - 1;
+    return true;
+  }
+
+  // After a successful Try: where each side stops (at its separator), and what the output measured.
+  const unsigned char* OutStop() const { return outStop_; }
+  const unsigned char* InStop() const { return inStop_; }
+  std::uint64_t Cubes() const { return cubes_; }
+  std::int64_t LineLength() const { return lineLength_; }
+
+ private:
+
+  const unsigned char* out_;
+  const unsigned char* in_;
+  unsigned outBlocks_ = 0, inBlocks_ = 0;
+  std::uint64_t words_ = 0;
+  // Left uninitialised: only the classified blocks are read.
+  std::uint64_t outBlanks_[kRoundBlocks], outSpaces_[kRoundBlocks], outBreaks_[kRoundBlocks];
+  std::uint64_t outSeparators_[kRoundBlocks];
+  std::uint64_t inBlanks_[kRoundBlocks];
+  std::uint64_t inSeparators_[kRoundBlocks];
+  std::uint32_t outWordsBefore_[kRoundBlocks], inWordsBefore_[kRoundBlocks];
+  // Packing writes up to 64 bytes past the packed ones.
+  unsigned char packedOut_[kRoundBlocks * 64 + 64];
+  unsigned char packedIn_[kRoundBlocks * 64 + 64];
+  const unsigned char* outStop_ = nullptr;
+  const unsigned char* inStop_ = nullptr;
+  std::uint64_t cubes_ = 0;
+  std::int64_t lineLength_ = 0;
+};
+
+}  // namespace
+
+bool BlockFormsRun() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+BLOCK_TARGET BlockMasks ClassifyBlock(const unsigned char* p) { return Classify(p); }
+BLOCK_TARGET std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces) {
+  return RunCubes(runs, spaces);
+}
+BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
+  return Pack(p, keep, to);
+}
+
+BLOCK_TARGET bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
+  static const bool kRuns = BlockFormsRun();
+  if (!kRuns) return false;
+  Round round(outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
+  for (std::uint64_t n = round.Words(); n > 0; n /= 2) {
+    if (!round.Try(n, line)) continue;
+    gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(round.Cubes()));
+    line.lineLength = round.LineLength();
+    outputFile.SkipTo(round.OutStop());
+    inputFile.SkipTo(round.InStop());
+    Scan<false>(line, inputFile);
+    return true;
+  }
+  return false;
+}
+
+#else
+
+bool BlockFormsRun() { return false; }
+BlockMasks ClassifyBlock(const unsigned char* p) { return ClassifyBlockPlain(p); }
+std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces) {
+  return CubesInBlockPlain(runs, spaces);
+}
+unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
+  return PackBlockPlain(p, keep, to);
+}
+bool Buffered::BlockRound(LineMeter&, std::int64_t&) { return false; }
+
+#endif
+
+}  // namespace checker
