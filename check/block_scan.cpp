@@ -81,19 +81,8 @@ constexpr PackOrders MakePackOrders(unsigned offset) {
 alignas(64) constexpr PackOrders kLowOrders = MakePackOrders(0);
 alignas(64) constexpr PackOrders kHighOrders = MakePackOrders(8);
 
-constexpr unsigned kRoundBlocks = 128;
+constexpr unsigned kRoundBlocks = 64;
 
-// n³ for the runs a round can hold: no run fills a block, so none is longer than two.
-struct CubeTable {
-  std::uint32_t of[128];
-};
-constexpr CubeTable MakeCubes() {
-  CubeTable t{};
-  for (std::uint32_t n = 0; n < 128; ++n) t.of[n] = n * n * n;
-  return t;
-}
-constexpr CubeTable kCubeTable = MakeCubes();
-constexpr const std::uint32_t (&kCubes)[128] = kCubeTable.of;
 
 BLOCK_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -156,6 +145,9 @@ BLOCK_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spa
   return sum;
 }
 
+// With kMostlyKept, sixteen bytes that are all kept are copied as they are:
+// the input's words are mostly one blank apart, the output's seldom.
+template <bool kMostlyKept = false>
 BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
   unsigned char groups[8];  // keep, eight bits for each eight bytes
   std::memcpy(groups, &keep, sizeof groups);
@@ -164,21 +156,20 @@ BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, un
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLowOrders.at[groups[g]])),
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kHighOrders.at[groups[g + 1]])));
   };
+  const __m128i space = _mm_set1_epi8(' ');
   unsigned n = 0;
-  for (unsigned half = 0; half < 2; ++half) {
-    const __m256i bytes = _mm256_max_epu8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half)), _mm256_set1_epi8(' '));
-    const __m256i packed = _mm256_shuffle_epi8(
-        bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(orders(4 * half)), orders(4 * half + 2), 1));
-    const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), low);
-    n += Count(groups[4 * half]);
-    _mm_storeh_pd(reinterpret_cast<double*>(to + n), _mm_castsi128_pd(low));
-    n += Count(groups[4 * half + 1]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), high);
-    n += Count(groups[4 * half + 2]);
-    _mm_storeh_pd(reinterpret_cast<double*>(to + n), _mm_castsi128_pd(high));
-    n += Count(groups[4 * half + 3]);
+  for (unsigned i = 0; i < 64; i += 16) {
+    const __m128i bytes = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), space);
+    if (kMostlyKept && (keep >> i & 0xFFFF) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
+      n += 16;
+      continue;
+    }
+    const __m128i packed = _mm_shuffle_epi8(bytes, orders(i / 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
+    n += Count(groups[i / 8]);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));  // unaligned, as movhps allows
+    n += Count(groups[i / 8 + 1]);
   }
   return n;
 }
@@ -194,116 +185,123 @@ BLOCK_TARGET inline unsigned PlaceOf(const std::uint64_t* masks, const std::uint
 
 // The gaps and lines of the output, a block at a time.
 struct Measure {
-  const LineMeter& line;
-  std::int64_t lastBreak;  // the place of the latest line break, counted from the round's start
-  std::uint64_t cubes = 0;
-  std::uint64_t open = 0;  // the spaces of a run that goes on into the next block
-  bool tooLong = false;
+  struct State {
+    std::int64_t lastBreak;  // the place of the latest line break, counted from the round's start
+    std::uint64_t cubes = 0;
+    std::uint64_t open = 0;  // the spaces of a run that goes on into the next block
+    bool tooLong = false;
+  };
+  std::int16_t width;
+  State state;
 
   BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks) {
     const std::uint64_t runs = blanks & ~breaks;
     spaces &= runs;
-    // The block's cubes cut its first and last runs at its edges; join them to their neighbours.
+    // The block's cubes cut a run that crosses its edge in two, x and y spaces
+    // (no run crosses two edges); (x + y)³ is x³ + y³ + 3xy(x + y).
     const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
     const unsigned trail = static_cast<unsigned>(__builtin_clzll(~runs));
     const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
-    const std::uint64_t last = Count(spaces & ~_bzhi_u64(~std::uint64_t{0}, 64 - trail));
-    cubes += RunCubes(runs, spaces) - kCubes[first] - kCubes[last] + kCubes[open + first];
-    open = last;
+    state.cubes += RunCubes(runs, spaces) + 3 * state.open * first * (state.open + first);
+    state.open = Count(spaces & ~_bzhi_u64(~std::uint64_t{0}, 64 - trail));
 
     // The first break ends a line that began before the block; later ones
     // matter only where the width is under a block's length.
     const std::int64_t base = 64 * static_cast<std::int64_t>(b);
     std::int64_t at = base + static_cast<std::int64_t>(_tzcnt_u64(breaks));
-    tooLong |= (breaks != 0) & (at - lastBreak - 1 > line.width);
-    if (line.width < 64)
+    state.tooLong |= (breaks != 0) & (at - state.lastBreak - 1 > width);
+    if (width < 64)
       for (std::uint64_t rest = breaks & (breaks - 1); rest; rest &= rest - 1) {
         const std::int64_t next = base + static_cast<std::int64_t>(_tzcnt_u64(rest));
-        tooLong |= next - at - 1 > line.width;
+        state.tooLong |= next - at - 1 > width;
         at = next;
       }
     const std::int64_t latest = base + 63 - static_cast<std::int64_t>(__builtin_clzll(breaks | 1));
-    lastBreak = breaks ? latest : lastBreak;
+    state.lastBreak = breaks ? latest : state.lastBreak;
   }
 };
 
+// The bits of a block up to and including bit `at`.
+inline std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
 
-// One round: the classified blocks of both windows, then an attempt on the
-// first n words, and on fewer where that finds a fault.
+// One round. A single pass over each window classifies its blocks, packs them
+// and measures the output, noting where each block starts in all three; an
+// attempt on the first n words then only redoes the block where they end.
 class Round {
  public:
-  BLOCK_TARGET Round(const unsigned char* out, const unsigned char* outEnd, const unsigned char* in,
-                     const unsigned char* inEnd)
-      : out_(out), in_(in) {
+  BLOCK_TARGET Round(const LineMeter& line, const unsigned char* out, const unsigned char* outEnd,
+                     const unsigned char* in, const unsigned char* inEnd)
+      : out_(out), in_(in), width_(line.width) {
+    // The loops keep their counts in locals: the packed bytes they store could
+    // otherwise be any member, which would then live in memory.
     // The byte before each start counts as a blank: the output starts in the gap
     // after a word, the input at a word.
-    std::uint64_t before = 1, words = 0;
-    for (; outBlocks_ < kRoundBlocks && outEnd - out >= 64 * (outBlocks_ + 1); ++outBlocks_) {
-      const BlockMasks m = Classify(out + 64 * outBlocks_);
+    std::uint64_t before = 1;
+    std::uint32_t words = 0, packed = 0;
+    Measure measure{line.width, {-1 - line.lineLength}};
+    const unsigned outLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out) / 64));
+    unsigned b = 0;
+    for (; b < outLimit; ++b) {
+      const BlockMasks m = Classify(out + 64 * b);
       // An odd byte, a block with no blank (a word that may pass 255 bytes) and
       // one of only spaces and tabs (a run that may grow past any bound) are the passes' work.
       if (m.odd || !m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
-      outBlanks_[outBlocks_] = m.blanks;
-      outSpaces_[outBlocks_] = m.spaces;
-      outBreaks_[outBlocks_] = m.breaks;
       // A separator is the first blank after a word: each one ends a word.
-      outSeparators_[outBlocks_] = m.blanks & ~((m.blanks << 1) | before);
-      outWordsBefore_[outBlocks_] = static_cast<std::uint32_t>(words);
-      words += Count(outSeparators_[outBlocks_]);
+      const std::uint64_t separators = m.blanks & ~((m.blanks << 1) | before);
       before = m.blanks >> 63;
+      outSeparators_[b] = separators;
+      outWordsBefore_[b] = words;
+      outPackedBefore_[b] = packed;
+      outMeasured_[b] = measure.state;
+      words += Count(separators);
+      packed += Pack(out + 64 * b, ~m.blanks | separators, packedOut_ + packed);
+      measure.Block(b, m.blanks, m.spaces, m.breaks);
     }
-    words_ = words;
+    outBlocks_ = b;
+    const std::uint32_t outWords = words;
     before = 1;
-    words = 0;
-    for (; inBlocks_ < kRoundBlocks && words < words_ && inEnd - in >= 64 * (inBlocks_ + 1);
-         ++inBlocks_) {
-      const BlockMasks m = Classify(in + 64 * inBlocks_);
+    words = packed = 0;
+    const unsigned inLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (inEnd - in) / 64));
+    for (b = 0; b < inLimit && words < outWords; ++b) {
+      const BlockMasks m = Classify(in + 64 * b);
       if (m.odd || !m.blanks) break;
-      inBlanks_[inBlocks_] = m.blanks;
-      inSeparators_[inBlocks_] = m.blanks & ~((m.blanks << 1) | before);
-      inWordsBefore_[inBlocks_] = static_cast<std::uint32_t>(words);
-      words += Count(inSeparators_[inBlocks_]);
+      const std::uint64_t separators = m.blanks & ~((m.blanks << 1) | before);
       before = m.blanks >> 63;
+      inSeparators_[b] = separators;
+      inWordsBefore_[b] = words;
+      inPackedBefore_[b] = packed;
+      words += Count(separators);
+      packed += Pack<true>(in + 64 * b, ~m.blanks | separators, packedIn_ + packed);
     }
-    if (words < words_) words_ = words;
+    inBlocks_ = b;
+    words_ = std::min(words, outWords);
   }
 
   /// Whole words that both windows hold.
   std::uint64_t Words() const { return words_; }
 
   /// Checks the first n words; true, with the results, when they pass.
-  BLOCK_TARGET bool Try(std::uint64_t n, const LineMeter& line) {
+  BLOCK_TARGET bool Try(std::uint64_t n) {
     const unsigned outStop = PlaceOf(outSeparators_, outWordsBefore_, outBlocks_, n);
     const unsigned inStop = PlaceOf(inSeparators_, inWordsBefore_, inBlocks_, n);
-    // The output: its gaps and lines before its separator, and its words packed up to it.
-    Measure measure{line, -1 - line.lineLength};
-    unsigned packedOut = 0;
-    const unsigned outLast = outStop / 64;
-    const std::uint64_t outUpTo = (std::uint64_t{2} << (outStop % 64)) - 1;
-    for (unsigned b = 0; b < outLast; ++b) {
-      packedOut += Pack(out_ + 64 * b, ~outBlanks_[b] | outSeparators_[b], packedOut_ + packedOut);
-      measure.Block(b, outBlanks_[b], outSpaces_[b], outBreaks_[b]);
-    }
-    packedOut += Pack(out_ + 64 * outLast, (~outBlanks_[outLast] | outSeparators_[outLast]) & outUpTo,
-                      packedOut_ + packedOut);
-    const std::uint64_t before = outUpTo >> 1;
-    measure.Block(outLast, outBlanks_[outLast] & before, outSpaces_[outLast] & before,
-                  outBreaks_[outLast] & before);
-    if (measure.tooLong) return false;
-
-    unsigned packedIn = 0;
-    const unsigned inLast = inStop / 64;
-    for (unsigned b = 0; b < inLast; ++b)
-      packedIn += Pack(in_ + 64 * b, ~inBlanks_[b] | inSeparators_[b], packedIn_ + packedIn);
-    packedIn += Pack(in_ + 64 * inLast,
-                     (~inBlanks_[inLast] | inSeparators_[inLast]) & ((std::uint64_t{2} << (inStop % 64)) - 1),
-                     packedIn_ + packedIn);
+    // The output's gaps and lines end before its separator, the packed words with it.
+    const unsigned outBlock = outStop / 64, inBlock = inStop / 64;
+    const BlockMasks o = Classify(out_ + 64 * outBlock);
+    const std::uint64_t before = UpTo(outStop % 64) >> 1;
+    Measure last{width_, outMeasured_[outBlock]};
+    last.Block(outBlock, o.blanks & before, o.spaces & before, o.breaks & before);
+    if (last.state.tooLong) return false;
+    const std::uint32_t packedOut =
+        outPackedBefore_[outBlock] + Count((~o.blanks | outSeparators_[outBlock]) & UpTo(outStop % 64));
+    const std::uint64_t inBlanks = Classify(in_ + 64 * inBlock).blanks;
+    const std::uint32_t packedIn =
+        inPackedBefore_[inBlock] + Count((~inBlanks | inSeparators_[inBlock]) & UpTo(inStop % 64));
     if (packedIn != packedOut || std::memcmp(packedIn_, packedOut_, packedIn) != 0) return false;
 
     outStop_ = out_ + outStop;
     inStop_ = in_ + inStop;
-    cubes_ = measure.cubes;
-    lineLength_ = static_cast<std::int64_t>(outStop) - measure.lastBreak - 1;
+    cubes_ = last.state.cubes;
+    lineLength_ = static_cast<std::int64_t>(outStop) - last.state.lastBreak - 1;
     return true;
   }
 
@@ -314,17 +312,17 @@ class Round {
   std::int64_t LineLength() const { return lineLength_; }
 
  private:
-
   const unsigned char* out_;
   const unsigned char* in_;
+  std::int16_t width_;
   unsigned outBlocks_ = 0, inBlocks_ = 0;
   std::uint64_t words_ = 0;
-  // Left uninitialised: only the classified blocks are read.
-  std::uint64_t outBlanks_[kRoundBlocks], outSpaces_[kRoundBlocks], outBreaks_[kRoundBlocks];
-  std::uint64_t outSeparators_[kRoundBlocks];
-  std::uint64_t inBlanks_[kRoundBlocks];
-  std::uint64_t inSeparators_[kRoundBlocks];
+  // For each classified block, left uninitialised beyond them: its separators
+  // and the words, packed bytes and measures before it.
+  std::uint64_t outSeparators_[kRoundBlocks], inSeparators_[kRoundBlocks];
   std::uint32_t outWordsBefore_[kRoundBlocks], inWordsBefore_[kRoundBlocks];
+  std::uint32_t outPackedBefore_[kRoundBlocks], inPackedBefore_[kRoundBlocks];
+  Measure::State outMeasured_[kRoundBlocks];
   // Packing writes up to 64 bytes past the packed ones.
   unsigned char packedOut_[kRoundBlocks * 64 + 64];
   unsigned char packedIn_[kRoundBlocks * 64 + 64];
@@ -353,9 +351,9 @@ BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsi
 BLOCK_TARGET bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
   static const bool kRuns = BlockFormsRun();
   if (!kRuns) return false;
-  Round round(outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
+  Round round(line, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
   for (std::uint64_t n = round.Words(); n > 0; n /= 2) {
-    if (!round.Try(n, line)) continue;
+    if (!round.Try(n)) continue;
     gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(round.Cubes()));
     line.lineLength = round.LineLength();
     outputFile.SkipTo(round.OutStop());
