@@ -28,6 +28,8 @@ make_test() {
   "$generate" $(($1 * 1048576)) "$work/in$1" "$work/out$1" "$work/ans$1"
   "$checker" "$work/in$1" "$work/out$1" "$work/ans$1" "$work/result"
   grep -q '^.Result Number = 0' "$work/result" || { echo "bench: the generated test is not ok" >&2; exit 1; }
+  # Written-back files, so that no flush to the disk runs beside the timings.
+  sync
 }
 
 # The median seconds of each command, in order, from a hyperfine CSV export.

@@ -63,23 +63,24 @@ namespace {
 
 // Shuffle orders for packing eight bytes: entry m lists the places of m's set
 // bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
+// Both halves' orders in one table, so that one base register serves both.
 struct PackOrders {
-  unsigned char at[256][8];
+  unsigned char at[2][256][8];
 };
 
-constexpr PackOrders MakePackOrders(unsigned offset) {
+constexpr PackOrders MakePackOrders() {
   PackOrders orders{};
-  for (unsigned m = 0; m < 256; ++m) {
-    unsigned n = 0;
-    for (unsigned i = 0; i < 8; ++i)
-      if (m >> i & 1) orders.at[m][n++] = static_cast<unsigned char>(i + offset);
-    for (; n < 8; ++n) orders.at[m][n] = 0x80;
-  }
+  for (unsigned half = 0; half < 2; ++half)
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned n = 0;
+      for (unsigned i = 0; i < 8; ++i)
+        if (m >> i & 1) orders.at[half][m][n++] = static_cast<unsigned char>(i + 8 * half);
+      for (; n < 8; ++n) orders.at[half][m][n] = 0x80;
+    }
   return orders;
 }
 
-alignas(64) constexpr PackOrders kLowOrders = MakePackOrders(0);
-alignas(64) constexpr PackOrders kHighOrders = MakePackOrders(8);
+alignas(64) constexpr PackOrders kPackOrders = MakePackOrders();
 
 constexpr unsigned kRoundBlocks = 64;
 
@@ -153,8 +154,8 @@ BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, un
   std::memcpy(groups, &keep, sizeof groups);
   auto orders = [&groups](unsigned g) {  // SSE2 only, which every target has
     return _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLowOrders.at[groups[g]])),
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kHighOrders.at[groups[g + 1]])));
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][groups[g]])),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[1][groups[g + 1]])));
   };
   const __m128i space = _mm_set1_epi8(' ');
   unsigned n = 0;
