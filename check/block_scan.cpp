@@ -94,9 +94,11 @@ BLOCK_TARGET inline unsigned Count(std::uint64_t bits) {
   return static_cast<unsigned>(_mm_popcnt_u64(bits));
 }
 
+// A line break is the byte its low four bits pick from this row, as blanks are below.
 BLOCK_TARGET inline __m256i LineBreaks(__m256i v) {
-  return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+  const __m256i row = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0,
+                                       -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, '\r', 0, 0);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, v), v);
 }
 
 // Bytes below 32 that are not blanks: unsigned v < 32 exactly when max(v, 31) is 31.
@@ -105,6 +107,8 @@ BLOCK_TARGET inline __m256i Odd(__m256i v, __m256i blank) {
   return _mm256_andnot_si256(blank, _mm256_cmpeq_epi8(_mm256_max_epu8(v, below), below));
 }
 
+// With kOddMask false, `odd` only says whether there is an odd byte at all.
+template <bool kOddMask = false>
 BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -119,7 +123,12 @@ BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
   m.blanks = Bits(blankA, blankB);
   m.spaces = Bits(_mm256_cmpeq_epi8(a, space), _mm256_cmpeq_epi8(b, space));
   m.breaks = Bits(LineBreaks(a), LineBreaks(b));
-  m.odd = Bits(Odd(a, blankA), Odd(b, blankB));
+  if (kOddMask) {
+    m.odd = Bits(Odd(a, blankA), Odd(b, blankB));
+  } else {
+    const __m256i odd = _mm256_or_si256(Odd(a, blankA), Odd(b, blankB));
+    m.odd = !_mm256_testz_si256(odd, odd);
+  }
   return m;
 }
 
@@ -341,7 +350,7 @@ bool BlockFormsRun() {
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
-BLOCK_TARGET BlockMasks ClassifyBlock(const unsigned char* p) { return Classify(p); }
+BLOCK_TARGET BlockMasks ClassifyBlock(const unsigned char* p) { return Classify<true>(p); }
 BLOCK_TARGET std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces) {
   return RunCubes(runs, spaces);
 }
