@@ -27,8 +27,9 @@ void CheckLayoutWith() {
   Scan::ScanGaps(line, inputFile, false);
 
   ShortString inputSpill, outputSpill;
+  Scan bulk;
   while (!inputFile.AtEof() && !outputFile.AtEof()) {
-    Scan::QuickPasses(line, gapSum);
+    bulk.QuickPasses(line, gapSum);
     if (inputFile.AtEof() || outputFile.AtEof()) break;
     gapSum = SaturatingAdd(gapSum, Scan::ScanGaps(line, outputFile, true));
     // The input's word is read first, so a long one is the checker's fault.

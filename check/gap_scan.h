@@ -2,6 +2,7 @@
 // width limit on the contestant's lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/framework.h"
@@ -42,8 +43,9 @@ struct LineMeter {
 // with `countLength` (the contestant's output) each space and tab adds to the
 // line length and each CR or LF ends the line, while the input is only skipped.
 // ReadWord reads the next word, using `spill` where it needs a copy, and
-// SameWords compares two words so read. QuickPasses may take passes of the
-// check's word loop in bulk, as many as it can; it stops before one it cannot.
+// SameWords compares two words so read. QuickPasses, on an object that lives
+// through the check's word loop, may take passes of it in bulk, as many as it
+// can; it stops before one it cannot.
 
 struct ByteByByte {
   static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength);
@@ -52,7 +54,7 @@ struct ByteByByte {
     return spill;
   }
   static bool SameWords(std::string_view a, std::string_view b) { return a == b; }
-  static void QuickPasses(LineMeter&, std::int64_t&) {}
+  void QuickPasses(LineMeter&, std::int64_t&) {}
 };
 
 struct Buffered {
@@ -63,12 +65,19 @@ struct Buffered {
     return stream.ReadWord(spill);
   }
   static bool SameWords(std::string_view a, std::string_view b) { return SameBytes16(a, b); }
-  static void QuickPasses(LineMeter& line, std::int64_t& gapSum);
+  void QuickPasses(LineMeter& line, std::int64_t& gapSum);
   /// Takes passes of the word loop in one stretch, as many whole words as both
   /// windows hold, where the processor has the block forms; false when it takes none.
   static bool BlockRound(LineMeter& line, std::int64_t& gapSum);
 
  private:
+  // After a round that took nothing (odd bytes, long words, a buffer's end),
+  // the next calls leave rounds alone, for longer after each failure in a row:
+  // a report full of what rounds cannot take would otherwise pay for a failed
+  // round at every word.
+  static constexpr unsigned kLongestPause = 64;
+  unsigned roundsPaused_ = 0, pause_ = 1;
+
   template <bool kCountLength>
   static std::int64_t Scan(LineMeter& line, InStream& stream);
   template <bool kCountLength>
@@ -96,9 +105,19 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
 // word then blanks in the input. The windows stay in registers meanwhile; a
 // pass that does not fit is left, unread, to the byte-wise path.
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
-  while (BlockRound(line, gapSum)) {
+  if (roundsPaused_ > 0) {
+    --roundsPaused_;
+  } else {
+    bool took = false;
+    while (BlockRound(line, gapSum)) took = true;
+    if (took) {
+      pause_ = 1;
+    } else {
+      roundsPaused_ = pause_;
+      pause_ = std::min(2 * pause_, kLongestPause);
+    }
+    if (inputFile.AtEof() || outputFile.AtEof()) return;
   }
-  if (inputFile.AtEof() || outputFile.AtEof()) return;
   const unsigned char* out = outputFile.Window();
   const unsigned char* in = inputFile.Window();
   std::int64_t length = line.lineLength, sum = gapSum;
