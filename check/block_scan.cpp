@@ -138,10 +138,10 @@ BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
 // the count of each level j; a level follows from the one below it by one step
 // on and then across any tabs, which continue a run but are not spaces.
 inline std::uint64_t LevelUp(std::uint64_t level, std::uint64_t spaces, std::uint64_t tabs) {
-  const std::uint64_t step = level << 1;
-  // A carry into a tab ripples to the first byte after its tabs.
-  const std::uint64_t across = ((step & tabs) + tabs) & ~tabs;
-  return spaces & ((step & ~tabs) | across);
+  // Adding the tabs carries a step that lands on a tab on to the first byte
+  // after its tabs. No step lands where such a carry does (that byte follows a
+  // tab, not a space), so no two carries meet.
+  return spaces & ((level << 1) + tabs);
 }
 
 BLOCK_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
@@ -205,8 +205,7 @@ struct Measure {
   State state;
 
   BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks) {
-    const std::uint64_t runs = blanks & ~breaks;
-    spaces &= runs;
+    const std::uint64_t runs = blanks & ~breaks;  // spaces are among them
     // The block's cubes cut a run that crosses its edge in two, x and y spaces
     // (no run crosses two edges); (x + y)³ is x³ + y³ + 3xy(x + y).
     const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
