@@ -101,10 +101,11 @@ struct Generator {
   }
 };
 
-TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
-  Generator generate{std::mt19937_64(2024)};
-  int verdicts[6] = {};
-  for (int n = 0; n < 600; ++n) {
+// Runs the checker and the reference on `count` tests made by `generate`; both
+// must show the same bytes and end with the same status. Counts the verdicts.
+template <class Generate>
+void ExpectTheReferenceVerdicts(Generate& generate, int count, int (&verdicts)[6]) {
+  for (int n = 0; n < count; ++n) {
     harness::Case c = generate.Make();
     harness::Workspace ws;
     std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
@@ -115,6 +116,12 @@ TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
     ASSERT_EQ(fast.console, reference.console) << "case " << n;
     if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
   }
+}
+
+TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
+  Generator generate{std::mt19937_64(2024)};
+  int verdicts[6] = {};
+  ExpectTheReferenceVerdicts(generate, 600, verdicts);
   // The cases must reach every verdict, or they prove little.
   EXPECT_GT(verdicts[0], 20);
   EXPECT_GT(verdicts[1], 20);
@@ -189,17 +196,7 @@ struct StretchGenerator {
 TEST(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
   StretchGenerator generate{std::mt19937_64(77)};
   int verdicts[6] = {};
-  for (int n = 0; n < 300; ++n) {
-    harness::Case c = generate.Make();
-    harness::Workspace ws;
-    std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
-                ans = ws.Write("ans", c.answer);
-    harness::Outcome fast = harness::Launch(CHECKER_EXE, {in, out, ans});
-    harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
-    ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
-    ASSERT_EQ(fast.console, reference.console) << "case " << n;
-    if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
-  }
+  ExpectTheReferenceVerdicts(generate, 300, verdicts);
   EXPECT_GT(verdicts[0], 30);
   EXPECT_GT(verdicts[1], 100);
   EXPECT_GT(verdicts[2], 2);
