@@ -357,20 +357,39 @@ BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsi
   return Pack(p, keep, to);
 }
 
-BLOCK_TARGET bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
-  static const bool kRuns = BlockFormsRun();
-  if (!kRuns) return false;
+namespace {
+
+// What a round took: where each side stops, and what the output measured.
+struct Taken {
+  const unsigned char* outStop;
+  const unsigned char* inStop;
+  std::uint64_t cubes;
+  std::int64_t lineLength;
+};
+
+BLOCK_TARGET bool TakeRound(const LineMeter& line, Taken& taken) {
   Round round(line, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
-  for (std::uint64_t n = round.Words(); n > 0; n /= 2) {
-    if (!round.Try(n)) continue;
-    gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(round.Cubes()));
-    line.lineLength = round.LineLength();
-    outputFile.SkipTo(round.OutStop());
-    inputFile.SkipTo(round.InStop());
-    Scan<false>(line, inputFile);
-    return true;
-  }
+  for (std::uint64_t n = round.Words(); n > 0; n /= 2)
+    if (round.Try(n)) {
+      taken = {round.OutStop(), round.InStop(), round.Cubes(), round.LineLength()};
+      return true;
+    }
   return false;
+}
+
+}  // namespace
+
+// Compiled for every processor: nothing of the block forms may run before the check.
+bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
+  static const bool kRuns = BlockFormsRun();
+  Taken taken;
+  if (!kRuns || !TakeRound(line, taken)) return false;
+  gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
+  line.lineLength = taken.lineLength;
+  outputFile.SkipTo(taken.outStop);
+  inputFile.SkipTo(taken.inStop);
+  Scan<false>(line, inputFile);
+  return true;
 }
 
 #else
