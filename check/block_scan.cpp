@@ -230,6 +230,14 @@ struct Measure {
   }
 };
 
+// A separator is the first blank after a word: each one ends a word. `before`
+// holds whether the byte before the block is a blank, and moves on to its last.
+inline std::uint64_t Separators(std::uint64_t blanks, std::uint64_t& before) {
+  const std::uint64_t separators = blanks & ~((blanks << 1) | before);
+  before = blanks >> 63;
+  return separators;
+}
+
 // The bits of a block up to and including bit `at`.
 inline std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
 
@@ -255,9 +263,7 @@ class Round {
       // An odd byte, a block with no blank (a word that may pass 255 bytes) and
       // one of only spaces and tabs (a run that may grow past any bound) are the passes' work.
       if (m.odd || !m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
-      // A separator is the first blank after a word: each one ends a word.
-      const std::uint64_t separators = m.blanks & ~((m.blanks << 1) | before);
-      before = m.blanks >> 63;
+      const std::uint64_t separators = Separators(m.blanks, before);
       outSeparators_[b] = separators;
       outWordsBefore_[b] = words;
       outPackedBefore_[b] = packed;
@@ -274,8 +280,7 @@ class Round {
     for (b = 0; b < inLimit && words < outWords; ++b) {
       const BlockMasks m = Classify(in + 64 * b);
       if (m.odd || !m.blanks) break;
-      const std::uint64_t separators = m.blanks & ~((m.blanks << 1) | before);
-      before = m.blanks >> 63;
+      const std::uint64_t separators = Separators(m.blanks, before);
       inSeparators_[b] = separators;
       inWordsBefore_[b] = words;
       inPackedBefore_[b] = packed;

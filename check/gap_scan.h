@@ -100,10 +100,11 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
   return ScanSlowly<kCountLength>(line, stream);
 }
 
-// Passes of the word loop in bulk, each where it all lies in the first sixteen
-// bytes of both windows: spaces and line breaks then a word in the output, a
-// word then blanks in the input. The windows stay in registers meanwhile; a
-// pass that does not fit is left, unread, to the byte-wise path.
+// Passes of the word loop in bulk: first block rounds, as long as they take
+// words; then passes each where it all lies in the first sixteen bytes of both
+// windows: spaces and line breaks then a word in the output, a word then blanks
+// in the input. The windows stay in registers meanwhile; a pass that does not
+// fit is left, unread, to the byte-wise path.
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
   if (roundsPaused_ > 0) {
     --roundsPaused_;
