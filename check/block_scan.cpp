@@ -155,9 +155,6 @@ BLOCK_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spa
   return sum;
 }
 
-// With kMostlyKept, sixteen bytes that are all kept are copied as they are:
-// the input's words are mostly one blank apart, the output's seldom.
-template <bool kMostlyKept = false>
 BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
   unsigned char groups[8];  // keep, eight bits for each eight bytes
   std::memcpy(groups, &keep, sizeof groups);
@@ -170,11 +167,6 @@ BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, un
   unsigned n = 0;
   for (unsigned i = 0; i < 64; i += 16) {
     const __m128i bytes = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), space);
-    if (kMostlyKept && (keep >> i & 0xFFFF) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
-      n += 16;
-      continue;
-    }
     const __m128i packed = _mm_shuffle_epi8(bytes, orders(i / 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
     n += Count(groups[i / 8]);
@@ -182,6 +174,33 @@ BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, un
     n += Count(groups[i / 8 + 1]);
   }
   return n;
+}
+
+// Pack for a block that drops at most two bytes, as the input's blocks mostly
+// do (its words are mostly one blank apart): the block is copied whole, then
+// its tail again over each dropped byte. A missing drop copies bytes from 65
+// on to 64 and beyond, past the packed ones; so this reads up to 129 bytes
+// from p and writes up to 128 to `to`.
+BLOCK_TARGET inline void CopyBlock(const unsigned char* from, unsigned char* to) {
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_max_epu8(low, space));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_max_epu8(high, space));
+}
+
+BLOCK_TARGET inline unsigned PackFew(const unsigned char* p, std::uint64_t dropped, unsigned char* to) {
+  const unsigned first = static_cast<unsigned>(_tzcnt_u64(dropped));
+  const unsigned second = static_cast<unsigned>(_tzcnt_u64(_blsr_u64(dropped)));
+  CopyBlock(p, to);
+  CopyBlock(p + first + 1, to + first);
+  CopyBlock(p + second + 1, to + second - (dropped != 0));
+  return 64 - Count(dropped);
+}
+
+// The input's packing: PackFew where it can, else Pack.
+BLOCK_TARGET inline unsigned PackMostlyKept(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
+  return Count(~keep) <= 2 ? PackFew(p, ~keep, to) : Pack(p, keep, to);
 }
 
 // The place of the n-th set bit (n from 1) in `blocks` masks that hold at least
@@ -285,7 +304,7 @@ class Round {
       inWordsBefore_[b] = words;
       inPackedBefore_[b] = packed;
       words += Count(separators);
-      packed += Pack<true>(in + 64 * b, ~m.blanks | separators, packedIn_ + packed);
+      packed += PackMostlyKept(in + 64 * b, ~m.blanks | separators, packedIn_ + packed);
     }
     inBlocks_ = b;
     words_ = std::min(words, outWords);
@@ -337,7 +356,7 @@ class Round {
   std::uint32_t outWordsBefore_[kRoundBlocks], inWordsBefore_[kRoundBlocks];
   std::uint32_t outPackedBefore_[kRoundBlocks], inPackedBefore_[kRoundBlocks];
   Measure::State outMeasured_[kRoundBlocks];
-  // Packing writes up to 64 bytes past the packed ones.
+  // Packing writes up to 64 bytes past the packed ones, PackFew up to 128 past the block's.
   unsigned char packedOut_[kRoundBlocks * 64 + 64];
   unsigned char packedIn_[kRoundBlocks * 64 + 64];
   const unsigned char* outStop_ = nullptr;
@@ -359,7 +378,7 @@ BLOCK_TARGET std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces
   return RunCubes(runs, spaces);
 }
 BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
-  return Pack(p, keep, to);
+  return PackMostlyKept(p, keep, to);
 }
 
 namespace {

@@ -30,8 +30,8 @@ std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces);
 std::uint64_t CubesInBlockPlain(std::uint64_t runs, std::uint64_t spaces);
 
 /// Copies the bytes of p[0..63] whose bit is set in `keep` to `to`, in order,
-/// each byte of 32 or below as a space; returns how many. All 64 bytes of `to`
-/// may be written.
+/// each byte of 32 or below as a space; returns how many. The fast form reads
+/// up to p[128] and may write up to to[127] (the plain one to[63]) past them.
 unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsigned char* to);
 unsigned PackBlockPlain(const unsigned char* p, std::uint64_t keep, unsigned char* to);
 

@@ -28,8 +28,11 @@ class InStream {
  public:
   /// Read size of the stream's buffer.
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  /// Room after the data for the sentinel and for reading sixteen bytes at once.
-  static constexpr std::size_t kBufferRoom = 16;
+  /// How far past any byte of a window a hot loop may read.
+  static constexpr std::size_t kReadAhead = 16;
+  /// Room after the data for the sentinel and for reading ahead; the block
+  /// rounds read up to 65 bytes past a window's end.
+  static constexpr std::size_t kBufferRoom = 96;
 
   /// A stream reading through `buffer`, which it keeps for its lifetime.
   constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
@@ -145,7 +148,7 @@ class InStream {
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
 
-  static constexpr unsigned char kEndOfData[kBufferRoom] = {26, 26, 26, 26, 26, 26, 26, 26,
+  static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
                                                             26, 26, 26, 26, 26, 26, 26, 26};
 
   ShortString name_;

@@ -76,14 +76,21 @@ TEST_F(BlockForms, CubeRunsLikeThePlainForm) {
   }
 }
 
+// Keep masks of every kind, among them those that drop at most two bytes, which
+// take the copying form, with the drops at the edges.
 TEST_F(BlockForms, PackLikeThePlainForm) {
-  unsigned char fast[64], plain[64];
+  unsigned char fast[128], plain[64];
   for (int n = 0; n < 50000; ++n) {
-    const std::string b = RandomBlock(random);
+    // The block, then the 65 bytes past it that the fast form may read.
+    const std::string b = RandomBlock(random) + RandomBlock(random) + RandomBlock(random);
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     std::uint64_t keep = random();
     if (n % 3 == 0) keep = ~std::uint64_t{0} << (random() % 64);
     if (n % 5 == 0) keep = ~checker::ClassifyBlockPlain(p).blanks;
+    if (n % 7 == 0) keep = ~(std::uint64_t{1} << random() % 64);
+    if (n % 11 == 0) keep = ~(std::uint64_t{1} << random() % 64 | std::uint64_t{1} << random() % 64);
+    if (n % 13 == 0) keep = ~(std::uint64_t{1} << 63 | std::uint64_t{1} << (n % 2 ? 62 : 0));
+    if (n % 17 == 0) keep = ~std::uint64_t{0};
     const unsigned count = checker::PackBlockPlain(p, keep, plain);
     ASSERT_EQ(checker::PackBlock(p, keep, fast), count) << keep;
     ASSERT_EQ(std::string(reinterpret_cast<char*>(fast), count), std::string(reinterpret_cast<char*>(plain), count))
