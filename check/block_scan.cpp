@@ -212,40 +212,50 @@ BLOCK_TARGET inline unsigned PlaceOf(const std::uint64_t* masks, const std::uint
   return 64 * b + static_cast<unsigned>(_tzcnt_u64(bit));
 }
 
-// The gaps and lines of the output, a block at a time.
+// The gaps and lines of the output, a block at a time. A line only grows up to
+// its break, so one that is already over the width where a block ends is a
+// fault however it goes on: a block then says tooLong before its next break.
 struct Measure {
   struct State {
-    std::int64_t lastBreak;  // the place of the latest line break, counted from the round's start
-    std::uint64_t cubes = 0;
-    std::uint64_t open = 0;  // the spaces of a run that goes on into the next block
-    bool tooLong = false;
+    std::int64_t limit;      // the furthest place for the line's break: the last break's + 1 + width
+    std::uint64_t cubes;
+    std::uint64_t open;      // the spaces of a run that goes on into the next block
   };
   std::int16_t width;
   State state;
+  bool tooLong = false;
 
-  BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks) {
+  /// Block b's masks; `end`, where a block is measured only in part, holds the
+  /// bit after its last byte.
+  BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks,
+                          std::uint64_t end = 0) {
     const std::uint64_t runs = blanks & ~breaks;  // spaces are among them
     // The block's cubes cut a run that crosses its edge in two, x and y spaces
-    // (no run crosses two edges); (x + y)³ is x³ + y³ + 3xy(x + y).
+    // (no run crosses two edges); (x + y)³ is x³ + y³ + 3xy(x + y). Some byte
+    // of the block is no run's, so the leading and trailing runs are both short of 64.
     const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
     const unsigned trail = static_cast<unsigned>(__builtin_clzll(~runs));
     const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
     state.cubes += RunCubes(runs, spaces) + 3 * state.open * first * (state.open + first);
-    state.open = Count(spaces & ~_bzhi_u64(~std::uint64_t{0}, 64 - trail));
+    state.open = Count(spaces & ~(~std::uint64_t{0} >> trail));
 
-    // The first break ends a line that began before the block; later ones
-    // matter only where the width is under a block's length.
+    // The first break (or the block's end) ends a line that began before the
+    // block; later ones matter only where the width is under a block's length.
     const std::int64_t base = 64 * static_cast<std::int64_t>(b);
-    std::int64_t at = base + static_cast<std::int64_t>(_tzcnt_u64(breaks));
-    state.tooLong |= (breaks != 0) & (at - state.lastBreak - 1 > width);
+    std::int64_t at = base + static_cast<std::int64_t>(_tzcnt_u64(breaks | end));
+    tooLong |= at > state.limit;
     if (width < 64)
       for (std::uint64_t rest = breaks & (breaks - 1); rest; rest &= rest - 1) {
         const std::int64_t next = base + static_cast<std::int64_t>(_tzcnt_u64(rest));
-        state.tooLong |= next - at - 1 > width;
+        tooLong |= next - at - 1 > width;
         at = next;
       }
     const std::int64_t latest = base + 63 - static_cast<std::int64_t>(__builtin_clzll(breaks | 1));
-    state.lastBreak = breaks ? latest : state.lastBreak;
+    // Whether a block holds a break is as likely as not: a mask, hidden from
+    // the compiler, which would otherwise make it a branch again.
+    std::int64_t hasBreak = -static_cast<std::int64_t>(breaks != 0);
+    asm("" : "+r"(hasBreak));
+    state.limit += (latest + 1 + width - state.limit) & hasBreak;
   }
 };
 
@@ -274,7 +284,7 @@ class Round {
     // after a word, the input at a word.
     std::uint64_t before = 1;
     std::uint32_t words = 0, packed = 0;
-    Measure measure{line.width, {-1 - line.lineLength}};
+    Measure measure{line.width, {line.width - line.lineLength, 0, 0}};
     const unsigned outLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out) / 64));
     unsigned b = 0;
     for (; b < outLimit; ++b) {
@@ -290,6 +300,11 @@ class Round {
       words += Count(separators);
       packed += Pack(out + 64 * b, ~m.blanks | separators, packedOut_ + packed);
       measure.Block(b, m.blanks, m.spaces, m.breaks);
+      // No round goes on past a line that is too long.
+      if (measure.tooLong) {
+        ++b;
+        break;
+      }
     }
     outBlocks_ = b;
     const std::uint32_t outWords = words;
@@ -322,8 +337,8 @@ class Round {
     const BlockMasks o = Classify(out_ + 64 * outBlock);
     const std::uint64_t before = UpTo(outStop % 64) >> 1;
     Measure last{width_, outMeasured_[outBlock]};
-    last.Block(outBlock, o.blanks & before, o.spaces & before, o.breaks & before);
-    if (last.state.tooLong) return false;
+    last.Block(outBlock, o.blanks & before, o.spaces & before, o.breaks & before, before + 1);
+    if (last.tooLong) return false;
     const std::uint32_t packedOut =
         outPackedBefore_[outBlock] + Count((~o.blanks | outSeparators_[outBlock]) & UpTo(outStop % 64));
     const std::uint64_t inBlanks = Classify(in_ + 64 * inBlock).blanks;
@@ -334,7 +349,7 @@ class Round {
     outStop_ = out_ + outStop;
     inStop_ = in_ + inStop;
     cubes_ = last.state.cubes;
-    lineLength_ = static_cast<std::int64_t>(outStop) - last.state.lastBreak - 1;
+    lineLength_ = static_cast<std::int64_t>(outStop) - last.state.limit + width_;
     return true;
   }
 

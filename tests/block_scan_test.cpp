@@ -171,6 +171,23 @@ class Rounds : public BlockForms {
     return words;
   }
 
+  // The first word whose end takes its line past `width` (from 1, after the
+  // stated value's byte), or one past the last word.
+  static std::size_t FirstWordPast(const std::string& output, std::int64_t width) {
+    std::int64_t length = 0;
+    std::size_t words = 0;
+    for (std::size_t i = 1; i < output.size(); ++i) {
+      if (output[i] == '\n' || output[i] == '\r') {
+        length = 0;
+        continue;
+      }
+      ++length;
+      if (output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ') && (++words, length > width))
+        return words;
+    }
+    return words + 1;
+  }
+
   const unsigned char* inStart_ = nullptr;
   const unsigned char* outStart_ = nullptr;
 };
@@ -224,8 +241,9 @@ TEST_F(Rounds, StopRightBeforeAFaultForThePassesToFind) {
   longWord.insert(wordStart, 300, 'q');
   const Bend bends[] = {
       {"a changed word", changed, WordsIn(output.substr(1, wordStart - 1)) + 1},
-      // The line break after the joined lines is the first to see the long line.
-      {"two lines joined", joined, WordsIn(output.substr(1, output.find('\n', lf + 1))) + 1},
+      // A line only grows up to its break, so it is a fault from the word that
+      // takes it past the width on; the passes then find it at the break.
+      {"two lines joined", joined, FirstWordPast(joined, 60)},
       {"a word over 255 bytes", longWord, WordsIn(output.substr(1, wordStart - 1)) + 1},
   };
   for (const Bend& bend : bends) {
