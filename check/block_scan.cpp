@@ -102,13 +102,15 @@ BLOCK_TARGET inline __m256i LineBreaks(__m256i v) {
 }
 
 // Bytes below 32 that are not blanks: unsigned v < 32 exactly when max(v, 31) is 31.
-BLOCK_TARGET inline __m256i Odd(__m256i v, __m256i blank) {
+BLOCK_TARGET inline __m256i OddBytes(__m256i v, __m256i blank) {
   const __m256i below = _mm256_set1_epi8(31);
   return _mm256_andnot_si256(blank, _mm256_cmpeq_epi8(_mm256_max_epu8(v, below), below));
 }
 
-// With kOddMask false, `odd` only says whether there is an odd byte at all.
-template <bool kOddMask = false>
+// How much of the odd bytes to find: nothing, whether there is one, or where.
+enum class Odd { kIgnored, kAny, kMask };
+
+template <Odd kOdd>
 BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -123,10 +125,10 @@ BLOCK_TARGET inline BlockMasks Classify(const unsigned char* p) {
   m.blanks = Bits(blankA, blankB);
   m.spaces = Bits(_mm256_cmpeq_epi8(a, space), _mm256_cmpeq_epi8(b, space));
   m.breaks = Bits(LineBreaks(a), LineBreaks(b));
-  if (kOddMask) {
-    m.odd = Bits(Odd(a, blankA), Odd(b, blankB));
-  } else {
-    const __m256i odd = _mm256_or_si256(Odd(a, blankA), Odd(b, blankB));
+  if (kOdd == Odd::kMask) {
+    m.odd = Bits(OddBytes(a, blankA), OddBytes(b, blankB));
+  } else if (kOdd == Odd::kAny) {
+    const __m256i odd = _mm256_or_si256(OddBytes(a, blankA), OddBytes(b, blankB));
     m.odd = !_mm256_testz_si256(odd, odd);
   }
   return m;
@@ -288,10 +290,13 @@ class Round {
     const unsigned outLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out) / 64));
     unsigned b = 0;
     for (; b < outLimit; ++b) {
-      const BlockMasks m = Classify(out + 64 * b);
-      // An odd byte, a block with no blank (a word that may pass 255 bytes) and
-      // one of only spaces and tabs (a run that may grow past any bound) are the passes' work.
-      if (m.odd || !m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
+      // Odd bytes need no look here: the input's pass stops at them, and packing
+      // makes each one a space, so a round's packed output that holds one has
+      // more spaces than the input's for the same words, and cannot match it.
+      const BlockMasks m = Classify<Odd::kIgnored>(out + 64 * b);
+      // A block with no blank (a word that may pass 255 bytes) and one of only
+      // spaces and tabs (a run that may grow past any bound) are the passes' work.
+      if (!m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
       const std::uint64_t separators = Separators(m.blanks, before);
       outSeparators_[b] = separators;
       outWordsBefore_[b] = words;
@@ -312,7 +317,7 @@ class Round {
     words = packed = 0;
     const unsigned inLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (inEnd - in) / 64));
     for (b = 0; b < inLimit && words < outWords; ++b) {
-      const BlockMasks m = Classify(in + 64 * b);
+      const BlockMasks m = Classify<Odd::kAny>(in + 64 * b);
       if (m.odd || !m.blanks) break;
       const std::uint64_t separators = Separators(m.blanks, before);
       inSeparators_[b] = separators;
@@ -334,14 +339,14 @@ class Round {
     const unsigned inStop = PlaceOf(inSeparators_, inWordsBefore_, inBlocks_, n);
     // The output's gaps and lines end before its separator, the packed words with it.
     const unsigned outBlock = outStop / 64, inBlock = inStop / 64;
-    const BlockMasks o = Classify(out_ + 64 * outBlock);
+    const BlockMasks o = Classify<Odd::kIgnored>(out_ + 64 * outBlock);
     const std::uint64_t before = UpTo(outStop % 64) >> 1;
     Measure last{width_, outMeasured_[outBlock]};
     last.Block(outBlock, o.blanks & before, o.spaces & before, o.breaks & before, before + 1);
     if (last.tooLong) return false;
     const std::uint32_t packedOut =
         outPackedBefore_[outBlock] + Count((~o.blanks | outSeparators_[outBlock]) & UpTo(outStop % 64));
-    const std::uint64_t inBlanks = Classify(in_ + 64 * inBlock).blanks;
+    const std::uint64_t inBlanks = Classify<Odd::kIgnored>(in_ + 64 * inBlock).blanks;
     const std::uint32_t packedIn =
         inPackedBefore_[inBlock] + Count((~inBlanks | inSeparators_[inBlock]) & UpTo(inStop % 64));
     if (packedIn != packedOut || std::memcmp(packedIn_, packedOut_, packedIn) != 0) return false;
@@ -388,7 +393,7 @@ bool BlockFormsRun() {
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
-BLOCK_TARGET BlockMasks ClassifyBlock(const unsigned char* p) { return Classify<true>(p); }
+BLOCK_TARGET BlockMasks ClassifyBlock(const unsigned char* p) { return Classify<Odd::kMask>(p); }
 BLOCK_TARGET std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces) {
   return RunCubes(runs, spaces);
 }

@@ -231,10 +231,12 @@ TEST_F(Rounds, StopRightBeforeAFaultForThePassesToFind) {
     std::string output;
     std::size_t badWord;  // the word of the output whose pass must meet the fault
   };
-  std::string changed = output, joined = output, longWord = output;
+  std::string changed = output, joined = output, longWord = output, odd = output, endMark = output;
   const std::size_t at = output.size() / 2;
   const std::size_t wordStart = output.find_first_not_of(" \t\r\n", output.find_first_of(" \t", at));
   changed[wordStart] = '#';
+  odd[wordStart] = '\x01';
+  endMark[wordStart] = '\x1a';
   const std::size_t lf = output.find('\n', at);
   joined[lf] = ' ';
   if (joined[lf - 1] == '\r') joined[lf - 1] = ' ';
@@ -245,6 +247,9 @@ TEST_F(Rounds, StopRightBeforeAFaultForThePassesToFind) {
       // takes it past the width on; the passes then find it at the break.
       {"two lines joined", joined, FirstWordPast(joined, 60)},
       {"a word over 255 bytes", longWord, WordsIn(output.substr(1, wordStart - 1)) + 1},
+      // Rounds do not look for odd bytes in the output: its packed words must not match.
+      {"an odd byte in a word", odd, WordsIn(output.substr(1, wordStart - 1)) + 1},
+      {"the end mark in a word", endMark, WordsIn(output.substr(1, wordStart - 1)) + 1},
   };
   for (const Bend& bend : bends) {
     int rounds = 0;
@@ -254,6 +259,33 @@ TEST_F(Rounds, StopRightBeforeAFaultForThePassesToFind) {
     EXPECT_EQ(words, bend.badWord - 1) << bend.what;
     EXPECT_GT(rounds, 0) << bend.what;
   }
+}
+
+// Packing makes odd bytes spaces, so "a\x01b c" and "a b\x01c" pack alike; the
+// input's words must stop a round at them, or it would take two changed words.
+TEST_F(Rounds, StopBeforeOddBytesThatPackLikeBlanks) {
+  std::string input = "60\n", output = "0";
+  std::size_t lineLength = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const bool bent = i == 1500;
+    const std::string inWords = bent ? "ab\x01" "cd ef" : "w" + std::to_string(i);
+    const std::string outWords = bent ? "ab cd\x01" "ef" : inWords;
+    input += inWords + (i % 10 == 9 ? "\n" : " ");
+    if (lineLength + 1 + outWords.size() > 60) {
+      output += "\n";
+      lineLength = 0;
+    }
+    output += " " + outWords;
+    lineLength += 1 + outWords.size();
+  }
+  output += "\n";
+  int rounds = 0;
+  const Taken taken = ByRounds(input, output, &rounds);
+  // Not the bent words; all before them but those of the input's block that holds the odd byte.
+  const std::size_t words = WordsIn(output.substr(1, taken.output - 1));
+  EXPECT_LE(words, 1500u);
+  EXPECT_GE(words, 1480u);
+  EXPECT_GT(rounds, 0);
 }
 
 }  // namespace
