@@ -14,8 +14,9 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CHECKER_BLOCK_FORMS 1
+#include <cpuid.h>
 #include <immintrin.h>
-#define BLOCK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define BLOCK_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 #else
 #define CHECKER_BLOCK_FORMS 0
 #define BLOCK_TARGET
@@ -219,45 +220,42 @@ BLOCK_TARGET inline unsigned PlaceOf(const std::uint64_t* masks, const std::uint
 // fault however it goes on: a block then says tooLong before its next break.
 struct Measure {
   struct State {
-    std::int64_t limit;      // the furthest place for the line's break: the last break's + 1 + width
+    std::int64_t length;  // the line's length before the block
     std::uint64_t cubes;
-    std::uint64_t open;      // the spaces of a run that goes on into the next block
+    std::uint64_t open;   // the spaces of a run that goes on into the next block
   };
   std::int16_t width;
   State state;
   bool tooLong = false;
 
-  /// Block b's masks; `end`, where a block is measured only in part, holds the
-  /// bit after its last byte.
-  BLOCK_TARGET void Block(unsigned b, std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks,
+  /// A block's masks; `end`, where a block is measured only up to a place,
+  /// holds that place's bit, and `length` then runs on to the block's end.
+  BLOCK_TARGET void Block(std::uint64_t blanks, std::uint64_t spaces, std::uint64_t breaks,
                           std::uint64_t end = 0) {
     const std::uint64_t runs = blanks & ~breaks;  // spaces are among them
     // The block's cubes cut a run that crosses its edge in two, x and y spaces
     // (no run crosses two edges); (x + y)³ is x³ + y³ + 3xy(x + y). Some byte
     // of the block is no run's, so the leading and trailing runs are both short of 64.
-    const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
-    const unsigned trail = static_cast<unsigned>(__builtin_clzll(~runs));
-    const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
+    const std::uint64_t first = Count(_bzhi_u64(spaces, static_cast<unsigned>(_tzcnt_u64(~runs))));
     state.cubes += RunCubes(runs, spaces) + 3 * state.open * first * (state.open + first);
-    state.open = Count(spaces & ~(~std::uint64_t{0} >> trail));
+    state.open = Count(spaces & ~(~std::uint64_t{0} >> _lzcnt_u64(~runs)));
 
     // The first break (or the block's end) ends a line that began before the
     // block; later ones matter only where the width is under a block's length.
-    const std::int64_t base = 64 * static_cast<std::int64_t>(b);
-    std::int64_t at = base + static_cast<std::int64_t>(_tzcnt_u64(breaks | end));
-    tooLong |= at > state.limit;
+    std::int64_t at = static_cast<std::int64_t>(_tzcnt_u64(breaks | end));
+    tooLong |= state.length + at > width;
     if (width < 64)
       for (std::uint64_t rest = breaks & (breaks - 1); rest; rest &= rest - 1) {
-        const std::int64_t next = base + static_cast<std::int64_t>(_tzcnt_u64(rest));
+        const std::int64_t next = static_cast<std::int64_t>(_tzcnt_u64(rest));
         tooLong |= next - at - 1 > width;
         at = next;
       }
-    const std::int64_t latest = base + 63 - static_cast<std::int64_t>(__builtin_clzll(breaks | 1));
-    // Whether a block holds a break is as likely as not: a mask, hidden from
-    // the compiler, which would otherwise make it a branch again.
-    std::int64_t hasBreak = -static_cast<std::int64_t>(breaks != 0);
-    asm("" : "+r"(hasBreak));
-    state.limit += (latest + 1 + width - state.limit) & hasBreak;
+    // The bytes after the last break, or the whole block added on. Whether a
+    // block holds a break is as likely as not: a mask, hidden from the
+    // compiler, which would otherwise make it a branch again.
+    std::int64_t noBreak = static_cast<std::int64_t>(breaks != 0) - 1;
+    asm("" : "+r"(noBreak));
+    state.length = static_cast<std::int64_t>(_lzcnt_u64(breaks)) + (state.length & noBreak);
   }
 };
 
@@ -286,7 +284,7 @@ class Round {
     // after a word, the input at a word.
     std::uint64_t before = 1;
     std::uint32_t words = 0, packed = 0;
-    Measure measure{line.width, {line.width - line.lineLength, 0, 0}};
+    Measure measure{line.width, {line.lineLength, 0, 0}};
     const unsigned outLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out) / 64));
     unsigned b = 0;
     for (; b < outLimit; ++b) {
@@ -304,7 +302,7 @@ class Round {
       outMeasured_[b] = measure.state;
       words += Count(separators);
       packed += Pack(out + 64 * b, ~m.blanks | separators, packedOut_ + packed);
-      measure.Block(b, m.blanks, m.spaces, m.breaks);
+      measure.Block(m.blanks, m.spaces, m.breaks);
       // No round goes on past a line that is too long.
       if (measure.tooLong) {
         ++b;
@@ -342,7 +340,7 @@ class Round {
     const BlockMasks o = Classify<Odd::kIgnored>(out_ + 64 * outBlock);
     const std::uint64_t before = UpTo(outStop % 64) >> 1;
     Measure last{width_, outMeasured_[outBlock]};
-    last.Block(outBlock, o.blanks & before, o.spaces & before, o.breaks & before, before + 1);
+    last.Block(o.blanks & before, o.spaces & before, o.breaks & before, before + 1);
     if (last.tooLong) return false;
     const std::uint32_t packedOut =
         outPackedBefore_[outBlock] + Count((~o.blanks | outSeparators_[outBlock]) & UpTo(outStop % 64));
@@ -354,7 +352,7 @@ class Round {
     outStop_ = out_ + outStop;
     inStop_ = in_ + inStop;
     cubes_ = last.state.cubes;
-    lineLength_ = static_cast<std::int64_t>(outStop) - last.state.limit + width_;
+    lineLength_ = last.state.length - (64 - outStop % 64);
     return true;
   }
 
@@ -389,7 +387,10 @@ class Round {
 
 bool BlockFormsRun() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+  // Not every compiler's __builtin_cpu_supports knows LZCNT: it is asked of cpuid.
+  unsigned eax, ebx, ecx, edx;
+  const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
+  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 

@@ -17,7 +17,7 @@ struct BlockMasks {
   bool operator==(const BlockMasks&) const = default;
 };
 
-/// True where this processor runs the block forms (AVX2, BMI1 and BMI2, POPCNT).
+/// True where this processor runs the block forms (AVX2, BMI1 and BMI2, LZCNT, POPCNT).
 bool BlockFormsRun();
 
 /// The masks of p[0..63].

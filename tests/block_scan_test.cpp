@@ -30,7 +30,7 @@ std::string RandomBlock(std::mt19937_64& random) {
 class BlockForms : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!checker::BlockFormsRun()) GTEST_SKIP() << "this processor lacks AVX2, BMI or POPCNT";
+    if (!checker::BlockFormsRun()) GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
   }
   std::mt19937_64 random{64};
 };
