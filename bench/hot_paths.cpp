@@ -32,7 +32,7 @@ const std::string kReport = Report();
 // The block forms need AVX2 and the rest; elsewhere their rows say so.
 bool Runs(benchmark::State& state) {
   if (checker::BlockFormsRun()) return true;
-  state.SkipWithError("this processor lacks AVX2, BMI or POPCNT");
+  state.SkipWithError("this processor lacks AVX2, BMI, LZCNT or POPCNT");
   return false;
 }
 const auto* const kBytes = reinterpret_cast<const unsigned char*>(kReport.data());

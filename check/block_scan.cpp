@@ -161,20 +161,19 @@ BLOCK_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spa
 BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
   unsigned char groups[8];  // keep, eight bits for each eight bytes
   std::memcpy(groups, &keep, sizeof groups);
-  auto orders = [&groups](unsigned g) {  // SSE2 only, which every target has
-    return _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][groups[g]])),
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[1][groups[g + 1]])));
-  };
   const __m128i space = _mm_set1_epi8(' ');
   unsigned n = 0;
   for (unsigned i = 0; i < 64; i += 16) {
+    const unsigned low = groups[i / 8], high = groups[i / 8 + 1];
+    const __m128i orders = _mm_castps_si128(_mm_loadh_pi(
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][low]))),
+        reinterpret_cast<const __m64*>(kPackOrders.at[1][high])));
     const __m128i bytes = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), space);
-    const __m128i packed = _mm_shuffle_epi8(bytes, orders(i / 8));
+    const __m128i packed = _mm_shuffle_epi8(bytes, orders);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
-    n += Count(groups[i / 8]);
+    n += Count(low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));  // unaligned, as movhps allows
-    n += Count(groups[i / 8 + 1]);
+    n += Count(high);
   }
   return n;
 }
