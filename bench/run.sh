@@ -36,13 +36,24 @@ make_test() {
 medians() { tail -n +2 "$1" | awk -F, '{ print $4 }'; }
 
 make_test "$size"
-hyperfine -N -w 1 -r "$runs" --export-csv "$work/whole.csv" \
-  "$checker $work/in$size $work/out$size $work/ans$size $work/result" \
-  "dd if=$work/in$size of=/dev/null bs=64K" \
-  "dd if=$work/out$size of=/dev/null bs=64K" \
-  "wc -w $work/in$size $work/out$size" >/dev/null
-mapfile -t whole < <(medians "$work/whole.csv")
-check=${whole[0]} read_in=${whole[1]} read_out=${whole[2]} words=${whole[3]}
+# The four commands take turns, one run each, so that a slow spell of a shared
+# machine falls on all of them alike rather than on whichever ran through it.
+whole_commands=(
+  "$checker $work/in$size $work/out$size $work/ans$size $work/result"
+  "dd if=$work/in$size of=/dev/null bs=64K"
+  "dd if=$work/out$size of=/dev/null bs=64K"
+  "wc -w $work/in$size $work/out$size")
+hyperfine -N -r 1 "${whole_commands[@]}" >/dev/null  # warm-up
+for ((turn = 0; turn < runs; turn++)); do
+  hyperfine -N -r 1 --export-csv "$work/turn.csv" "${whole_commands[@]}" >/dev/null
+  medians "$work/turn.csv" >>"$work/turns"
+done
+# The median of command k's runs: every fourth line of the turns, from line k + 1.
+median_of() {
+  awk -v k="$1" 'NR % 4 == (k + 1) % 4' "$work/turns" | sort -g |
+    awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+}
+check=$(median_of 0) read_in=$(median_of 1) read_out=$(median_of 2) words=$(median_of 3)
 
 # Peak resident memory at 1 MiB, 64 MiB (or less) and the full size.
 middle=$((size < 64 ? (size + 1) / 2 : 64))

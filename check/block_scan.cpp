@@ -277,54 +277,18 @@ class Round {
   BLOCK_TARGET Round(const LineMeter& line, const unsigned char* out, const unsigned char* outEnd,
                      const unsigned char* in, const unsigned char* inEnd)
       : out_(out), in_(in), width_(line.width) {
-    // The loops keep their counts in locals: the packed bytes they store could
-    // otherwise be any member, which would then live in memory.
-    // The byte before each start counts as a blank: the output starts in the gap
-    // after a word, the input at a word.
-    std::uint64_t before = 1;
-    std::uint32_t words = 0, packed = 0;
-    Measure measure{line.width, {line.lineLength, 0, 0}};
-    const unsigned outLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out) / 64));
-    unsigned b = 0;
-    for (; b < outLimit; ++b) {
-      // Odd bytes need no look here: the input's pass stops at them, and packing
-      // makes each one a space, so a round's packed output that holds one has
-      // more spaces than the input's for the same words, and cannot match it.
-      const BlockMasks m = Classify<Odd::kIgnored>(out + 64 * b);
-      // A block with no blank (a word that may pass 255 bytes) and one of only
-      // spaces and tabs (a run that may grow past any bound) are the passes' work.
-      if (!m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
-      const std::uint64_t separators = Separators(m.blanks, before);
-      outSeparators_[b] = separators;
-      outWordsBefore_[b] = words;
-      outPackedBefore_[b] = packed;
-      outMeasured_[b] = measure.state;
-      words += Count(separators);
-      packed += Pack(out + 64 * b, ~m.blanks | separators, packedOut_ + packed);
-      measure.Block(m.blanks, m.spaces, m.breaks);
-      // No round goes on past a line that is too long.
-      if (measure.tooLong) {
-        ++b;
-        break;
-      }
+    // Each side stops at as many words as the other has where it has fewer.
+    // That is mostly the output, whose pass costs more: it goes first, unless
+    // the input's window is too short for a whole round.
+    std::uint32_t outWords, inWords;
+    if (inEnd - in >= static_cast<std::ptrdiff_t>(kRoundBlocks * 64)) {
+      outWords = PassOutput<false>(line, outEnd, 0);
+      inWords = PassInput(inEnd, outWords);
+    } else {
+      inWords = PassInput(inEnd, UINT32_MAX);
+      outWords = PassOutput<true>(line, outEnd, inWords);
     }
-    outBlocks_ = b;
-    const std::uint32_t outWords = words;
-    before = 1;
-    words = packed = 0;
-    const unsigned inLimit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (inEnd - in) / 64));
-    for (b = 0; b < inLimit && words < outWords; ++b) {
-      const BlockMasks m = Classify<Odd::kAny>(in + 64 * b);
-      if (m.odd || !m.blanks) break;
-      const std::uint64_t separators = Separators(m.blanks, before);
-      inSeparators_[b] = separators;
-      inWordsBefore_[b] = words;
-      inPackedBefore_[b] = packed;
-      words += Count(separators);
-      packed += PackMostlyKept(in + 64 * b, ~m.blanks | separators, packedIn_ + packed);
-    }
-    inBlocks_ = b;
-    words_ = std::min(words, outWords);
+    words_ = std::min(inWords, outWords);
   }
 
   /// Whole words that both windows hold.
@@ -361,7 +325,67 @@ class Round {
   std::uint64_t Cubes() const { return cubes_; }
   std::int64_t LineLength() const { return lineLength_; }
 
+
  private:
+  // The passes keep their counts in locals: the packed bytes they store could
+  // otherwise be any member, which would then live in memory. The byte before
+  // each start counts as a blank: the output starts in the gap after a word,
+  // the input at a word. Each stops once it has `enough` words; the output's
+  // only where kBounded says so, as a test less in its costlier loop.
+
+  template <bool kBounded>
+  BLOCK_TARGET std::uint32_t PassOutput(const LineMeter& line, const unsigned char* outEnd,
+                                        std::uint32_t enough) {
+    std::uint64_t before = 1;
+    std::uint32_t words = 0, packed = 0;
+    Measure measure{line.width, {line.lineLength, 0, 0}};
+    const unsigned limit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (outEnd - out_) / 64));
+    unsigned b = 0;
+    for (; b < limit && (!kBounded || words < enough); ++b) {
+      // Odd bytes need no look here: the input's pass stops at them, and packing
+      // makes each one a space, so a round's packed output that holds one has
+      // more spaces than the input's for the same words, and cannot match it.
+      const BlockMasks m = Classify<Odd::kIgnored>(out_ + 64 * b);
+      // A block with no blank (a word that may pass 255 bytes) and one of only
+      // spaces and tabs (a run that may grow past any bound) are the passes' work.
+      if (!m.blanks || (m.blanks & ~m.breaks) == ~std::uint64_t{0}) break;
+      const std::uint64_t separators = Separators(m.blanks, before);
+      outSeparators_[b] = separators;
+      outWordsBefore_[b] = words;
+      outPackedBefore_[b] = packed;
+      outMeasured_[b] = measure.state;
+      words += Count(separators);
+      packed += Pack(out_ + 64 * b, ~m.blanks | separators, packedOut_ + packed);
+      measure.Block(m.blanks, m.spaces, m.breaks);
+      // No round goes on past a line that is too long.
+      if (measure.tooLong) {
+        ++b;
+        break;
+      }
+    }
+    outBlocks_ = b;
+    return words;
+  }
+
+  BLOCK_TARGET std::uint32_t PassInput(const unsigned char* inEnd, std::uint32_t enough) {
+    std::uint64_t before = 1;
+    std::uint32_t words = 0, packed = 0;
+    const unsigned limit = static_cast<unsigned>(std::min<std::ptrdiff_t>(kRoundBlocks, (inEnd - in_) / 64));
+    unsigned b = 0;
+    for (; b < limit && words < enough; ++b) {
+      const BlockMasks m = Classify<Odd::kAny>(in_ + 64 * b);
+      if (m.odd || !m.blanks) break;
+      const std::uint64_t separators = Separators(m.blanks, before);
+      inSeparators_[b] = separators;
+      inWordsBefore_[b] = words;
+      inPackedBefore_[b] = packed;
+      words += Count(separators);
+      packed += PackMostlyKept(in_ + 64 * b, ~m.blanks | separators, packedIn_ + packed);
+    }
+    inBlocks_ = b;
+    return words;
+  }
+
   const unsigned char* out_;
   const unsigned char* in_;
   std::int16_t width_;
