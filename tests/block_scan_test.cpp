@@ -111,8 +111,10 @@ class Rounds : public BlockForms {
     std::int64_t gapSum = 0, lineLength = 0;
   };
 
+  // Named after the test, as CTest runs the tests side by side.
   std::string Write(const char* name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + "rounds_" + name;
+    const std::string path = ::testing::TempDir() + "rounds_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
