@@ -27,7 +27,7 @@ extern bool allowReadAtEof;
 class InStream {
  public:
   /// Read size of the stream's buffer.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 128 * 1024;
   /// How far past any byte of a window a hot loop may read.
   static constexpr std::size_t kReadAhead = 16;
   /// Room after the data for the sentinel and for reading ahead; the block

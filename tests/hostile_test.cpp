@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/in_stream.h"
 #include "tests/messages.h"
 #include "tests/verdicts.h"
 
@@ -135,9 +136,9 @@ TEST(LongRuns, NoCountWraps) {
   }
 }
 
-// A byte 26 on, before and after the 64 KiB read-buffer boundary, and files
-// that end exactly there, in each file; a lost, doubled or ignored byte
-// changes the verdict.
+// A byte 26 on, before and after the read buffer's boundary, and files that
+// end exactly there, in each file; a lost, doubled or ignored byte changes the
+// verdict.
 std::vector<Case> BoundaryCases() {
   static std::deque<std::string> names;
   std::vector<Case> cases;
@@ -150,13 +151,14 @@ std::vector<Case> BoundaryCases() {
   auto padded = [](std::string head, std::size_t offset, std::string_view tail) {
     return head.append(offset - head.size(), '\n').append(tail);
   };
-  for (std::size_t at : {65534u, 65535u, 65536u, 65537u, 131072u}) {
+  constexpr std::size_t kBuffer = checker::InStream::kBufferSize;
+  for (std::size_t at : {kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " at offset " + std::to_string(at);
     add("a byte 26 in the output" + where, in, padded("0", at - 2, "ab\x1a" "cd\n"), ans);
     add("a byte 26 in the input" + where, padded("10", at - 2, "ab\x1a" "cd\n"), out, ans);
     add("a byte 26 in the answer" + where, in, out, padded("", at - 1, "0\x1a" "5"));
   }
-  for (std::size_t size : {65536u, 65537u, 131072u}) {
+  for (std::size_t size : {kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " ends at " + std::to_string(size);
     add("the output" + where, in, padded("0", size - 2, "ab"), ans);
     add("the input" + where, padded("10", size - 2, "ab"), out, ans);
