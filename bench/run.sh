@@ -36,24 +36,27 @@ make_test() {
 medians() { tail -n +2 "$1" | awk -F, '{ print $4 }'; }
 
 make_test "$size"
-# The four commands take turns, one run each, so that a slow spell of a shared
-# machine falls on all of them alike rather than on whichever ran through it.
-whole_commands=(
+# The check and the two reads take turns, one run each, so that a slow spell of
+# a shared machine falls on all three alike rather than on whichever ran
+# through it. wc -w runs apart, afterwards: its seconds of work would slow
+# whatever ran right after it.
+turn_commands=(
   "$checker $work/in$size $work/out$size $work/ans$size $work/result"
   "dd if=$work/in$size of=/dev/null bs=64K"
-  "dd if=$work/out$size of=/dev/null bs=64K"
-  "wc -w $work/in$size $work/out$size")
-hyperfine -N -r 1 "${whole_commands[@]}" >/dev/null  # warm-up
+  "dd if=$work/out$size of=/dev/null bs=64K")
+hyperfine -N -r 1 "${turn_commands[@]}" >/dev/null  # warm-up
 for ((turn = 0; turn < runs; turn++)); do
-  hyperfine -N -r 1 --export-csv "$work/turn.csv" "${whole_commands[@]}" >/dev/null
+  hyperfine -N -r 1 --export-csv "$work/turn.csv" "${turn_commands[@]}" >/dev/null
   medians "$work/turn.csv" >>"$work/turns"
 done
-# The median of command k's runs: every fourth line of the turns, from line k + 1.
+# The median of command k's runs: every third line of the turns, from line k + 1.
 median_of() {
-  awk -v k="$1" 'NR % 4 == (k + 1) % 4' "$work/turns" | sort -g |
+  awk -v k="$1" 'NR % 3 == (k + 1) % 3' "$work/turns" | sort -g |
     awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
-check=$(median_of 0) read_in=$(median_of 1) read_out=$(median_of 2) words=$(median_of 3)
+check=$(median_of 0) read_in=$(median_of 1) read_out=$(median_of 2)
+hyperfine -N -w 1 -r "$runs" --export-csv "$work/words.csv" "wc -w $work/in$size $work/out$size" >/dev/null
+words=$(medians "$work/words.csv")
 
 # Peak resident memory at 1 MiB, 64 MiB (or less) and the full size.
 middle=$((size < 64 ? (size + 1) / 2 : 64))
