@@ -178,11 +178,7 @@ BLOCK_TARGET inline unsigned Pack(const unsigned char* p, std::uint64_t keep, un
   return n;
 }
 
-// Pack for a block that drops at most two bytes, as the input's blocks mostly
-// do (its words are mostly one blank apart): the block is copied whole, then
-// its tail again over each dropped byte. A missing drop copies bytes from 65
-// on to 64 and beyond, past the packed ones; so this reads up to 129 bytes
-// from p and writes up to 128 to `to`.
+// 64 bytes, each of 32 or below as a space.
 BLOCK_TARGET inline void CopyBlock(const unsigned char* from, unsigned char* to) {
   const __m256i space = _mm256_set1_epi8(' ');
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
@@ -191,6 +187,11 @@ BLOCK_TARGET inline void CopyBlock(const unsigned char* from, unsigned char* to)
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_max_epu8(high, space));
 }
 
+// Pack for a block that drops at most two bytes, as the input's blocks mostly
+// do (its words are mostly one blank apart): the block is copied whole, then
+// its tail again over each dropped byte. A missing drop copies bytes from 65
+// on to 64 and beyond, past the packed ones; so this reads up to 129 bytes
+// from p and writes up to 128 to `to`.
 BLOCK_TARGET inline unsigned PackFew(const unsigned char* p, std::uint64_t dropped, unsigned char* to) {
   const unsigned first = static_cast<unsigned>(_tzcnt_u64(dropped));
   const unsigned second = static_cast<unsigned>(_tzcnt_u64(_blsr_u64(dropped)));
@@ -277,9 +278,9 @@ class Round {
   BLOCK_TARGET Round(const LineMeter& line, const unsigned char* out, const unsigned char* outEnd,
                      const unsigned char* in, const unsigned char* inEnd)
       : out_(out), in_(in), width_(line.width) {
-    // Each side stops at as many words as the other has where it has fewer.
-    // That is mostly the output, whose pass costs more: it goes first, unless
-    // the input's window is too short for a whole round.
+    // The side that goes second stops once it has as many words as the first.
+    // The output mostly has fewer, and its pass costs more: it goes first,
+    // unless the input's window is too short for a whole round.
     std::uint32_t outWords, inWords;
     if (inEnd - in >= static_cast<std::ptrdiff_t>(kRoundBlocks * 64)) {
       outWords = PassOutput<false>(line, outEnd, 0);
@@ -324,7 +325,6 @@ class Round {
   const unsigned char* InStop() const { return inStop_; }
   std::uint64_t Cubes() const { return cubes_; }
   std::int64_t LineLength() const { return lineLength_; }
-
 
  private:
   // The passes keep their counts in locals: the packed bytes they store could
@@ -397,7 +397,8 @@ class Round {
   std::uint32_t outWordsBefore_[kRoundBlocks], inWordsBefore_[kRoundBlocks];
   std::uint32_t outPackedBefore_[kRoundBlocks], inPackedBefore_[kRoundBlocks];
   Measure::State outMeasured_[kRoundBlocks];
-  // Packing writes up to 64 bytes past the packed ones, PackFew up to 128 past the block's.
+  // A block's packing writes up to 128 bytes from where its own start, which
+  // is at most 64 bytes a block on: up to 64 past the last block.
   unsigned char packedOut_[kRoundBlocks * 64 + 64];
   unsigned char packedIn_[kRoundBlocks * 64 + 64];
   const unsigned char* outStop_ = nullptr;
