@@ -270,6 +270,14 @@ inline std::uint64_t Separators(std::uint64_t blanks, std::uint64_t& before) {
 // The bits of a block up to and including bit `at`.
 inline std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
 
+// What a round took: where each side stops (at its separator), and what the output measured.
+struct Taken {
+  const unsigned char* outStop;
+  const unsigned char* inStop;
+  std::uint64_t cubes;
+  std::int64_t lineLength;
+};
+
 // One round. A single pass over each window classifies its blocks, packs them
 // and measures the output, noting where each block starts in all three; an
 // attempt on the first n words then only redoes the block where they end.
@@ -295,8 +303,8 @@ class Round {
   /// Whole words that both windows hold.
   std::uint64_t Words() const { return words_; }
 
-  /// Checks the first n words; true, with the results, when they pass.
-  BLOCK_TARGET bool Try(std::uint64_t n) {
+  /// Checks the first n words; true, with what they take, when they pass.
+  BLOCK_TARGET bool Try(std::uint64_t n, Taken& taken) {
     const unsigned outStop = PlaceOf(outSeparators_, outWordsBefore_, outBlocks_, n);
     const unsigned inStop = PlaceOf(inSeparators_, inWordsBefore_, inBlocks_, n);
     // The output's gaps and lines end before its separator, the packed words with it.
@@ -313,18 +321,9 @@ class Round {
         inPackedBefore_[inBlock] + Count((~inBlanks | inSeparators_[inBlock]) & UpTo(inStop % 64));
     if (packedIn != packedOut || std::memcmp(packedIn_, packedOut_, packedIn) != 0) return false;
 
-    outStop_ = out_ + outStop;
-    inStop_ = in_ + inStop;
-    cubes_ = last.state.cubes;
-    lineLength_ = last.state.length - (64 - outStop % 64);
+    taken = {out_ + outStop, in_ + inStop, last.state.cubes, last.state.length - (64 - outStop % 64)};
     return true;
   }
-
-  // After a successful Try: where each side stops (at its separator), and what the output measured.
-  const unsigned char* OutStop() const { return outStop_; }
-  const unsigned char* InStop() const { return inStop_; }
-  std::uint64_t Cubes() const { return cubes_; }
-  std::int64_t LineLength() const { return lineLength_; }
 
  private:
   // The passes keep their counts in locals: the packed bytes they store could
@@ -401,10 +400,6 @@ class Round {
   // is at most 64 bytes a block on: up to 64 past the last block.
   unsigned char packedOut_[kRoundBlocks * 64 + 64];
   unsigned char packedIn_[kRoundBlocks * 64 + 64];
-  const unsigned char* outStop_ = nullptr;
-  const unsigned char* inStop_ = nullptr;
-  std::uint64_t cubes_ = 0;
-  std::int64_t lineLength_ = 0;
 };
 
 }  // namespace
@@ -428,21 +423,10 @@ BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsi
 
 namespace {
 
-// What a round took: where each side stops, and what the output measured.
-struct Taken {
-  const unsigned char* outStop;
-  const unsigned char* inStop;
-  std::uint64_t cubes;
-  std::int64_t lineLength;
-};
-
 BLOCK_TARGET bool TakeRound(const LineMeter& line, Taken& taken) {
   Round round(line, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
   for (std::uint64_t n = round.Words(); n > 0; n /= 2)
-    if (round.Try(n)) {
-      taken = {round.OutStop(), round.InStop(), round.Cubes(), round.LineLength()};
-      return true;
-    }
+    if (round.Try(n, taken)) return true;
   return false;
 }
 
