@@ -85,7 +85,6 @@ alignas(64) constexpr PackOrders kPackOrders = MakePackOrders();
 
 constexpr unsigned kRoundBlocks = 64;
 
-
 BLOCK_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
