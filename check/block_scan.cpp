@@ -420,30 +420,6 @@ BLOCK_TARGET unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsi
   return PackMostlyKept(p, keep, to);
 }
 
-namespace {
-
-BLOCK_TARGET bool TakeRound(const LineMeter& line, Taken& taken) {
-  Round round(line, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(), inputFile.WindowEnd());
-  for (std::uint64_t n = round.Words(); n > 0; n /= 2)
-    if (round.Try(n, taken)) return true;
-  return false;
-}
-
-}  // namespace
-
-// Compiled for every processor: nothing of the block forms may run before the check.
-bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
-  static const bool kRuns = BlockFormsRun();
-  Taken taken;
-  if (!kRuns || !TakeRound(line, taken)) return false;
-  gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
-  line.lineLength = taken.lineLength;
-  outputFile.SkipTo(taken.outStop);
-  inputFile.SkipTo(taken.inStop);
-  Scan<false>(line, inputFile);
-  return true;
-}
-
 #else
 
 bool BlockFormsRun() { return false; }
@@ -454,7 +430,6 @@ std::uint64_t CubesInBlock(std::uint64_t runs, std::uint64_t spaces) {
 unsigned PackBlock(const unsigned char* p, std::uint64_t keep, unsigned char* to) {
   return PackBlockPlain(p, keep, to);
 }
-bool Buffered::BlockRound(LineMeter&, std::int64_t&) { return false; }
 
 #endif
 

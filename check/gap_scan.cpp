@@ -1,6 +1,8 @@
 // The gap scan over the blanks between words, in its two forms.
 #include "check/gap_scan.h"
 
+#include "check/stretch.h"
+
 namespace checker {
 
 std::int64_t ByteByByte::ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
@@ -72,6 +74,31 @@ std::int64_t Buffered::ScanSlowly(LineMeter& line, InStream& stream) {
         return SaturatingAdd(sum, SaturatingCube(gap));
     }
   }
+}
+
+namespace {
+
+const stretch::Kernels* BlockKernels() {
+  static const stretch::Kernels* const kKernels = stretch::Avx2KernelsRun() ? stretch::kAvx2Kernels : nullptr;
+  return kKernels;
+}
+
+}  // namespace
+
+bool Buffered::BlockRoundsRun() { return BlockKernels() != nullptr; }
+
+bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
+  const stretch::Kernels* kernels = BlockKernels();
+  stretch::Taken taken;
+  if (!kernels || !stretch::Take(*kernels, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(),
+                                 inputFile.WindowEnd(), line.lineLength, line.width, taken))
+    return false;
+  gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
+  line.lineLength = taken.lineLength;
+  outputFile.SkipTo(taken.outStop);
+  inputFile.SkipTo(taken.inStop);
+  Scan<false>(line, inputFile);
+  return true;
 }
 
 template std::int64_t Buffered::ScanSlowly<true>(LineMeter&, InStream&);

@@ -5,23 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "check/layout_rule.h"
 #include "framework/framework.h"
 
 namespace checker {
-
-/// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
-constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
-}
-
-/// gap³ for a non-negative gap, saturating like SaturatingAdd.
-constexpr std::int64_t SaturatingCube(std::int64_t gap) {
-  std::int64_t square, cube;
-  if (__builtin_mul_overflow(gap, gap, &square) || __builtin_mul_overflow(square, gap, &cube))
-    return INT64_MAX;
-  return cube;
-}
 
 /// The contestant's current line, measured against the width.
 struct LineMeter {
@@ -31,7 +18,7 @@ struct LineMeter {
   /// At a line break of the output (or at its end): a line over the width is a
   /// wrong answer; otherwise a new line starts.
   void EndLine() {
-    if (lineLength > width) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
+    if (!LineFits(lineLength, width)) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
     lineLength = 0;
   }
 };
@@ -69,6 +56,8 @@ struct Buffered {
   /// Takes passes of the word loop in one stretch, as many whole words as both
   /// windows hold, where the processor has the block forms; false when it takes none.
   static bool BlockRound(LineMeter& line, std::int64_t& gapSum);
+  /// True where the processor runs block rounds.
+  static bool BlockRoundsRun();
 
  private:
   // After a round that took nothing (odd bytes, long words, a buffer's end),
@@ -106,9 +95,13 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
 // in the input. The windows stay in registers meanwhile; a pass that does not
 // fit is left, unread, to the byte-wise path.
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
-  if (roundsPaused_ > 0) {
-    --roundsPaused_;
-  } else {
+  if (BlockRoundsRun()) {
+    // Rounds, or a word at a time: the plain passes cross the ends of the
+    // buffers and meet what stopped a round, then rounds go on.
+    if (roundsPaused_ > 0) {
+      --roundsPaused_;
+      return;
+    }
     bool took = false;
     while (BlockRound(line, gapSum)) took = true;
     if (took) {
@@ -117,7 +110,7 @@ inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
       roundsPaused_ = pause_;
       pause_ = std::min(2 * pause_, kLongestPause);
     }
-    if (inputFile.AtEof() || outputFile.AtEof()) return;
+    return;
   }
   const unsigned char* out = outputFile.Window();
   const unsigned char* in = inputFile.Window();
@@ -138,7 +131,7 @@ inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
       const unsigned at = static_cast<unsigned>(__builtin_ctz(breaks));
       length = SaturatingAdd(length, at - run);
       sum = SaturatingAdd(sum, static_cast<std::int64_t>(at - run) * (at - run) * (at - run));
-      if (length > line.width) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
+      if (!LineFits(length, line.width)) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
       length = 0;
       run = at + 1;
     }

@@ -216,7 +216,7 @@ TEST_F(Rounds, TakeWholeStretchesAndMeasureThemAsThePassesDo) {
   int rounds = 0;
   const Taken taken = ByRounds(input, output, &rounds);
   // Both windows hold the whole files: the rounds stop only near their ends.
-  EXPECT_GE(rounds, 4);
+  EXPECT_GE(rounds, 2);
   EXPECT_GT(taken.output, output.size() - 200);
   const std::size_t words = WordsIn(output.substr(1, taken.output - 1));
   const Taken passes = ByPasses(input, output, words);

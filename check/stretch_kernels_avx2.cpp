@@ -1,0 +1,370 @@
+// The kernels with AVX2: each block becomes bit masks of its blanks, spaces
+// and runs in a few vector steps, its words are packed by shuffles, the cubes of
+// its gaps and its lines come from the masks, all with no work per word.
+// Compiled for AVX2 function by function, so that the program runs on any
+// x86-64 and picks these only where the processor has them.
+#include "check/layout_rule.h"
+#include "check/stretch_kernels.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#define AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+
+namespace checker::stretch {
+
+namespace {
+
+// A set of bytes that a shuffle finds: a byte belongs exactly when the row's
+// entry at its low four bits equals it. Bytes of 128 and above pick 0, which
+// they never equal; an entry with no member holds 128, which no byte below 128 equals.
+struct ShuffleRow {
+  unsigned char at[16];
+};
+
+constexpr ShuffleRow RowOf(bool (*member)(unsigned char)) {
+  ShuffleRow row{};
+  for (auto& entry : row.at) entry = 128;
+  for (unsigned c = 1; c < 128; ++c)
+    if (member(static_cast<unsigned char>(c))) row.at[c & 15] = static_cast<unsigned char>(c);
+  return row;
+}
+
+// What the shuffle and the comparison make of byte c.
+constexpr bool Picks(const ShuffleRow& row, unsigned c) { return c < 128 && row.at[c & 15] == c; }
+
+constexpr bool RowHolds(const ShuffleRow& row, bool (*member)(unsigned char)) {
+  for (unsigned c = 0; c < 256; ++c)
+    if (Picks(row, c) != member(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+constexpr ShuffleRow kBlankRow = RowOf(IsBlank);
+constexpr ShuffleRow kRunRow = RowOf(IsRunByte);
+static_assert(RowHolds(kBlankRow, IsBlank), "one blank for each low four bits, none of them 0 or from 128 on");
+static_assert(RowHolds(kRunRow, IsRunByte), "one run byte for each low four bits");
+static_assert(IsGapSpace(' ') && !IsGapSpace('\t'), "the gap's spaces are the bytes 32");
+
+// Packing makes every byte of 32 or below a space where a block holds no other
+// byte below 32 than its blanks: those then are all that turn into spaces.
+static_assert(IsBlank(' ') && ' ' == 32, "the packed separator is the highest byte that packing raises");
+
+// Shuffle orders for packing eight bytes: entry m lists the places of m's set
+// bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
+// Both halves' orders in one table, so that one base register serves both.
+struct PackOrders {
+  unsigned char at[2][256][8];
+};
+
+constexpr PackOrders MakePackOrders() {
+  PackOrders orders{};
+  for (unsigned half = 0; half < 2; ++half)
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned n = 0;
+      for (unsigned i = 0; i < 8; ++i)
+        if (m >> i & 1) orders.at[half][m][n++] = static_cast<unsigned char>(i + 8 * half);
+      for (; n < 8; ++n) orders.at[half][m][n] = 0x80;
+    }
+  return orders;
+}
+
+alignas(64) constexpr PackOrders kPackOrders = MakePackOrders();
+
+AVX2_TARGET inline __m256i Row(const ShuffleRow& row) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.at));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+AVX2_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+AVX2_TARGET inline unsigned Count(std::uint64_t bits) { return static_cast<unsigned>(_mm_popcnt_u64(bits)); }
+
+AVX2_TARGET inline __m256i Members(__m256i row, __m256i v) {
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, v), v);
+}
+
+// Whether bytes below 32 other than blanks are among the 64: unsigned v < 32
+// exactly when max(v, 31) is 31.
+AVX2_TARGET inline bool AnyOdd(__m256i a, __m256i b, __m256i blankA, __m256i blankB) {
+  const __m256i below = _mm256_set1_epi8(31);
+  const __m256i oddA = _mm256_andnot_si256(blankA, _mm256_cmpeq_epi8(_mm256_max_epu8(a, below), below));
+  const __m256i oddB = _mm256_andnot_si256(blankB, _mm256_cmpeq_epi8(_mm256_max_epu8(b, below), below));
+  const __m256i odd = _mm256_or_si256(oddA, oddB);
+  return !_mm256_testz_si256(odd, odd);
+}
+
+// The bits of a block up to and including bit `at` (0 to 63).
+inline std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
+
+// A separator is the first blank after a word: each one ends a word. `before`
+// holds whether the byte before the block is a blank, and moves on to its last.
+inline std::uint64_t Separators(std::uint64_t blanks, std::uint64_t& before) {
+  const std::uint64_t separators = blanks & ~((blanks << 1) | before);
+  before = blanks >> 63;
+  return separators;
+}
+
+// Level j of a run is its j-th space: a run of g spaces has spaces at levels 1
+// to g, and g³ is the sum over its levels of j³ - (j-1)³, which is 1 at level 1
+// and 6(j-1) above it. So the cubes are the count of level 1 plus 6(j-1) times
+// the count of each level j; a level follows from the one below it by one step
+// on and then across any tabs, which continue a run but are not spaces.
+inline std::uint64_t LevelUp(std::uint64_t level, std::uint64_t spaces, std::uint64_t tabs) {
+  // Adding the tabs carries a step that lands on a tab on to the first byte
+  // after its tabs. No step lands where such a carry does (that byte follows a
+  // tab, not a space), so no two carries meet.
+  return spaces & ((level << 1) + tabs);
+}
+
+// The weights as RunCubes sums them: every space 1, and each at level 2 or above
+// 6(j - 1) more for every level j from 2 up to its own, make the rule's cube.
+constexpr bool LevelsMakeCubes() {
+  for (std::int64_t gap = 0; gap < 128; ++gap) {
+    std::int64_t sum = gap;
+    for (std::int64_t j = 2; j <= gap; ++j) sum += 6 * (j - 1) * (gap - j + 1);  // gap - j + 1 spaces reach level j
+    if (sum != SaturatingCube(gap)) return false;
+  }
+  return true;
+}
+static_assert(LevelsMakeCubes(), "the levels' weights sum to each gap's cube");
+
+// The sum of the levels' weights over one block's runs, each cut at its edges.
+AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
+  const std::uint64_t tabs = runs & ~spaces;
+  // Levels 2 and 3 without a branch: gaps of up to three spaces are the common case.
+  const std::uint64_t second = LevelUp(spaces, spaces, tabs), third = LevelUp(second, spaces, tabs);
+  std::uint64_t sum = Count(spaces) + 6 * Count(second) + 12 * Count(third);
+  std::uint64_t level = third;
+  for (std::uint64_t weight = 18; (level = LevelUp(level, spaces, tabs)) != 0; weight += 6)
+    sum += weight * Count(level);
+  return sum;
+}
+
+// The measure on over a block's masks, up to bit `end`. The block's cubes cut a
+// run that crosses its start in two, x and y spaces; (x + y)³ is
+// x³ + y³ + 3xy(x + y). The open run goes on where the block ends in one.
+AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::uint64_t spaces,
+                                        std::uint64_t breaks, unsigned end) {
+  const std::uint64_t within = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+  runs &= within;
+  spaces &= within;
+  breaks &= within;
+  const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
+  const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
+  LineMeasure after;
+  after.cubes = m.cubes + RunCubes(runs, spaces) + 3 * m.open * first * (m.open + first);
+  const std::uint64_t others = ~runs & within;  // the bytes no run holds
+  if (others == 0) {
+    after.open = m.open + first;
+  } else {
+    const unsigned last = 63 - static_cast<unsigned>(_lzcnt_u64(others));
+    after.open = Count(spaces & ~UpTo(last));
+  }
+  after.length = breaks ? static_cast<std::int64_t>(end) - 64 + static_cast<std::int64_t>(_lzcnt_u64(breaks))
+                        : m.length + end;
+  return after;
+}
+
+// The places s where bits s to s + n - 1 of x are all set (n from 1 to 63).
+inline std::uint64_t RunsOf(std::uint64_t x, unsigned n) {
+  unsigned have = 1;
+  for (; 2 * have <= n; have *= 2) x &= x >> have;
+  if (have < n) x &= x >> (n - have);
+  return x;
+}
+
+// The first byte of a block at which the line holds more than `longest`
+// bytes, or 64: the line that runs on into the block first (from `length`), then
+// those that begin after its breaks.
+AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest, std::uint64_t breaks) {
+  const unsigned firstBreak = static_cast<unsigned>(_tzcnt_u64(breaks));
+  unsigned at = 64;
+  if (length + firstBreak > longest) at = static_cast<unsigned>(std::max<std::int64_t>(longest - length, 0));
+  if (longest >= 0 && longest < 63 && firstBreak < 63) {
+    const std::uint64_t starts = RunsOf(~breaks, static_cast<unsigned>(longest) + 1) & ~UpTo(firstBreak);
+    if (starts) at = std::min(at, static_cast<unsigned>(_tzcnt_u64(starts) + longest));
+  }
+  return at;
+}
+
+// Packs the bytes of two normalised halves of a block whose bit is set in
+// `keep` to `to`; writes up to 64 bytes from `to`.
+AVX2_TARGET inline unsigned Pack(__m256i a, __m256i b, std::uint64_t keep, unsigned char* to) {
+  const __m128i lanes[4] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1),
+                            _mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)};
+  unsigned n = 0;
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    const unsigned low = keep >> (16 * lane) & 0xff, high = keep >> (16 * lane + 8) & 0xff;
+    const __m128i orders = _mm_castps_si128(_mm_loadh_pi(
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][low]))),
+        reinterpret_cast<const __m64*>(kPackOrders.at[1][high])));
+    const __m128i packed = _mm_shuffle_epi8(lanes[lane], orders);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
+    n += Count(low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));
+    n += Count(high);
+  }
+  return n;
+}
+
+// 64 bytes, each of 32 or below as a space.
+AVX2_TARGET inline void CopyBlock(const unsigned char* from, unsigned char* to) {
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_max_epu8(low, space));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_max_epu8(high, space));
+}
+
+// Pack for a block that drops at most two bytes and holds no byte below 32 but
+// blanks: the block is copied whole, then its tail again over each dropped
+// byte. A missing drop copies bytes from 65 on to 64 and beyond, past the
+// packed ones; so this reads up to 129 bytes from p and writes up to 128 to `to`.
+AVX2_TARGET inline unsigned PackFew(const unsigned char* p, std::uint64_t dropped, unsigned char* to) {
+  const unsigned first = static_cast<unsigned>(_tzcnt_u64(dropped));
+  const unsigned second = static_cast<unsigned>(_tzcnt_u64(_blsr_u64(dropped)));
+  CopyBlock(p, to);
+  CopyBlock(p + first + 1, to + first);
+  CopyBlock(p + second + 1, to + second - (dropped != 0));
+  return 64 - Count(dropped);
+}
+
+struct Block {
+  __m256i a, b, blankA, blankB;
+  std::uint64_t blanks, spaces, runs;
+};
+
+AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m256i runRow) {
+  Block k;
+  k.a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  k.b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  k.blankA = Members(blankRow, k.a);
+  k.blankB = Members(blankRow, k.b);
+  k.blanks = Bits(k.blankA, k.blankB);
+  k.runs = Bits(Members(runRow, k.a), Members(runRow, k.b));
+  const __m256i space = _mm256_set1_epi8(' ');
+  k.spaces = Bits(_mm256_cmpeq_epi8(k.a, space), _mm256_cmpeq_epi8(k.b, space));
+  return k;
+}
+
+AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
+                            std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
+  const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
+  std::uint64_t before = 1;
+  std::uint32_t words = 0, inWidth = UINT32_MAX;
+  std::size_t n = 0, b = 0;
+  LineMeasure m = start;
+  while (b < blocks && words < enough) {
+    const unsigned char* q = p + kBlock * b;
+    const Block k = Classify(q, blankRow, runRow);
+    // A block with no blank (a word that may pass 255 bytes) and one of only
+    // spaces and tabs (a run that may grow past any bound) are left to the passes.
+    if (!k.blanks || k.runs == ~std::uint64_t{0}) break;
+    const std::uint64_t breaks = k.blanks & ~k.runs;
+    const std::uint64_t separators = Separators(k.blanks, before);
+    facts[b] = {separators, m, words};
+    const unsigned past = FirstPastWidth(m.length, longest, breaks);
+    const std::uint64_t dropped = k.blanks & ~separators;
+    if (Count(dropped) <= 2 && !AnyOdd(k.a, k.b, k.blankA, k.blankB)) {
+      n += PackFew(q, dropped, packed + n);
+    } else {
+      n += Pack(_mm256_blendv_epi8(k.a, space, k.blankA), _mm256_blendv_epi8(k.b, space, k.blankB), ~dropped,
+                packed + n);
+    }
+    m = Measured(m, k.runs, k.spaces, breaks, 64);
+    ++b;
+    if (past < 64) {
+      inWidth = words + Count(separators & UpTo(past));
+      words += Count(separators);
+      break;
+    }
+    words += Count(separators);
+  }
+  Pass pass;
+  pass.blocks = b;
+  pass.packed = n;
+  pass.words = words;
+  pass.wordsInWidth = inWidth;
+  pass.after = m;
+  return pass;
+}
+
+AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
+                           unsigned char* packed) {
+  const __m256i blankRow = Row(kBlankRow), space = _mm256_set1_epi8(' ');
+  std::uint64_t before = 1;
+  std::uint32_t words = 0;
+  std::size_t n = 0, b = 0;
+  while (b < blocks && words < enough) {
+    const unsigned char* q = p + kBlock * b;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+    const __m256i blankA = Members(blankRow, a), blankC = Members(blankRow, c);
+    const std::uint64_t blanks = Bits(blankA, blankC);
+    if (!blanks || AnyOdd(a, c, blankA, blankC)) break;
+    const std::uint64_t separators = Separators(blanks, before);
+    facts[b] = {separators, words};
+    words += Count(separators);
+    const std::uint64_t dropped = blanks & ~separators;
+    if (Count(dropped) <= 2) {
+      n += PackFew(q, dropped, packed + n);
+    } else {
+      n += Pack(_mm256_max_epu8(a, space), _mm256_max_epu8(c, space), ~dropped, packed + n);
+    }
+    ++b;
+  }
+  Pass pass;
+  pass.blocks = b;
+  pass.packed = n;
+  pass.words = words;
+  return pass;
+}
+
+AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, unsigned end) {
+  const Block k = Classify(p, Row(kBlankRow), Row(kRunRow));
+  return Measured(before, k.runs, k.spaces, k.blanks & ~k.runs, end);
+}
+
+AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const std::uint32_t same = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+    if (same != UINT32_MAX) return std::min(n, i + static_cast<std::size_t>(_tzcnt_u32(~same)));
+  }
+  return n;
+}
+
+constexpr Kernels kKernels = {ScanOutput, ScanInput, MeasureUpTo, CommonPrefix};
+
+}  // namespace
+
+const Kernels* const kAvx2Kernels = &kKernels;
+
+bool Avx2KernelsRun() {
+  __builtin_cpu_init();
+  // Not every compiler's __builtin_cpu_supports knows LZCNT: it is asked of cpuid.
+  unsigned eax, ebx, ecx, edx;
+  const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
+  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace checker::stretch
+
+#else
+
+namespace checker::stretch {
+const Kernels* const kAvx2Kernels = nullptr;
+bool Avx2KernelsRun() { return false; }
+}  // namespace checker::stretch
+
+#endif
