@@ -173,24 +173,38 @@ AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::
   return after;
 }
 
-// The places s where bits s to s + n - 1 of x are all set (n from 1 to 63).
-inline std::uint64_t RunsOf(std::uint64_t x, unsigned n) {
-  unsigned have = 1;
-  for (; 2 * have <= n; have *= 2) x &= x >> have;
-  if (have < n) x &= x >> (n - have);
-  return x;
-}
+// The bytes of a block that no line break reaches within `longest` bytes
+// before them or at them, where longest is below 63: the breaks smeared on by
+// that many places, in doubling steps fixed by the width.
+class Smear {
+ public:
+  explicit Smear(std::int64_t longest) {
+    unsigned covered = 0, i = 0;
+    const unsigned wanted = static_cast<unsigned>(longest);
+    for (; 2 * covered + 1 <= wanted; covered = 2 * covered + 1) shifts_[i++] = covered + 1;
+    if (covered < wanted) shifts_[i++] = wanted - covered;
+  }
+  std::uint64_t Unreached(std::uint64_t breaks) const {
+    for (unsigned shift : shifts_) breaks |= breaks << shift;
+    return ~breaks;
+  }
 
-// The first byte of a block at which the line holds more than `longest`
-// bytes, or 64: the line that runs on into the block first (from `length`), then
-// those that begin after its breaks.
-AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest, std::uint64_t breaks) {
+ private:
+  unsigned shifts_[6] = {};  // 0 leaves the smear as it is
+};
+
+// The first byte of a block at which the line holds more than `longest` bytes,
+// or 64: the line that runs on into the block first (from `length`), then, in
+// a narrow layout, those that begin after its breaks.
+template <bool kNarrow>
+AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest, std::uint64_t breaks,
+                                           const Smear& smear) {
   const unsigned firstBreak = static_cast<unsigned>(_tzcnt_u64(breaks));
   unsigned at = 64;
   if (length + firstBreak > longest) at = static_cast<unsigned>(std::max<std::int64_t>(longest - length, 0));
-  if (longest >= 0 && longest < 63 && firstBreak < 63) {
-    const std::uint64_t starts = RunsOf(~breaks, static_cast<unsigned>(longest) + 1) & ~UpTo(firstBreak);
-    if (starts) at = std::min(at, static_cast<unsigned>(_tzcnt_u64(starts) + longest));
+  if (kNarrow) {
+    const std::uint64_t past = smear.Unreached(breaks) & ~_blsmsk_u64(breaks);
+    if (past) at = std::min(at, static_cast<unsigned>(_tzcnt_u64(past)));
   }
   return at;
 }
@@ -198,42 +212,56 @@ AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t lon
 // Packs the bytes of two normalised halves of a block whose bit is set in
 // `keep` to `to`; writes up to 64 bytes from `to`.
 AVX2_TARGET inline unsigned Pack(__m256i a, __m256i b, std::uint64_t keep, unsigned char* to) {
+  unsigned char groups[8];  // keep, eight bits for each eight bytes
+  std::memcpy(groups, &keep, sizeof groups);
   const __m128i lanes[4] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1),
                             _mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)};
   unsigned n = 0;
   for (unsigned lane = 0; lane < 4; ++lane) {
-    const unsigned low = keep >> (16 * lane) & 0xff, high = keep >> (16 * lane + 8) & 0xff;
+    const unsigned low = groups[2 * lane], high = groups[2 * lane + 1];
     const __m128i orders = _mm_castps_si128(_mm_loadh_pi(
         _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][low]))),
         reinterpret_cast<const __m64*>(kPackOrders.at[1][high])));
     const __m128i packed = _mm_shuffle_epi8(lanes[lane], orders);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
     n += Count(low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));  // unaligned, as movhps allows
     n += Count(high);
   }
   return n;
 }
 
-// 64 bytes, each of 32 or below as a space.
-AVX2_TARGET inline void CopyBlock(const unsigned char* from, unsigned char* to) {
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_max_epu8(low, space));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_max_epu8(high, space));
+// Drops byte `at` of the 64 in a and b, 64 for none: the bytes after it move
+// down by one, and a zero comes in at the end.
+AVX2_TARGET inline void DropByte(__m256i& a, __m256i& b, unsigned at) {
+  const __m256i iotaA = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const __m256i iotaB = _mm256_add_epi8(iotaA, _mm256_set1_epi8(32));
+  const __m256i nextA = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 1);
+  const __m256i nextB = _mm256_alignr_epi8(_mm256_permute2x128_si256(b, b, 0x81), b, 1);
+  const __m256i before = _mm256_set1_epi8(static_cast<char>(static_cast<int>(at) - 1));
+  a = _mm256_blendv_epi8(a, nextA, _mm256_cmpgt_epi8(iotaA, before));
+  b = _mm256_blendv_epi8(b, nextB, _mm256_cmpgt_epi8(iotaB, before));
 }
 
-// Pack for a block that drops at most two bytes and holds no byte below 32 but
-// blanks: the block is copied whole, then its tail again over each dropped
-// byte. A missing drop copies bytes from 65 on to 64 and beyond, past the
-// packed ones; so this reads up to 129 bytes from p and writes up to 128 to `to`.
-AVX2_TARGET inline unsigned PackFew(const unsigned char* p, std::uint64_t dropped, unsigned char* to) {
+// Pack for a block that drops at most one byte, as most blocks do where gaps
+// are single blanks: the drop is shifted out in the registers, and the 64
+// bytes stored whole, of which 64 less the drops count.
+AVX2_TARGET inline unsigned PackOne(__m256i a, __m256i b, std::uint64_t dropped, unsigned char* to) {
+  DropByte(a, b, static_cast<unsigned>(_tzcnt_u64(dropped)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+  return 64 - (dropped != 0);
+}
+
+// The same for two drops.
+AVX2_TARGET inline unsigned PackTwo(__m256i a, __m256i b, std::uint64_t dropped, unsigned char* to) {
   const unsigned first = static_cast<unsigned>(_tzcnt_u64(dropped));
   const unsigned second = static_cast<unsigned>(_tzcnt_u64(_blsr_u64(dropped)));
-  CopyBlock(p, to);
-  CopyBlock(p + first + 1, to + first);
-  CopyBlock(p + second + 1, to + second - (dropped != 0));
+  DropByte(a, b, first);
+  DropByte(a, b, second - 1);  // its place once the first is gone
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
   return 64 - Count(dropped);
 }
 
@@ -255,46 +283,72 @@ AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m2
   return k;
 }
 
-AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
-                            std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
+template <bool kNarrow>
+AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
+                              std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
+  const Smear smear(kNarrow ? longest : 0);
   std::uint64_t before = 1;
   std::uint32_t words = 0, inWidth = UINT32_MAX;
-  std::size_t n = 0, b = 0;
-  LineMeasure m = start;
-  while (b < blocks && words < enough) {
-    const unsigned char* q = p + kBlock * b;
+  unsigned char* to = packed;
+  std::int64_t length = start.length;
+  std::uint64_t cubes = start.cubes, open = start.open;
+  OutputBlock* fact = facts;
+  for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && words < enough; q += kBlock, ++fact) {
     const Block k = Classify(q, blankRow, runRow);
     // A block with no blank (a word that may pass 255 bytes) and one of only
     // spaces and tabs (a run that may grow past any bound) are left to the passes.
     if (!k.blanks || k.runs == ~std::uint64_t{0}) break;
     const std::uint64_t breaks = k.blanks & ~k.runs;
     const std::uint64_t separators = Separators(k.blanks, before);
-    facts[b] = {separators, m, words};
-    const unsigned past = FirstPastWidth(m.length, longest, breaks);
+    *fact = {separators, {length, cubes, open}, words};
+
+    // Past the width: rare, and then the pass ends with this block.
+    bool past = length + static_cast<std::int64_t>(_tzcnt_u64(breaks)) > longest;
+    if (kNarrow) past |= (smear.Unreached(breaks) & ~_blsmsk_u64(breaks)) != 0;
+    if (past) inWidth = words + Count(separators & UpTo(FirstPastWidth<kNarrow>(length, longest, breaks, smear)));
+
     const std::uint64_t dropped = k.blanks & ~separators;
-    if (Count(dropped) <= 2 && !AnyOdd(k.a, k.b, k.blankA, k.blankB)) {
-      n += PackFew(q, dropped, packed + n);
+    const __m256i a = _mm256_blendv_epi8(k.a, space, k.blankA), c = _mm256_blendv_epi8(k.b, space, k.blankB);
+    // The output's blocks drop nothing where its gaps are single blanks and its
+    // lines end in one byte; one or two each where they end in CR LF.
+    if (!dropped) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), c);
+      to += 64;
+    } else if (_blsr_u64(dropped) == 0) {
+      to += PackOne(a, c, dropped, to);
+    } else if (Count(dropped) == 2) {
+      to += PackTwo(a, c, dropped, to);
     } else {
-      n += Pack(_mm256_blendv_epi8(k.a, space, k.blankA), _mm256_blendv_epi8(k.b, space, k.blankB), ~dropped,
-                packed + n);
+      to += Pack(a, c, ~dropped, to);
     }
-    m = Measured(m, k.runs, k.spaces, breaks, 64);
-    ++b;
-    if (past < 64) {
-      inWidth = words + Count(separators & UpTo(past));
-      words += Count(separators);
+
+    // The cubes cut a run that crosses the block's start in two, x and y
+    // spaces; (x + y)³ is x³ + y³ + 3xy(x + y).
+    const std::uint64_t first = Count(_bzhi_u64(k.spaces, static_cast<unsigned>(_tzcnt_u64(~k.runs))));
+    cubes += RunCubes(k.runs, k.spaces) + 3 * open * first * (open + first);
+    open = Count(k.spaces & ~(~std::uint64_t{0} >> _lzcnt_u64(~k.runs)));
+    length = breaks ? static_cast<std::int64_t>(_lzcnt_u64(breaks)) : length + 64;
+    words += Count(separators);
+    if (past) {
+      ++fact;
       break;
     }
-    words += Count(separators);
   }
   Pass pass;
-  pass.blocks = b;
-  pass.packed = n;
+  pass.blocks = static_cast<std::size_t>(fact - facts);
+  pass.packed = static_cast<std::size_t>(to - packed);
   pass.words = words;
   pass.wordsInWidth = inWidth;
-  pass.after = m;
+  pass.after = {length, cubes, open};
   return pass;
+}
+
+AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
+                            std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
+  return longest >= 0 && longest < 63 ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
+                                      : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
 
 AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
@@ -314,10 +368,15 @@ AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint
     facts[b] = {separators, words};
     words += Count(separators);
     const std::uint64_t dropped = blanks & ~separators;
-    if (Count(dropped) <= 2) {
-      n += PackFew(q, dropped, packed + n);
+    const __m256i low = _mm256_max_epu8(a, space), high = _mm256_max_epu8(c, space);
+    // Blocks of the input mostly drop one byte or none, and which of the two is
+    // hard to foresee: one form for both, with no branch between them.
+    if (_blsr_u64(dropped) == 0) {
+      n += PackOne(low, high, dropped, packed + n);
+    } else if (Count(dropped) == 2) {
+      n += PackTwo(low, high, dropped, packed + n);
     } else {
-      n += Pack(_mm256_max_epu8(a, space), _mm256_max_epu8(c, space), ~dropped, packed + n);
+      n += Pack(low, high, ~dropped, packed + n);
     }
     ++b;
   }

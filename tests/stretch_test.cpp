@@ -1,0 +1,185 @@
+// The stretch kernels: the AVX2 forms against the plain ones fact for fact, on
+// windows made of the bytes that matter to them (gaps of spaces and tabs, every
+// kind of line break, odd bytes and the end mark, long words and long runs),
+// at every kind of width; and the plain forms against what they mean.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check/stretch.h"
+#include "check/stretch_kernels.h"
+
+namespace {
+
+using checker::stretch::InputBlock;
+using checker::stretch::Kernels;
+using checker::stretch::kBlock;
+using checker::stretch::kPackSlack;
+using checker::stretch::LineMeasure;
+using checker::stretch::OutputBlock;
+using checker::stretch::Pass;
+
+constexpr std::size_t kBlocks = 24;
+
+// A window of text: words and gaps, now and then something a pass must stop at
+// or measure with care; `room` bytes more after it, as the buffers keep.
+std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
+  auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  static const char* kGaps[] = {" ", " ", "  ", "   ", "\t", " \t ", "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
+  std::string text;
+  const unsigned oddness = below(4);  // how often a window holds the unusual
+  while (text.size() < kBlocks * kBlock + room) {
+    const unsigned kind = oddness ? below(400 / oddness) : 1;
+    if (kind == 0) {
+      text.append(64 + below(200), 'w');  // a word that fills blocks
+    } else if (kind == 1 && oddness) {
+      text.append(60 + below(80), below(2) ? ' ' : '\t');  // a run that fills one
+    } else if (kind == 2) {
+      text += "\x01\x1a\x00\x7f\xff\x0b"[below(6)];
+    } else {
+      text.append(1 + below(below(2) ? 4 : 14), static_cast<char>(below(3) ? 'a' + below(26) : 0x80 + below(128)));
+    }
+    text += kGaps[below(12)];
+  }
+  return text;
+}
+
+std::int64_t AnyWidth(std::mt19937_64& random) {
+  static const std::int64_t kWidths[] = {-1, 0, 1, 2, 15, 16, 31, 32, 61, 62, 63, 64, 65, 80, 127, 255, 32767};
+  return kWidths[random() % (sizeof kWidths / sizeof kWidths[0])];
+}
+
+class StretchKernels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!checker::stretch::Avx2KernelsRun()) GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
+    fast_ = checker::stretch::kAvx2Kernels;
+  }
+  const Kernels& plain_ = checker::stretch::kPlainKernels;
+  const Kernels* fast_ = nullptr;
+  std::mt19937_64 random_{2718};
+};
+
+TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
+  std::vector<OutputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack), fastPacked(plainPacked.size());
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = Window(random_);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::int64_t longest = AnyWidth(random_);
+    const LineMeasure start{static_cast<std::int64_t>(random_() % 100), random_() % 50, random_() % 3};
+    const std::uint32_t enough = random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
+    const std::size_t blocks = 1 + random_() % kBlocks;
+    const Pass expected = plain_.scanOutput(p, blocks, start, longest, enough, plainFacts.data(), plainPacked.data());
+    const Pass pass = fast_->scanOutput(p, blocks, start, longest, enough, fastFacts.data(), fastPacked.data());
+    ASSERT_EQ(pass, expected) << "case " << n << ", width " << longest << ": " << text;
+    for (std::size_t b = 0; b < pass.blocks; ++b) {
+      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators) << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore) << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].before, plainFacts[b].before) << "case " << n << " block " << b;
+    }
+    ASSERT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), pass.packed)) << "case " << n;
+  }
+}
+
+TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
+  std::vector<InputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack), fastPacked(plainPacked.size());
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = Window(random_);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::uint32_t enough = random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
+    const std::size_t blocks = 1 + random_() % kBlocks;
+    const Pass expected = plain_.scanInput(p, blocks, enough, plainFacts.data(), plainPacked.data());
+    const Pass pass = fast_->scanInput(p, blocks, enough, fastFacts.data(), fastPacked.data());
+    ASSERT_EQ(pass, expected) << "case " << n << ": " << text;
+    for (std::size_t b = 0; b < pass.blocks; ++b) {
+      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators) << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore) << "case " << n << " block " << b;
+    }
+    ASSERT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), pass.packed)) << "case " << n;
+  }
+}
+
+TEST_F(StretchKernels, MeasureUpToAPlaceAsThePlainFormDoes) {
+  for (int n = 0; n < 50000; ++n) {
+    const std::string text = Window(random_);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_() % kBlocks);
+    const LineMeasure before{static_cast<std::int64_t>(random_() % 300), random_() % 1000, random_() % 70};
+    const unsigned end = static_cast<unsigned>(random_() % kBlock);
+    ASSERT_EQ(fast_->measureUpTo(p, before, end), plain_.measureUpTo(p, before, end))
+        << "case " << n << " to " << end << ": " << std::string(reinterpret_cast<const char*>(p), kBlock);
+  }
+}
+
+TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
+  std::vector<unsigned char> a(4096 + kPackSlack), b(a.size());
+  for (int n = 0; n < 20000; ++n) {
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] = static_cast<unsigned char>('a' + random_() % 3);
+    const std::size_t length = random_() % 4096;
+    if (random_() % 4) b[random_() % a.size()] ^= static_cast<unsigned char>(1 + random_() % 255);
+    ASSERT_EQ(fast_->commonPrefix(a.data(), b.data(), length), plain_.commonPrefix(a.data(), b.data(), length))
+        << "case " << n;
+  }
+}
+
+// What the plain passes mean, on three blocks small enough to read:
+// separators, words, packing, the cubes with a run that ends at a block's edge,
+// the line's length, the first byte past the width, and where each pass stops.
+TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
+  const Kernels& plain = checker::stretch::kPlainKernels;
+  const std::string first = "  ab\tc\r\nde" + std::string(51, ' ') + "f  ";
+  const std::string second = "g  h " + std::string(58, 'x') + " ";
+  const std::string third = "yy\n" + std::string(61, 'z');
+  std::string text = first + second + third;
+  ASSERT_EQ(text.size(), 3 * kBlock);
+  text.append(kPackSlack, 'z');
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  OutputBlock facts[3];
+  unsigned char packed[3 * kBlock + kPackSlack];
+
+  const Pass wide = plain.scanOutput(p, 3, LineMeasure{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
+  EXPECT_EQ(wide.blocks, 3u);
+  EXPECT_EQ(wide.words, 8u);  // the z's go on past the blocks
+  EXPECT_EQ(wide.wordsInWidth, UINT32_MAX);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), wide.packed),
+            "ab c de f g h " + std::string(58, 'x') + " yy " + std::string(61, 'z'));
+  // Gaps of 2, 0 (a tab alone), 51, 2 (open at the first block's end), 2, 1 and 1.
+  EXPECT_EQ(wide.after.cubes, 8u + 51u * 51 * 51 + 8 + 8 + 1 + 1);
+  EXPECT_EQ(wide.after.open, 0u);
+  EXPECT_EQ(facts[1].before.open, 2u);
+  EXPECT_EQ(facts[1].before.cubes, 8u + 51u * 51 * 51 + 8);
+  EXPECT_EQ(facts[1].before.length, 56);  // from the LF on
+  EXPECT_EQ(facts[1].wordsBefore, 4u);
+  EXPECT_EQ(facts[2].wordsBefore, 7u);
+  EXPECT_EQ(wide.after.length, 61);
+
+  // Width 7: the line after the LF passes it at its eighth byte, a space
+  // after "de": the words before it are "ab", "c" and "de".
+  const Pass narrow = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 7, UINT32_MAX, facts, packed);
+  EXPECT_EQ(narrow.blocks, 1u);
+  EXPECT_EQ(narrow.wordsInWidth, 3u);
+  // Enough words end the pass with the block that reaches them.
+  EXPECT_EQ(plain.scanOutput(p, 3, LineMeasure{}, 1000, 5, facts, packed).blocks, 2u);
+
+  // A block of nothing but spaces and tabs, and one with no blank, stop the output's pass.
+  const std::string run(2 * kBlock, ' '), word(2 * kBlock, 'w');
+  const auto* runs = reinterpret_cast<const unsigned char*>(run.data());
+  EXPECT_EQ(plain.scanOutput(runs, 1, LineMeasure{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
+  EXPECT_EQ(plain.scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{}, 1000,
+                             UINT32_MAX, facts, packed).blocks, 0u);
+  // The input's pass takes a run, and stops at odd bytes and the end mark.
+  InputBlock in[1];
+  EXPECT_EQ(plain.scanInput(runs, 1, UINT32_MAX, in, packed).blocks, 1u);
+  std::string odd = "ab cd" + std::string(2 * kBlock, ' ');
+  for (char c : {'\x01', '\x1a', '\x00', '\x1f'}) {
+    odd[1] = c;
+    EXPECT_EQ(plain.scanInput(reinterpret_cast<const unsigned char*>(odd.data()), 1, UINT32_MAX, in, packed).blocks,
+              0u) << int{c};
+  }
+}
+
+}  // namespace
