@@ -52,6 +52,7 @@ struct Pass {
 
 /// Packing writes this far past the packed bytes, and a comparison reads so far
 /// past its length: room that every packed buffer keeps after its blocks.
+/// Packed words keep their bytes as they are; only separators become spaces.
 inline constexpr std::size_t kPackSlack = 2 * kBlock;
 
 /// One implementation of the kernels. `p` points to `blocks` whole blocks,
@@ -63,8 +64,8 @@ struct Kernels {
   /// begun with `start.length` bytes, holds more than `longest`.
   Pass (*scanOutput)(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
                      std::uint32_t enough, OutputBlock* facts, unsigned char* packed);
-  /// The input from a word, as long as its blocks hold a blank and no byte
-  /// below 32 but the blanks; up to and including the block whose words reach `enough`.
+  /// The input from a word, as long as its blocks hold a blank and no end
+  /// mark; up to and including the block whose words reach `enough`.
   Pass (*scanInput)(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
                     unsigned char* packed);
   /// The output's measure at byte `end` (0 to 63) of the block at p, from the measure before it.

@@ -5,6 +5,7 @@
 // x86-64 and picks these only where the processor has them.
 #include "check/layout_rule.h"
 #include "check/stretch_kernels.h"
+#include "framework/in_stream.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
@@ -50,9 +51,6 @@ static_assert(RowHolds(kBlankRow, IsBlank), "one blank for each low four bits, n
 static_assert(RowHolds(kRunRow, IsRunByte), "one run byte for each low four bits");
 static_assert(IsGapSpace(' ') && !IsGapSpace('\t'), "the gap's spaces are the bytes 32");
 
-// Packing makes every byte of 32 or below a space where a block holds no other
-// byte below 32 than its blanks: those then are all that turn into spaces.
-static_assert(IsBlank(' ') && ' ' == 32, "the packed separator is the highest byte that packing raises");
 
 // Shuffle orders for packing eight bytes: entry m lists the places of m's set
 // bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
@@ -91,14 +89,11 @@ AVX2_TARGET inline __m256i Members(__m256i row, __m256i v) {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, v), v);
 }
 
-// Whether bytes below 32 other than blanks are among the 64: unsigned v < 32
-// exactly when max(v, 31) is 31.
-AVX2_TARGET inline bool AnyOdd(__m256i a, __m256i b, __m256i blankA, __m256i blankB) {
-  const __m256i below = _mm256_set1_epi8(31);
-  const __m256i oddA = _mm256_andnot_si256(blankA, _mm256_cmpeq_epi8(_mm256_max_epu8(a, below), below));
-  const __m256i oddB = _mm256_andnot_si256(blankB, _mm256_cmpeq_epi8(_mm256_max_epu8(b, below), below));
-  const __m256i odd = _mm256_or_si256(oddA, oddB);
-  return !_mm256_testz_si256(odd, odd);
+// Whether the end mark is among the 64: the data end there.
+AVX2_TARGET inline bool AnyEndMark(__m256i a, __m256i b) {
+  const __m256i mark = _mm256_set1_epi8(static_cast<char>(EofMark));
+  const __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark));
+  return !_mm256_testz_si256(found, found);
 }
 
 // The bits of a block up to and including bit `at` (0 to 63).
@@ -140,8 +135,11 @@ static_assert(LevelsMakeCubes(), "the levels' weights sum to each gap's cube");
 AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
   const std::uint64_t tabs = runs & ~spaces;
   // Levels 2 and 3 without a branch: gaps of up to three spaces are the common case.
-  const std::uint64_t second = LevelUp(spaces, spaces, tabs), third = LevelUp(second, spaces, tabs);
-  std::uint64_t sum = Count(spaces) + 6 * Count(second) + 12 * Count(third);
+  const std::uint64_t second = LevelUp(spaces, spaces, tabs);
+  std::uint64_t sum = Count(spaces);
+  if (!second) return sum;
+  const std::uint64_t third = LevelUp(second, spaces, tabs);
+  sum += 6 * Count(second) + 12 * Count(third);
   std::uint64_t level = third;
   for (std::uint64_t weight = 18; (level = LevelUp(level, spaces, tabs)) != 0; weight += 6)
     sum += weight * Count(level);
@@ -363,12 +361,12 @@ AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
     const __m256i blankA = Members(blankRow, a), blankC = Members(blankRow, c);
     const std::uint64_t blanks = Bits(blankA, blankC);
-    if (!blanks || AnyOdd(a, c, blankA, blankC)) break;
+    if (!blanks || AnyEndMark(a, c)) break;
     const std::uint64_t separators = Separators(blanks, before);
     facts[b] = {separators, words};
     words += Count(separators);
     const std::uint64_t dropped = blanks & ~separators;
-    const __m256i low = _mm256_max_epu8(a, space), high = _mm256_max_epu8(c, space);
+    const __m256i low = _mm256_blendv_epi8(a, space, blankA), high = _mm256_blendv_epi8(c, space, blankC);
     // Blocks of the input mostly drop one byte or none, and which of the two is
     // hard to foresee: one form for both, with no branch between them.
     if (_blsr_u64(dropped) == 0) {
@@ -393,11 +391,14 @@ AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, 
 }
 
 AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; i += 32) {
+  // 64 bytes a step, as packed buffers have room for.
+  for (std::size_t i = 0; i < n; i += 64) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    const std::uint32_t same = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
-    if (same != UINT32_MAX) return std::min(n, i + static_cast<std::size_t>(_tzcnt_u32(~same)));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 32));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
+    const std::uint64_t same = Bits(_mm256_cmpeq_epi8(x, y), _mm256_cmpeq_epi8(z, w));
+    if (same != ~std::uint64_t{0}) return std::min(n, i + static_cast<std::size_t>(_tzcnt_u64(~same)));
   }
   return n;
 }

@@ -4,6 +4,7 @@
 
 #include "check/layout_rule.h"
 #include "check/stretch_kernels.h"
+#include "framework/in_stream.h"
 
 namespace checker::stretch {
 
@@ -72,8 +73,7 @@ Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
   bool blankBefore = true;
   for (; pass.blocks < blocks && pass.words < enough; ++pass.blocks) {
     const unsigned char* block = p + kBlock * pass.blocks;
-    if (!AnyBlank(block) || std::any_of(block, block + kBlock, [](unsigned char c) { return c < 32 && !IsBlank(c); }))
-      break;
+    if (!AnyBlank(block) || std::find(block, block + kBlock, EofMark) != block + kBlock) break;
     InputBlock& fact = facts[pass.blocks];
     fact = {0, pass.words};
     for (unsigned i = 0; i < kBlock; ++i) {

@@ -171,14 +171,18 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   EXPECT_EQ(plain.scanOutput(runs, 1, LineMeasure{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
   EXPECT_EQ(plain.scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{}, 1000,
                              UINT32_MAX, facts, packed).blocks, 0u);
-  // The input's pass takes a run, and stops at odd bytes and the end mark.
+  // The input's pass takes a run and odd bytes, which it packs as they are,
+  // and stops at the end mark.
   InputBlock in[1];
   EXPECT_EQ(plain.scanInput(runs, 1, UINT32_MAX, in, packed).blocks, 1u);
   std::string odd = "ab cd" + std::string(2 * kBlock, ' ');
-  for (char c : {'\x01', '\x1a', '\x00', '\x1f'}) {
+  for (char c : {'\x01', '\x00', '\x1f', '\x1a'}) {
     odd[1] = c;
-    EXPECT_EQ(plain.scanInput(reinterpret_cast<const unsigned char*>(odd.data()), 1, UINT32_MAX, in, packed).blocks,
-              0u) << int{c};
+    const Pass pass = plain.scanInput(reinterpret_cast<const unsigned char*>(odd.data()), 1, UINT32_MAX, in, packed);
+    EXPECT_EQ(pass.blocks, c == '\x1a' ? 0u : 1u) << int{c};
+    if (pass.blocks) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), 6), std::string("a") + c + " cd ");
+    }
   }
 }
 
