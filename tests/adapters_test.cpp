@@ -95,9 +95,11 @@ std::string LongReport() {
   return words;
 }
 
-// Bytes a contestant may write hoping that a script runs them or a terminal obeys them.
-const std::string kHostileToken = "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xff";
-const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё\u00a0";
+// Bytes a contestant may write hoping that a script runs them or a terminal
+// obeys them, and the code page 866 characters that CMS refuses (F8, FA, FD, FF).
+const std::string kHostileToken =
+    "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xf8\xfa\xfd\xff";
+const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё°·¤\u00a0";
 
 const JudgedCase kJudgedCases[] = {
     {"ok", "10\nab cd\n", "1\nab cd\n", "1\n", Verdict::Accepted, "ok\n"},
@@ -216,24 +218,37 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
 
 // --- CMS ---------------------------------------------------------------------
 
-// Standard output and error as CMS reads them for a verdict.
+// The lines after the first as CMS reads them: marked for the administrators,
+// with the characters it refuses (U+007F to U+00BF) shown as "?".
+std::string ForCms(const std::string& message, const std::string& prefix) {
+  std::string lines;
+  for (std::size_t at = 0, end; (end = message.find('\n', at)) != std::string::npos; at = end + 1)
+    lines += prefix + message.substr(at, end + 1 - at);
+  for (const char* refused : {"\u00b0", "\u00b7", "\u00a4", "\u00a0"})
+    lines = Replace(lines, refused, "?");
+  return lines;
+}
+
+// Standard output and error as CMS reads them: the outcome, then the line
+// shown to the contestant, then the administrators' lines (trusted.py).
 void ExpectCms(const JudgedCase& c, const Outcome& run, const std::string& answer) {
   const std::string message = Replace(c.message, "{ans}", answer);
   switch (c.verdict) {
     case Verdict::Accepted:
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "1.0\n");
-      EXPECT_EQ(run.standardError, "translate:success\n" + message);
+      EXPECT_EQ(run.standardError, "translate:success\n" + ForCms(message, "ADMIN_MESSAGE: "));
       break;
     case Verdict::Rejected:
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "0.0\n");
-      EXPECT_EQ(run.standardError, "translate:wrong\n" + message);
+      EXPECT_EQ(run.standardError, "translate:wrong\n" + ForCms(message, "ADMIN_MESSAGE: "));
       break;
     case Verdict::Failed:
+      // A non-zero status is an evaluation failure; the message stays in the sandbox.
       EXPECT_NE(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "");
-      EXPECT_EQ(run.standardError, message);
+      EXPECT_EQ(run.standardError, ForCms(message, ""));
   }
 }
 
@@ -279,6 +294,70 @@ TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   EXPECT_EQ(run.standardError,
             "ОШИБКА\nТестирующая программа должна вызываться со следующими параметрами: "
             "checker-cms <input file> <correct output> <contestant output>\n");
+}
+
+// Decodes UTF-8; false on a malformed sequence.
+bool CodePoints(const std::string& utf8, std::vector<char32_t>& out) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > utf8.size()) return false;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : lead & 0x0Fu;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return true;
+}
+
+// CMS refuses a line holding a control character or a code point from U+007F
+// to U+00BF (trusted.py), and the evaluation then fails. Every byte a
+// contestant's token can hold reaches the comment line as one character CMS
+// takes: the same character iconv gives, or "?" where CMS would refuse it.
+TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
+  std::string low, high;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 9 || b == 10 || b == 13 || b == 32 || b == 26) continue;  // blanks, the end mark
+    (b < 0x80 ? low : high) += static_cast<char>(b);
+  }
+  for (const std::string& token : {low, high}) {
+    Workspace ws;
+    std::string in = ws.Write("in", "10\nab cd\n"), ans = ws.Write("ans", "1\n");
+    std::string out = ws.Write("out", token + "\nab cd\n");
+    RunOptions options;
+    options.terminal = false;
+    Outcome run = Launch(CHECKER_CMS_EXE, {in, ans, out}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, "0.0\n");
+    const std::string head = "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода\n"
+                             "ADMIN_MESSAGE: Вместо \"";
+    const std::string tail = "\" ожидалось целое число\n";
+    ASSERT_EQ(run.standardError.substr(0, head.size()), head);
+    ASSERT_GE(run.standardError.size(), head.size() + tail.size());
+    ASSERT_EQ(run.standardError.substr(run.standardError.size() - tail.size()), tail);
+    std::vector<char32_t> shown;
+    ASSERT_TRUE(CodePoints(
+        run.standardError.substr(head.size(), run.standardError.size() - head.size() - tail.size()),
+        shown));
+
+    // What the system's converter makes of the token, character by character.
+    Outcome converted = Launch("/usr/bin/iconv", {"-f", "CP866", "-t", "UTF-8", out}, options);
+    std::vector<char32_t> expected;
+    ASSERT_TRUE(CodePoints(converted.standardOutput.substr(0, converted.standardOutput.find('\n')),
+                           expected));
+    for (char32_t& c : expected)
+      if (c < 0x20 || (c >= 0x7F && c <= 0xBF)) c = U'?';
+    EXPECT_EQ(shown, expected);
+    if (token == high) {
+      int refused = 0;  // F8, FA, FD and FF
+      for (char32_t c : shown) refused += c == U'?';
+      EXPECT_EQ(refused, 4);
+    }
+  }
 }
 
 // --- ejudge ------------------------------------------------------------------
