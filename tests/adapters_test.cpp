@@ -155,18 +155,21 @@ struct Validator {
   std::string Feedback(const char* name) const { return feedback + "/" + name; }
 };
 
+// DOMjudge's testcase_run.sh appends judgeerror.txt to judgemessage.txt
+// itself, so a judge error writes judgeerror.txt alone, and the message of an
+// earlier run is not left to be shown with it.
 void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run) {
   const std::string message = Replace(c.message, "{ans}", v.answer);
   EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted   ? 42
                             : c.verdict == Verdict::Rejected ? 43
                                                              : 1);
-  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
-  std::set<std::string> files = {"judgemessage.txt", "nextpass.in"};
   if (c.verdict == Verdict::Failed) {
     EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), message);
-    files.insert("judgeerror.txt");
+    EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+  } else {
+    EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
+    EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgemessage.txt", "nextpass.in"}));
   }
-  EXPECT_EQ(Listing(v.feedback), files);  // nothing left behind
   EXPECT_EQ(Read(v.Feedback("nextpass.in")), "a judge's own file\n");
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.standardOutput, "");
@@ -210,10 +213,9 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   options.standardInput = v.output;
   Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
   EXPECT_EQ(run.exitStatus, 1);
-  const std::string message =
-      "The checker cannot be run: " + v.dir + "/checker is no executable file.\n";
-  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), message);
-  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
+  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
+            "The checker cannot be run: " + v.dir + "/checker is no executable file.\n");
+  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
 // --- CMS ---------------------------------------------------------------------
