@@ -284,9 +284,6 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),
-                         [](const auto& info) { return harness::CaseName(info.param.name); });
-
 TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   RunOptions options;
   options.terminal = false;
@@ -364,48 +361,106 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
 
 // --- ejudge ------------------------------------------------------------------
 
-struct EjudgeCase {
-  const char* name;
-  std::string output, answer;
-  int code;  // the checker's own exit status on the console
-  std::string comment;
-};
+// The wrapper and the checker in a problem's directory.
+std::string Ejudge(const Workspace& ws, const std::string& name) {
+  mkdir(ws.Path(name).c_str(), 0755);
+  Install(ws, CHECKER_SOURCE_DIR "/adapters/ejudge/checker-ejudge", name + "/checker-ejudge");
+  Install(ws, CHECKER_EXE, name + "/checker");
+  return ws.Path(name);
+}
 
-const EjudgeCase kEjudgeCases[] = {
-    {"ok", "1\nab cd\n", "1", 0, ""},
-    {"wrong answer", "1\nab ce\n", "1", 1, C("Изменился отчет")},
-    {"presentation error", "x\nab cd\n", "1", 2, C("Вместо \"x\" ожидалось целое число")},
-    {"failure", "1\nab cd\n", "", 5, C("Неожиданный конец файла, ожидалось целое число (")},
-};
+// ejudge's own verdict codes for a checker's exit status.
+int EjudgeCode(const JudgedCase& c) {
+  if (c.verdict == Verdict::Accepted) return 0;
+  if (c.verdict == Verdict::Failed) return 6;           // check failed
+  return c.message.rfind("PE ", 0) == 0 ? 4 : 5;        // presentation error, wrong answer
+}
 
-TEST(Ejudge, TheWrapperTurnsAFailureIntoCheckFailedAndPassesTheRestThrough) {
-  for (const EjudgeCase& c : kEjudgeCases) {
-    SCOPED_TRACE(c.name);
-    Workspace ws;
-    std::string wrapper = Install(ws, CHECKER_SOURCE_DIR "/adapters/ejudge/checker-ejudge",
-                                  "checker-ejudge");
-    Install(ws, CHECKER_EXE, "checker");
-    std::string in = ws.Write("in put.txt", "10\nab cd\n");
-    std::string out = ws.Write("out put.txt", c.output);
-    std::string ans = ws.Write("an swer.txt", c.answer);
-    std::string comment = c.code == 5 ? c.comment + ans + ")" : c.comment;
-    const int status = c.code == 5 ? 6 : c.code;
+// The message as one line: the description, then the comment.
+std::string OneLine(std::string message) {
+  std::size_t first = message.find('\n');
+  if (first + 1 < message.size()) message[first] = ' ';
+  return message;
+}
+
+// ejudge runs check_cmd with the input, output and answer files (use_corr = 1)
+// and reads its exit status and standard error. Started without -D, ejudge
+// leaves the checker on ejudge's own terminal (unix/reuse_exec.c).
+TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
+  const JudgedCase& c = GetParam();
+  Workspace ws;
+  std::string dir = Ejudge(ws, "the problem's directory");
+  std::string in = WriteReadOnly(ws, "in put.txt", c.input);
+  std::string ans = WriteReadOnly(ws, "an swer.txt", c.answer);
+  std::string out = WriteReadOnly(ws, "out put.txt", c.output);
+  RunOptions options;
+  if (c.readError) {
+    NEEDS_FAULTS();
+    options = FailingRead(out);
+  }
+  options.uid = JudgeUser();
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, EjudgeCode(c));
+  EXPECT_EQ(run.standardError, OneLine(Replace(c.message, "{ans}", ans)));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"the problem's directory", "in put.txt",
+                                                        "an swer.txt", "out put.txt"}));
+}
+
+// With use_corr off ejudge passes no answer; use_info adds the test's info
+// file and use_tgz two directories after it (lib/run_common.c). The checker
+// would take the fourth argument for its result file, overwrite it and exit 0,
+// which ejudge reads as OK: any count but three is "check failed", and no file
+// is touched.
+TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
+  Workspace ws;
+  std::string dir = Ejudge(ws, "problem");
+  std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n");
+  std::string ans = ws.Write("ans", "1\n"), info = ws.Write("info", "params = \"\"\n");
+  std::string tgz = ws.Path("tgz"), work = ws.Path("work");
+  mkdir(tgz.c_str(), 0755);
+  mkdir(work.c_str(), 0755);
+  const std::vector<std::string> counts[] = {
+      {in, out}, {in, out, ans, info}, {in, out, ans, info, tgz, work}, {}};
+  for (const std::vector<std::string>& args : counts) {
+    SCOPED_TRACE(args.size());
+    harness::Snapshot before[] = {harness::Snapshot::Of(in), harness::Snapshot::Of(out),
+                                  harness::Snapshot::Of(ans), harness::Snapshot::Of(info)};
     RunOptions options;
     options.terminal = false;
-
-    Outcome run = Launch(wrapper, {in, out, ans}, options);
-    EXPECT_EQ(run.exitStatus, status);
-    EXPECT_EQ(run.standardError, harness::PlainBytes(c.code, comment));
+    Outcome run = Launch(dir + "/checker-ejudge", args, options);
+    EXPECT_EQ(run.exitStatus, 6);
+    EXPECT_EQ(run.standardError,
+              "checker-ejudge takes the input, output and answer files, and was given " +
+                  std::to_string(args.size()) +
+                  " arguments: set use_corr = 1 with corr_dir and corr_sfx in the problem's "
+                  "settings, and neither use_info nor use_tgz.\n");
     EXPECT_EQ(run.standardOutput, "");
-
-    std::string result = ws.Path("re sult.txt");
-    run = Launch(wrapper, {in, out, ans, result}, options);
-    EXPECT_EQ(run.exitStatus, c.code == 5 ? 6 : 0);
-    EXPECT_EQ(Read(result), c.code == 5 ? "(no file)"
-                                        : harness::ResultFileBytes(
-                                              c.code, harness::Description(c.code), comment));
-    EXPECT_EQ(run.standardError, c.code == 5 ? harness::PlainBytes(5, comment) : "");
+    EXPECT_TRUE(harness::Snapshot::Of(in) == before[0]);
+    EXPECT_TRUE(harness::Snapshot::Of(out) == before[1]);
+    EXPECT_TRUE(harness::Snapshot::Of(ans) == before[2]);
+    EXPECT_TRUE(harness::Snapshot::Of(info) == before[3]);
+    EXPECT_TRUE(Listing(tgz).empty());
+    EXPECT_TRUE(Listing(work).empty());
   }
 }
+
+TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
+  Workspace ws;
+  std::string dir = Ejudge(ws, "problem");
+  unlink((dir + "/checker").c_str());
+  std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab cd\n");
+  std::string ans = ws.Write("ans", "1\n");
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError,
+            "The checker cannot be run: " + dir + "/checker is no executable file.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
 
 }  // namespace
