@@ -1,6 +1,8 @@
-// The judges' adapters, run the way each judge runs them: the DOMjudge and
-// Kattis validator script, checker-cms and the ejudge wrapper. Each test
-// asserts what the judge reads: exit status, message files, standard streams.
+// The judges' adapters, run from the bundles the `judges` target builds, the
+// way each judge runs them: the DOMjudge and Kattis validator with its build
+// step, checker-cms and the ejudge wrapper. Each
+// test asserts what the judge reads: exit status, message files, standard
+// streams, and names in a comment the judge's behaviour it copies.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,31 +28,22 @@ using harness::Outcome;
 using harness::RunOptions;
 using harness::Workspace;
 
+const std::string kBundles = CHECKER_BUNDLES_DIR;
+
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
     s.replace(at, from.size(), to);
   return s;
 }
 
-// A copy of a built file or a script in the workspace, where the unprivileged
-// user of a judge can run it wherever the build tree lies.
-std::string Install(const Workspace& ws, const std::string& from, const std::string& name) {
-  std::string bytes;
-  if (!harness::ReadFile(from, bytes)) throw std::runtime_error("cannot read " + from);
-  std::string path = ws.Write(name, bytes);
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-std::string WriteReadOnly(const Workspace& ws, const char* name, const std::string& bytes) {
-  std::string path = ws.Write(name, bytes);
-  chmod(path.c_str(), 0444);
-  return path;
-}
-
 std::string Read(const std::string& path) {
   std::string bytes;
   return harness::ReadFile(path, bytes) ? bytes : "(no file)";
+}
+
+int Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -59,6 +54,39 @@ std::set<std::string> Listing(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+// Copies a file or a directory tree with the modes it has, as a judge copies
+// what it is given; the copy is where the judge's own user can reach it.
+void CopyTree(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (stat(from.c_str(), &st) != 0) throw std::runtime_error("no " + from);
+  if (S_ISDIR(st.st_mode)) {
+    mkdir(to.c_str(), 0755);
+    for (const std::string& name : Listing(from)) CopyTree(from + "/" + name, to + "/" + name);
+  } else {
+    std::string bytes;
+    if (!harness::ReadFile(from, bytes)) throw std::runtime_error("cannot read " + from);
+    FILE* f = std::fopen(to.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + to);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  chmod(to.c_str(), st.st_mode & 07777);
+}
+
+// A bundle's file or directory, copied into the workspace under `name`.
+std::string FromBundle(const Workspace& ws, const std::string& bundlePath,
+                       const std::string& name) {
+  std::string path = ws.Path(name);
+  CopyTree(kBundles + "/" + bundlePath, path);
+  return path;
+}
+
+std::string WriteReadOnly(const Workspace& ws, const char* name, const std::string& bytes) {
+  std::string path = ws.Write(name, bytes);
+  chmod(path.c_str(), 0444);
+  return path;
 }
 
 // Judges run checkers as a user of their own, on files that user may only read.
@@ -72,10 +100,19 @@ Outcome LaunchFedByPipe(const Workspace& ws, const std::string& program,
   return harness::LaunchFeedingPipe(options.standardInput, bytes, 0, program, args, options);
 }
 
+// Runs `command` (a path relative to `dir`, or absolute) with `dir` as the
+// working directory, as judges start a build step.
+Outcome LaunchIn(const std::string& dir, const std::string& command,
+                 const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> words = {"-c", "cd \"$0\" && exec \"$@\"", dir, command};
+  words.insert(words.end(), args.begin(), args.end());
+  return Launch("/bin/sh", words, options);
+}
+
 // The second read of `path` fails, in the adapter and in the checker it starts.
 RunOptions FailingRead(const std::string& path) { return harness::FailingCall(path, "read", 1); }
 
-// --- One table for the judges that show a UTF-8 message ---------------------
+// --- One table for the judges that show a message ---------------------------
 
 enum class Verdict { Accepted, Rejected, Failed };
 
@@ -97,8 +134,7 @@ std::string LongReport() {
 
 // Bytes a contestant may write hoping that a script runs them or a terminal
 // obeys them, and the code page 866 characters that CMS refuses (F8, FA, FD, FF).
-const std::string kHostileToken =
-    "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xf8\xfa\xfd\xff";
+const std::string kHostileToken = "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xf8\xfa\xfd\xff";
 const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё°·¤\u00a0";
 
 const JudgedCase kJudgedCases[] = {
@@ -127,17 +163,15 @@ class Judged : public testing::TestWithParam<JudgedCase> {};
 
 // --- DOMjudge and Kattis ---------------------------------------------------
 
-// A validator installed as a directory holding `run` and `checker`, with
-// spaces and quotes in every path, and a feedback directory a judge already used.
+// The Kattis validator bundle, copied to a directory with spaces and quotes in
+// its path, and a feedback directory a judge already used.
 struct Validator {
   Workspace ws;
   std::string dir, run, feedback, input, answer, output;
 
   explicit Validator(const JudgedCase& c) {
-    dir = ws.Path("the judge's validator");
-    mkdir(dir.c_str(), 0755);
-    run = Install(ws, CHECKER_SOURCE_DIR "/adapters/domjudge/run", "the judge's validator/run");
-    Install(ws, CHECKER_EXE, "the judge's validator/checker");
+    dir = FromBundle(ws, "kattis/output_validators/layout", "the judge's validator");
+    run = dir + "/run";
     feedback = ws.Path("feed back");
     mkdir(feedback.c_str(), 0755);
     ws.Write("feed back/judgemessage.txt", "stale message of an earlier run\n");
@@ -176,6 +210,9 @@ void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run
   EXPECT_EQ(run.standardError, "");
 }
 
+// DOMjudge's judgehost starts the compare script under runguard as its own
+// unprivileged user, without a terminal, with the team's output (a read-only
+// file) on standard input: run <input> <answer> <feedback dir>.
 TEST_P(Judged, ByDomjudgeWithoutATerminalOnAReadOnlyFile) {
   const JudgedCase& c = GetParam();
   Validator v(c);
@@ -190,6 +227,9 @@ TEST_P(Judged, ByDomjudgeWithoutATerminalOnAReadOnlyFile) {
   ExpectValidated(v, c, Launch(v.run, {v.input, v.answer, v.feedback}, options));
 }
 
+// problemtools runs the validator on the problem setter's terminal and feeds
+// the submission's output to it, with the problem's validator flags after the
+// feedback directory.
 TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
   const JudgedCase& c = GetParam();
   Validator v(c);
@@ -216,6 +256,112 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
             "The checker cannot be run: " + v.dir + "/checker is no executable file.\n");
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
+}
+
+// DOMjudge imports a problem package's validator without the files' modes, and
+// runs its build step as a user who does not own the files; problemtools runs
+// it as the setter. Either way the directory is the build's working directory,
+// and afterwards `run` must be executable and judge with `checker`.
+TEST(Kattis, TheBuildStepMakesFilesWithoutModesRunnableForAUserWhoDoesNotOwnThem) {
+  Validator v(kJudgedCases[0]);
+  for (const char* name : {"run", "checker"}) chmod((v.dir + "/" + name).c_str(), 0644);
+  RunOptions options;
+  options.terminal = false;
+  if (JudgeUser() >= 0) {
+    // The files stay root's; only the directory is the build user's.
+    if (chown(v.dir.c_str(), JudgeUser(), JudgeUser()) != 0) throw std::runtime_error("chown");
+    options.uid = JudgeUser();
+  }
+  Outcome built = LaunchIn(v.dir, "./build", {}, options);
+  EXPECT_EQ(built.exitStatus, 0) << built.standardError;
+  EXPECT_EQ(built.standardError, "");
+  EXPECT_EQ(Listing(v.dir), (std::set<std::string>{"build", "checker", "run"}));
+  for (const char* name : {"run", "checker", "build"})
+    EXPECT_EQ(Mode(v.dir + "/" + name), 0755) << name;
+
+  options.standardInput = v.output;
+  ExpectValidated(v, kJudgedCases[0], Launch(v.run, {v.input, v.answer, v.feedback}, options));
+}
+
+// DOMjudge reads the execute bits of an uploaded executable from the zip's
+// Unix attributes (the host byte 3, the mode in the high half of the
+// external attributes); only the owner's bit decides, but all three are set.
+struct ZipEntry {
+  int host = -1;
+  std::uint32_t mode = 0, crc = 0, size = 0;
+};
+
+std::uint32_t Little(const std::string& b, std::size_t at, int bytes) {
+  if (at + bytes > b.size()) throw std::runtime_error("zip cut short");
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+std::map<std::string, ZipEntry> CentralDirectory(const std::string& zip) {
+  std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) throw std::runtime_error("no end of central directory");
+  std::size_t at = Little(zip, end + 16, 4);
+  std::map<std::string, ZipEntry> entries;
+  for (std::uint32_t n = Little(zip, end + 10, 2); n > 0; --n) {
+    if (zip.compare(at, 4, std::string("PK\x01\x02", 4)) != 0)
+      throw std::runtime_error("bad entry");
+    ZipEntry e;
+    e.host = static_cast<int>(Little(zip, at + 4, 2) >> 8);
+    e.crc = Little(zip, at + 16, 4);
+    e.size = Little(zip, at + 24, 4);
+    e.mode = Little(zip, at + 38, 4) >> 16;
+    const std::size_t name = Little(zip, at + 28, 2), extra = Little(zip, at + 30, 2),
+                      comment = Little(zip, at + 32, 2);
+    entries[zip.substr(at + 46, name)] = e;
+    at += 46 + name + extra + comment;
+  }
+  return entries;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Each bundle holds today's adapters and programs, never a copy of an older
+// build, and every file of them is executable by anyone.
+TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
+  const std::string adapters = CHECKER_SOURCE_DIR "/adapters/";
+  const std::pair<std::string, std::string> files[] = {
+      {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
+      {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/output_validators/layout/checker", CHECKER_EXE},
+      {"cms/checker", CHECKER_CMS_EXE},
+      {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
+      {"ejudge/checker", CHECKER_EXE},
+  };
+  for (const auto& [bundled, source] : files) {
+    SCOPED_TRACE(bundled);
+    EXPECT_TRUE(Read(kBundles + "/" + bundled) == Read(source));
+    EXPECT_EQ(Mode(kBundles + "/" + bundled), 0755);
+  }
+  EXPECT_EQ(Listing(kBundles + "/kattis/output_validators/layout"),
+            (std::set<std::string>{"build", "checker", "run"}));
+  EXPECT_EQ(Listing(kBundles + "/ejudge"), (std::set<std::string>{"checker", "checker-ejudge"}));
+  EXPECT_EQ(Listing(kBundles + "/cms"), (std::set<std::string>{"checker"}));
+
+  const auto zip = CentralDirectory(Read(kBundles + "/domjudge/layout-validator.zip"));
+  EXPECT_EQ(zip.size(), 3u);
+  for (const char* name : {"run", "build", "checker"}) {
+    SCOPED_TRACE(std::string("the zip's ") + name);
+    ASSERT_EQ(zip.count(name), 1u);
+    const ZipEntry& e = zip.at(name);
+    const std::string bytes = Read(kBundles + "/kattis/output_validators/layout/" + name);
+    EXPECT_EQ(e.host, 3);  // Unix
+    EXPECT_EQ(e.mode, static_cast<std::uint32_t>(S_IFREG | 0755));
+    EXPECT_EQ(e.size, bytes.size());
+    EXPECT_EQ(e.crc, Crc32(bytes));
+  }
 }
 
 // --- CMS ---------------------------------------------------------------------
@@ -254,12 +400,16 @@ void ExpectCms(const JudgedCase& c, const Outcome& run, const std::string& answe
   }
 }
 
+// CMS copies the one manager named `checker` into a sandbox of its own, with
+// the test's files, and runs it without a terminal as an unprivileged user:
+// checker <input> <correct output> <contestant output>.
 TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
   const JudgedCase& c = GetParam();
   Workspace ws;
   std::string in = WriteReadOnly(ws, "in put.txt", c.input);
   std::string ans = WriteReadOnly(ws, "an swer.txt", c.answer);
   std::string out = WriteReadOnly(ws, "out put.txt", c.output);
+  std::string checker = FromBundle(ws, "cms/checker", "checker");
   RunOptions options;
   options.terminal = false;
   if (c.readError) {
@@ -267,20 +417,19 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
     options = FailingRead(out);
     options.terminal = false;
     options.uid = JudgeUser();
-    ExpectCms(c, Launch(Install(ws, CHECKER_CMS_EXE, "checker-cms"), {in, ans, out}, options), ans);
+    ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
   } else if (getuid() == 0 && CHECKER_CMS_STATIC) {
     // The workspace is the sandbox's root: the one executable and the three files.
     // (A sanitized build links dynamically and needs more than that.)
-    Install(ws, CHECKER_CMS_EXE, "checker-cms");
     EXPECT_EQ(Listing(ws.Dir()),
-              (std::set<std::string>{"checker-cms", "in put.txt", "an swer.txt", "out put.txt"}));
+              (std::set<std::string>{"checker", "in put.txt", "an swer.txt", "out put.txt"}));
     Outcome run = Launch("/usr/sbin/chroot",
-                         {"--userspec=65534:65534", ws.Dir(), "/checker-cms", "/in put.txt",
+                         {"--userspec=65534:65534", ws.Dir(), "/checker", "/in put.txt",
                           "/an swer.txt", "/out put.txt"},
                          options);
     ExpectCms(c, run, "/an swer.txt");
   } else {
-    ExpectCms(c, Launch(CHECKER_CMS_EXE, {in, ans, out}, options), ans);
+    ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
   }
 }
 
@@ -329,11 +478,12 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
     std::string out = ws.Write("out", token + "\nab cd\n");
     RunOptions options;
     options.terminal = false;
-    Outcome run = Launch(CHECKER_CMS_EXE, {in, ans, out}, options);
+    Outcome run = Launch(FromBundle(ws, "cms/checker", "checker"), {in, ans, out}, options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "0.0\n");
-    const std::string head = "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода\n"
-                             "ADMIN_MESSAGE: Вместо \"";
+    const std::string head =
+        "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода\n"
+        "ADMIN_MESSAGE: Вместо \"";
     const std::string tail = "\" ожидалось целое число\n";
     ASSERT_EQ(run.standardError.substr(0, head.size()), head);
     ASSERT_GE(run.standardError.size(), head.size() + tail.size());
@@ -361,19 +511,11 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
 
 // --- ejudge ------------------------------------------------------------------
 
-// The wrapper and the checker in a problem's directory.
-std::string Ejudge(const Workspace& ws, const std::string& name) {
-  mkdir(ws.Path(name).c_str(), 0755);
-  Install(ws, CHECKER_SOURCE_DIR "/adapters/ejudge/checker-ejudge", name + "/checker-ejudge");
-  Install(ws, CHECKER_EXE, name + "/checker");
-  return ws.Path(name);
-}
-
 // ejudge's own verdict codes for a checker's exit status.
 int EjudgeCode(const JudgedCase& c) {
   if (c.verdict == Verdict::Accepted) return 0;
-  if (c.verdict == Verdict::Failed) return 6;           // check failed
-  return c.message.rfind("PE ", 0) == 0 ? 4 : 5;        // presentation error, wrong answer
+  if (c.verdict == Verdict::Failed) return 6;     // check failed
+  return c.message.rfind("PE ", 0) == 0 ? 4 : 5;  // presentation error, wrong answer
 }
 
 // The message as one line: the description, then the comment.
@@ -389,7 +531,7 @@ std::string OneLine(std::string message) {
 TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   const JudgedCase& c = GetParam();
   Workspace ws;
-  std::string dir = Ejudge(ws, "the problem's directory");
+  std::string dir = FromBundle(ws, "ejudge", "the problem's directory");
   std::string in = WriteReadOnly(ws, "in put.txt", c.input);
   std::string ans = WriteReadOnly(ws, "an swer.txt", c.answer);
   std::string out = WriteReadOnly(ws, "out put.txt", c.output);
@@ -405,7 +547,7 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"the problem's directory", "in put.txt",
-                                                        "an swer.txt", "out put.txt"}));
+                                                      "an swer.txt", "out put.txt"}));
 }
 
 // With use_corr off ejudge passes no answer; use_info adds the test's info
@@ -415,7 +557,7 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
 // is touched.
 TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
   Workspace ws;
-  std::string dir = Ejudge(ws, "problem");
+  std::string dir = FromBundle(ws, "ejudge", "problem");
   std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n");
   std::string ans = ws.Write("ans", "1\n"), info = ws.Write("info", "params = \"\"\n");
   std::string tgz = ws.Path("tgz"), work = ws.Path("work");
@@ -448,7 +590,7 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
 
 TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
   Workspace ws;
-  std::string dir = Ejudge(ws, "problem");
+  std::string dir = FromBundle(ws, "ejudge", "problem");
   unlink((dir + "/checker").c_str());
   std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab cd\n");
   std::string ans = ws.Write("ans", "1\n");
