@@ -1,6 +1,6 @@
 // The judges' adapters, run from the bundles the `judges` target builds, the
 // way each judge runs them: the DOMjudge and Kattis validator with its build
-// step, checker-cms and the ejudge wrapper. Each
+// step, the example Kattis package, checker-cms and the ejudge wrapper. Each
 // test asserts what the judge reads: exit status, message files, standard
 // streams, and names in a comment the judge's behaviour it copies.
 #include <dirent.h>
@@ -54,6 +54,11 @@ std::set<std::string> Listing(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Copies a file or a directory tree with the modes it has, as a judge copies
@@ -336,6 +341,9 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
       {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
       {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
       {"kattis/output_validators/layout/checker", CHECKER_EXE},
+      {"kattis/layout/output_validators/layout/run", adapters + "domjudge/run"},
+      {"kattis/layout/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/layout/output_validators/layout/checker", CHECKER_EXE},
       {"cms/checker", CHECKER_CMS_EXE},
       {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
       {"ejudge/checker", CHECKER_EXE},
@@ -361,6 +369,177 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
     EXPECT_EQ(e.mode, static_cast<std::uint32_t>(S_IFREG | 0755));
     EXPECT_EQ(e.size, bytes.size());
     EXPECT_EQ(e.crc, Crc32(bytes));
+  }
+}
+
+// --- The example Kattis package, as verifyproblem checks it -----------------
+
+// The package as the judges target writes it, copied as verifyproblem copies a
+// validator before it runs the build step.
+struct Package {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "kattis/layout", "layout");
+  std::string validator = dir + "/output_validators/layout";
+
+  // The test cases' input files, each with its answer file beside it.
+  std::vector<std::string> Cases() const {
+    std::vector<std::string> cases;
+    for (const char* group : {"/data/sample", "/data/secret"})
+      for (const std::string& name : Listing(dir + group))
+        if (name.size() > 3 && name.substr(name.size() - 3) == ".in")
+          cases.push_back(dir + group + "/" + name.substr(0, name.size() - 3));
+    return cases;
+  }
+
+  // Compiles a C program of the package, as Kattis builds a single-file program.
+  std::string Compile(const std::string& source) const {
+    std::string program = ws.Path(source.substr(source.rfind('/') + 1) + ".program");
+    RunOptions options;
+    options.terminal = false;
+    Outcome built =
+        Launch(C_COMPILER, {"-O2", "-std=gnu11", "-o", program, source, "-lm"}, options);
+    if (built.exitStatus != 0) throw std::runtime_error("cannot compile " + source);
+    return program;
+  }
+
+  std::vector<std::string> Programs(const std::string& group) const {
+    std::vector<std::string> programs;
+    for (const std::string& name : Listing(dir + "/" + group))
+      programs.push_back(Compile(dir + "/" + group + "/" + name));
+    return programs;
+  }
+
+  // The validator's exit status for `output` on a test case: 42 accepted, 43 rejected.
+  int Validate(const std::string& testCase, const std::string& output) const {
+    std::string feedback = ws.Path("feedback");
+    mkdir(feedback.c_str(), 0755);
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = output;
+    // The feedback directory's name ends in a slash, as problemtools gives it.
+    Outcome run =
+        Launch(validator + "/run", {testCase + ".in", testCase + ".ans", feedback + "/"}, options);
+    unlink((feedback + "/judgemessage.txt").c_str());
+    unlink((feedback + "/judgeerror.txt").c_str());
+    rmdir(feedback.c_str());
+    return run.exitStatus;
+  }
+
+  void Build() const {
+    RunOptions options;
+    options.terminal = false;
+    ASSERT_EQ(LaunchIn(validator, "./build", {}, options).exitStatus, 0);
+  }
+};
+
+// verifyproblem wants `validation: custom` in problem.yaml, test cases in
+// data/sample and data/secret with an answer file for each input, and counts
+// a validator directory as a program only where it has an executable build
+// (problemtools run/__init__.py).
+TEST(ExamplePackage, HasTheFilesVerifyproblemLooksFor) {
+  Package p;
+  EXPECT_NE(Read(p.dir + "/problem.yaml").find("\nvalidation: custom\n"), std::string::npos);
+  EXPECT_TRUE(IsDirectory(p.dir + "/problem_statement"));
+  EXPECT_EQ(Listing(p.dir + "/output_validators"), (std::set<std::string>{"layout"}));
+  EXPECT_EQ(Listing(p.validator), (std::set<std::string>{"build", "checker", "run"}));
+  EXPECT_EQ(access((p.validator + "/build").c_str(), X_OK), 0);
+  for (const char* group : {"/data/sample", "/data/secret"}) {
+    std::set<std::string> names = Listing(p.dir + group);
+    int inputs = 0;
+    for (const std::string& name : names) {
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".in") {
+        ++inputs;
+        EXPECT_EQ(names.count(name.substr(0, name.size() - 3) + ".ans"), 1u) << group << name;
+      }
+    }
+    EXPECT_GT(inputs, 0) << group;
+  }
+}
+
+// verifyproblem judges every answer file as if it were a contestant's output
+// (verifyproblem.py, the test cases' check), so each must be a complete
+// optimal output. Junk in place of an output is a wrong answer, never a judge
+// error.
+TEST(ExamplePackage, EveryAnswerFileIsAcceptedAsAnOutputAndJunkIsRejected) {
+  Package p;
+  p.Build();
+  std::string bytes, text;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  for (int b = 32; b < 127; ++b) text += static_cast<char>(b);
+  const std::string junk[] = {p.ws.Write("empty", ""), p.ws.Write("bytes", bytes),
+                              p.ws.Write("text", text), p.ws.Write("words", "a b c\n")};
+  for (const std::string& testCase : p.Cases()) {
+    SCOPED_TRACE(testCase);
+    EXPECT_EQ(p.Validate(testCase, testCase + ".ans"), 42);
+    for (const std::string& output : junk) EXPECT_EQ(p.Validate(testCase, output), 43) << output;
+  }
+}
+
+// verifyproblem runs each submission on every test case: an accepted one must
+// pass them all, and a wrong answer must be rejected on at least one.
+TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne) {
+  Package p;
+  p.Build();
+  const std::vector<std::string> cases = p.Cases();
+  auto statuses = [&](const std::string& program) {
+    std::multiset<int> seen;
+    for (const std::string& testCase : cases) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = testCase + ".in";
+      Outcome run = Launch(program, {}, options);
+      EXPECT_EQ(run.exitStatus, 0) << program << " on " << testCase;
+      seen.insert(p.Validate(testCase, p.ws.Write("output", run.standardOutput)));
+    }
+    return seen;
+  };
+  const std::vector<std::string> accepted = p.Programs("submissions/accepted");
+  const std::vector<std::string> wrong = p.Programs("submissions/wrong_answer");
+  ASSERT_FALSE(accepted.empty());
+  ASSERT_FALSE(wrong.empty());
+  for (const std::string& program : accepted)
+    EXPECT_EQ(statuses(program).count(42), cases.size()) << program;
+  for (const std::string& program : wrong) {
+    std::multiset<int> seen = statuses(program);
+    EXPECT_GT(seen.count(43), 0u) << program;
+    EXPECT_EQ(seen.count(42) + seen.count(43), cases.size()) << program;  // no judge error
+  }
+}
+
+// verifyproblem runs the input format validators on every input, where 42
+// means valid; a malformed input must give 43.
+TEST(ExamplePackage, TheInputValidatorAcceptsEveryInputAndRejectsMalformedOnes) {
+  Package p;
+  const std::vector<std::string> validators = p.Programs("input_format_validators");
+  ASSERT_FALSE(validators.empty());
+  const std::pair<const char*, std::string> malformed[] = {
+      {"empty", ""},
+      {"no report", "10\n"},
+      {"a width of 0", "0\nab\n"},
+      {"a width with a leading zero", "010\nab\n"},
+      {"a width over 32767", "32768\nab\n"},
+      {"a word longer than the width", "3\nabcd\n"},
+      {"two spaces", "10\nab  cd\n"},
+      {"a leading space", "10\n ab\n"},
+      {"a trailing space", "10\nab \n"},
+      {"a blank line", "10\nab\n\ncd\n"},
+      {"a tab", "10\nab\tcd\n"},
+      {"a CR LF", "10\r\nab\r\n"},
+      {"no final line feed", "10\nab"},
+  };
+  for (const std::string& validator : validators) {
+    for (const std::string& testCase : p.Cases()) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = testCase + ".in";
+      EXPECT_EQ(Launch(validator, {}, options).exitStatus, 42) << testCase;
+    }
+    for (const auto& [name, bytes] : malformed) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = p.ws.Write("malformed.in", bytes);
+      EXPECT_EQ(Launch(validator, {}, options).exitStatus, 43) << name;
+    }
   }
 }
 
