@@ -1,8 +1,9 @@
 // The judges' adapters, run from the bundles the `judges` target builds, the
 // way each judge runs them: the DOMjudge and Kattis validator with its build
-// step, the example Kattis package, checker-cms and the ejudge wrapper. Each
-// test asserts what the judge reads: exit status, message files, standard
-// streams, and names in a comment the judge's behaviour it copies.
+// step, the example Kattis package, checker-cms and the ejudge wrapper; and
+// the install of them all. Each test asserts what the judge reads: exit
+// status, message files, standard streams, and names in a comment the judge's
+// behaviour it copies.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -779,6 +780,87 @@ TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
   EXPECT_EQ(run.exitStatus, 6);
   EXPECT_EQ(run.standardError,
             "The checker cannot be run: " + dir + "/checker is no executable file.\n");
+}
+
+// --- The install --------------------------------------------------------------
+
+// Every file below `dir`, by its path relative to `dir`.
+void Files(const std::string& dir, const std::string& under, std::set<std::string>& files) {
+  for (const std::string& name : Listing(dir)) {
+    const std::string path = dir + "/" + name, relative = under.empty() ? name : under + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      Files(path, relative, files);
+    } else {
+      files.insert(relative);
+    }
+  }
+}
+
+// `cmake --install` puts the programs, the documents, the example test and the
+// bundles under one prefix, readable by anyone whatever the umask of the one
+// who installs, and every adapter there runs the checker beside it.
+TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
+  Workspace ws;
+  const std::string prefix = ws.Path("pre fix");
+  RunOptions options;
+  options.terminal = false;
+  Outcome installed = Launch("/bin/sh",
+                             {"-c", "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\"",
+                              CMAKE_EXE, kBundles, prefix},
+                             options);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
+
+  std::set<std::string> expected = {
+      "bin/checker",
+      "bin/checker-cms",
+      "share/doc/checker/README.md",
+      "share/checker/README.md",
+      "share/checker/examples/input.txt",
+      "share/checker/examples/output.txt",
+      "share/checker/examples/answer.txt",
+      "share/checker/cms/checker",
+      "share/checker/domjudge/layout-validator.zip",
+      "share/checker/ejudge/checker",
+      "share/checker/ejudge/checker-ejudge",
+  };
+  for (const char* program : {"run", "build", "checker"}) {
+    expected.insert(std::string("share/checker/kattis/output_validators/layout/") + program);
+    expected.insert(std::string("share/checker/kattis/layout/output_validators/layout/") + program);
+  }
+  std::set<std::string> example;
+  Files(CHECKER_SOURCE_DIR "/examples/layout", "share/checker/kattis/layout", example);
+  expected.insert(example.begin(), example.end());
+  std::set<std::string> files;
+  Files(prefix, "", files);
+  EXPECT_EQ(files, expected);
+  EXPECT_TRUE(Read(prefix + "/bin/checker") == Read(CHECKER_EXE));
+  EXPECT_TRUE(Read(prefix + "/share/checker/ejudge/checker") == Read(CHECKER_EXE));
+
+  const std::string examples = prefix + "/share/checker/examples/";
+  const std::string in = examples + "input.txt", out = examples + "output.txt",
+                    ans = examples + "answer.txt";
+  options.uid = JudgeUser();
+  Outcome run = Launch(prefix + "/bin/checker", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "ok  \r\n");
+
+  const std::string feedback = ws.Path("feedback");
+  mkdir(feedback.c_str(), 0777);
+  chmod(feedback.c_str(), 0777);
+  options.standardInput = out;
+  run = Launch(prefix + "/share/checker/kattis/output_validators/layout/run", {in, ans, feedback},
+               options);
+  EXPECT_EQ(run.exitStatus, 42) << Read(feedback + "/judgeerror.txt");
+  EXPECT_EQ(Read(feedback + "/judgemessage.txt"), "ok\n");
+
+  run = Launch(prefix + "/share/checker/ejudge/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "ok\n");
+
+  run = Launch(prefix + "/share/checker/cms/checker", {in, ans, out}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "1.0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),
