@@ -251,6 +251,8 @@ TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
   }
 }
 
+// A compare executable uploaded without its checker: the judgehost starts
+// `run` as for any test, and the missing file is the judge's error.
 TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   Validator v(kJudgedCases[0]);
   unlink((v.dir + "/checker").c_str());
@@ -613,6 +615,7 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
   }
 }
 
+// A manager started otherwise than CMS starts it fails, as an evaluation failure.
 TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   RunOptions options;
   options.terminal = false;
@@ -768,6 +771,8 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
   }
 }
 
+// A mirrored or remote run copies only check_cmd and checker_extra_files: a
+// checker left out of that list is missing beside the wrapper.
 TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
   Workspace ws;
   std::string dir = FromBundle(ws, "ejudge", "problem");
