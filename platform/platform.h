@@ -15,10 +15,17 @@ struct File {
   std::intptr_t handle = -1;
 };
 
-/// Opens `path`, the whole name as given, for reading raw bytes. Fails for a
-/// name that cannot be opened and for a directory; never waits for a writer
-/// of a named pipe.
-bool OpenForReading(const char* path, File& file);
+/// How an open for reading ended: whether a file that will not open is simply
+/// not there, which is the contestant's missing output, or is there and fails.
+enum class OpenOutcome : std::uint8_t {
+  Opened,
+  Absent,  ///< no such name, a path through a file, or a directory in its place
+  Failed,  ///< anything else: no permission, no descriptor left, an I/O error
+};
+
+/// Opens `path`, the whole name as given, for reading raw bytes. Never waits
+/// for a writer of a named pipe.
+OpenOutcome OpenForReading(const char* path, File& file);
 
 /// Learns the size in bytes of an open file without asking for any access
 /// beyond what the open already has.

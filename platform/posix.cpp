@@ -18,27 +18,27 @@
 
 namespace checker::platform {
 
-bool OpenForReading(const char* path, File& file) {
+OpenOutcome OpenForReading(const char* path, File& file) {
   int fd;
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
   // program can leave in place of its output) blocks the open for ever; opened
   // so, it reads as empty. Reads themselves wait as usual.
   do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? OpenOutcome::Absent : OpenOutcome::Failed;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    return false;
+    return OpenOutcome::Failed;
   }
   struct stat st;
   // A directory opens for reading on POSIX, but it is no text file to read.
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return false;
+    return OpenOutcome::Absent;
   }
   file.handle = fd;
-  return true;
+  return OpenOutcome::Opened;
 }
 
 bool SizeOf(File file, std::int64_t& size) {

@@ -17,15 +17,24 @@ HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file.handle); }
 
 }  // namespace
 
-bool OpenForReading(const char* path, File& file) {
+OpenOutcome OpenForReading(const char* path, File& file) {
   // The judge may still hold the file open, even for writing or deleting. A
   // directory does not open without backup semantics, as a text file it is not.
   HANDLE handle = ::CreateFileA(
       path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  file.handle = reinterpret_cast<std::intptr_t>(handle);
-  return true;
+  if (handle != INVALID_HANDLE_VALUE) {
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    return OpenOutcome::Opened;
+  }
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return OpenOutcome::Absent;
+  // A directory is refused as access denied; it counts as no file, as on POSIX.
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return OpenOutcome::Absent;
+  return OpenOutcome::Failed;
 }
 
 bool SizeOf(File file, std::int64_t& size) {

@@ -95,18 +95,66 @@ TEST(Streams, AMissingOutputIsAPresentationErrorAndTheAnswerIsNeverOpened) {
                              Inject(ans, "%fstat"));
 }
 
-TEST(Streams, MissingOrDirectoryInputAndAnswerReadAsEmpty) {
+// Names that open no file, each made for real in the workspace: `absent` is
+// whether it counts as no file at all, the contestant's missing output.
+struct Unopenable {
+  const char* what;
+  std::string path;
+  bool absent;
+};
+
+std::vector<Unopenable> UnopenableNames(const Workspace& ws) {
+  std::string dir = ws.Path("dir"), loop = ws.Path("loop"), file = ws.Write("file", "1\n");
+  mkdir(dir.c_str(), 0755);
+  symlink(loop.c_str(), loop.c_str());  // a link to itself never resolves
+  symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str());
+  return {
+      {"a missing name", ws.Path("missing.txt"), true},
+      {"a dangling symbolic link", ws.Path("dangling"), true},
+      {"a path through a file", file + "/x", true},
+      {"a directory", dir, true},
+      {"a loop of symbolic links", loop, false},
+  };
+}
+
+TEST(Streams, AnInputOrAnswerThatWillNotOpenIsAFailureAtItsOpen) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  // Stated above the jury's: judged as a wrong answer if the broken file went unnoticed.
+  std::string out = ws.Write("output.txt", "5\nab cd\n");
+  for (const Unopenable& name : UnopenableNames(ws)) {
+    SCOPED_TRACE(name.what);
+    const std::string missing = C("Отсутствует файл ") + name.path;
+    harness::ExpectJudgedFiles(name.path, out, ans, 5, missing, ws.Path("r"));
+    harness::ExpectJudgedFiles(in, out, name.path, 5, missing, ws.Path("r"));
+    // The input is opened first: its failure comes before the output is looked at.
+    harness::ExpectJudgedFiles(name.path, ws.Path("no-output"), ans, 5, missing, ws.Path("r"));
+  }
+}
+
+TEST(Streams, OnlyAnOutputThatIsNotThereIsTheContestantsMissingFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer), dir = ws.Path("dir");
-  mkdir(dir.c_str(), 0755);
-  const std::string end = C("Неожиданный конец файла, ожидалось целое число");
-  for (const std::string& absent : {ws.Path("missing.txt"), dir}) {
-    SCOPED_TRACE(absent);
-    harness::ExpectJudgedFiles(absent, out, ans, 5, end + " (" + absent + ")", ws.Path("r"));
-    harness::ExpectJudgedFiles(in, out, absent, 5, end + " (" + absent + ")", ws.Path("r"));
+  std::string ans = ws.Write("answer.txt", kAnswer);
+  for (const Unopenable& name : UnopenableNames(ws)) {
+    SCOPED_TRACE(name.what);
+    if (name.absent)
+      harness::ExpectJudgedFiles(in, name.path, ans, 2, C("Отсутствует файл ") + name.path,
+                                 ws.Path("r"));
+    else
+      harness::ExpectJudgedFiles(in, name.path, ans, 5, C("Ошибка открытия файла ") + name.path,
+                                 ws.Path("r"));
   }
-  harness::ExpectJudgedFiles(in, dir, ans, 2, C("Отсутствует файл ") + dir, ws.Path("r"));
+  // An output that is there but will not open is the checker's failure, whatever stops it.
+  if (!harness::CanFail("openat")) return;
+  for (const char* error : {"ENOENT", "ENOTDIR", "EACCES", "EMFILE", "ENFILE", "EIO", "ENOMEM"}) {
+    SCOPED_TRACE(error);
+    const bool absent = std::string(error) == "ENOENT" || std::string(error) == "ENOTDIR";
+    harness::ExpectJudgedFiles(
+        in, out, ans, absent ? 2 : 5,
+        C(absent ? "Отсутствует файл " : "Ошибка открытия файла ") + out, ws.Path("r"),
+        harness::FailingCall(out, "openat", 0, error));
+  }
 }
 
 TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
@@ -381,9 +429,7 @@ TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
   // A failure: no bell where there is no terminal, but the tone's wait all the same.
   run = Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, detached);
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardError,
-            PlainBytes(5, C("Неожиданный конец файла, ожидалось целое число (") +
-                              ws.Path("missing") + ")"));
+  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing")));
   EXPECT_GE(run.seconds, 0.030);
 }
 

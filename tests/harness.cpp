@@ -221,11 +221,16 @@ std::string TempCapture() {
   if (in < 0 || o < 0 || e < 0) _exit(126);
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
-  if (options.terminal && dup(0) < 0) _exit(126);
+  const int keeper = options.terminal ? dup(0) : -1;
+  if (options.terminal && keeper < 0) _exit(126);
   const int terminalStream = options.terminal && UnderWine() ? options.wineTerminalStream : -1;
   dup2(in, 0);
   if (terminalStream != 1) dup2(o, 1);
   if (terminalStream != 2) dup2(e, 2);
+  // Nothing else of the test process reaches the program, so that it starts
+  // with known descriptors: the standard streams, and 3 keeping the terminal.
+  if (keeper >= 0 && keeper != 3 && dup2(keeper, 3) < 0) _exit(126);
+  closefrom(keeper >= 0 ? 4 : 3);
   if (options.closeStandardStreams) {
     for (int fd = 0; fd < 3; ++fd) close(fd);
   }
@@ -411,6 +416,8 @@ bool EveryTestMustRun() {
   return must;
 }
 
-bool CanFail(const std::string& call) { return CanFailCalls() && !(UnderWine() && call == "close"); }
+bool CanFail(const std::string& call) {
+  return CanFailCalls() && !(UnderWine() && (call == "close" || call == "openat"));
+}
 
 }  // namespace harness

@@ -124,7 +124,8 @@ bool EveryTestMustRun();
 bool CanFailCalls();
 
 /// Whether failing `call` reaches the program under test: everywhere strace
-/// works, except close under Wine, whose CloseHandle does not pass that on.
+/// works, except close under Wine, whose CloseHandle does not pass that on,
+/// and openat, which Wine's server makes on the program's behalf.
 bool CanFail(const std::string& call);
 
 struct Outcome {

@@ -270,9 +270,11 @@ TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
     int code;
     std::string comment;
   } rows[] = {
-      {0, 5, kNoNumber + " (" + paths[0] + ")"},  // an input that cannot be opened reads as empty
-      {1, 2, kMissing + paths[1]},
-      {2, 5, kNoNumber + " (" + paths[2] + ")"},
+      // A test whose files the checker may not read is broken; the output is
+      // there, so it is no contestant's missing file either.
+      {0, 5, kMissing + paths[0]},
+      {1, 5, C("Ошибка открытия файла ") + paths[1]},
+      {2, 5, kMissing + paths[2]},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(paths[row.file]);
@@ -316,6 +318,27 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
   options.timeoutSeconds = 10;
   ExpectJudgedFiles(in, pipe, ans, 2, kNoNumber, ws.Path("r.txt"), options);
   ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
+}
+
+// With no descriptor left, the output is there all the same: the checker's
+// failure, not the contestant's missing file. The limit leaves one descriptor
+// beyond the standard streams, which the input takes.
+TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
+  RunOptions options;
+  options.terminal = false;
+  options.wrapper = {"prlimit", "--nofile=4"};
+  for (bool withResult : {false, true}) {
+    SCOPED_TRACE(withResult ? "with a result file" : "on the console");
+    std::vector<std::string> args = {in, out, ans};
+    if (withResult) args.push_back(result);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.standardError, PlainBytes(5, C("Ошибка открытия файла ") + out));
+    EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+  }
 }
 
 TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
