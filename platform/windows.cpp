@@ -28,7 +28,9 @@ OpenOutcome OpenForReading(const char* path, File& file) {
     return OpenOutcome::Opened;
   }
   const DWORD error = ::GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return OpenOutcome::Absent;
+  // A name that no file can have (control characters, say) names none, as on POSIX.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+    return OpenOutcome::Absent;
   // A directory is refused as access denied; it counts as no file, as on POSIX.
   const DWORD attributes = ::GetFileAttributesA(path);
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
