@@ -18,6 +18,20 @@
 
 namespace checker::platform {
 
+namespace {
+
+// A write fails with an error and never ends the process: a result file past
+// the file-size limit (SIGXFSZ) or a pipe whose reader left (SIGPIPE) is a
+// failure to report, and a console verdict keeps its exit status. Set before
+// main, for every program built on this layer.
+[[maybe_unused]] const bool kWriteSignalsIgnored = [] {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}();
+
+}  // namespace
+
 OpenOutcome OpenForReading(const char* path, File& file) {
   int fd;
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
@@ -85,8 +99,6 @@ Console console;
 
 Console& OpenConsole() {
   if (console.fd < 0) {
-    // A judge that closes its end of the pipe must not kill the checker before its exit status.
-    ::signal(SIGPIPE, SIG_IGN);
     console.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (console.fd < 0) console.fd = STDERR_FILENO;
     console.terminal = ::isatty(console.fd) == 1;
@@ -110,14 +122,64 @@ int AnsiForeground(Colour colour) {
 
 }  // namespace
 
-bool WriteNewFile(const char* path, std::string_view bytes) {
+namespace {
+
+bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the regular file `made` where `path` leads, through any symbolic
+// links, as long as it is still that file.
+void Remove(const char* path, const struct stat& made) {
+  char* real = ::realpath(path, nullptr);
+  const char* name = real ? real : path;
+  struct stat st;
+  if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, made)) ::unlink(name);
+  std::free(real);
+}
+
+}  // namespace
+
+// The file is written in place, not renamed into place: an existing result
+// file keeps its owner, mode and links, a directory the checker may not write
+// still takes it, and a device such as /dev/stdout is written, never replaced.
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
   int fd;
-  do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // Not truncated yet: the file may be one the run reads. Non-blocking, so
+  // that a named pipe without a reader fails (ENXIO) instead of waiting.
+  do fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  struct stat made;
+  if (::fstat(fd, &made) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // A terminal, /dev/null or a pipe stores nothing that a write could destroy.
+  const bool stores = S_ISREG(made.st_mode) || S_ISBLK(made.st_mode);
+  for (const char* name : judged) {
+    struct stat st;
+    if (stores && ::stat(name, &st) == 0 && SameFile(st, made)) {
+      ::close(fd);
+      return false;
+    }
+  }
+  const bool regular = S_ISREG(made.st_mode);
+  bool ok = true;
+  // A pipe stays non-blocking, so that a full one fails the write instead of
+  // waiting for a reader that may never read; anything else waits as usual.
+  if (!S_ISFIFO(made.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
+  if (ok && regular) ok = Empty(fd);
+  if (ok) ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (!ok && regular) Empty(fd);
   // The close may be the first to report a full disk or a network failure.
   if (::close(fd) != 0 && errno != EINTR) ok = false;
+  if (!ok && regular) Remove(path, made);
   return ok;
 }
 

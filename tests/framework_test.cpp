@@ -339,15 +339,19 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
   std::string dir = ws.Path("dir");
   mkdir(dir.c_str(), 0755);
   std::string closing = ws.Path("close-fails.txt");
+  // What is at the path afterwards: a device or a directory stays, a file the
+  // write made is removed.
+  enum Left { Nothing, Device, Directory };
   struct Row {
     std::string path;
     RunOptions options;
     const char* injected = nullptr;  // the failing call
+    Left left = Nothing;
   } rows[] = {
-      {"/dev/full", {}},                                // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},               // cannot be created
-      {dir, {}},                                        // names a directory
-      {closing, Inject(closing, "close"), "close"},     // the close reports the error
+      {"/dev/full", {}, nullptr, Device},                // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},                // cannot be created
+      {dir, {}, nullptr, Directory},                     // names a directory
+      {closing, Inject(closing, "close"), "close"},      // the close reports the error
       {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},
   };
   for (const Row& row : rows) {
@@ -358,6 +362,13 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     EXPECT_TRUE(ConsoleShows(
         run.console,
         TerminalBytes(5, C("Невозможно создать файл с результатом проверки ") + row.path)));
+    struct stat st;
+    const bool exists = stat(row.path.c_str(), &st) == 0;
+    EXPECT_EQ(exists, row.left != Nothing);
+    if (exists) {
+      EXPECT_EQ(S_ISCHR(st.st_mode) ? Device : S_ISDIR(st.st_mode) ? Directory : Nothing,
+                row.left);
+    }
   }
 }
 

@@ -234,6 +234,7 @@ std::string TempCapture() {
   if (options.closeStandardStreams) {
     for (int fd = 0; fd < 3; ++fd) close(fd);
   }
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
@@ -362,6 +363,14 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
                      "inject=" + call + ":error=" + error + ":when=" + when,
                      "-P",
                      path};
+  UnderTracer(options);
+  return options;
+}
+
+RunOptions DelayingCall(const std::string& path, const std::string& call, long microseconds) {
+  RunOptions options;
+  options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                     "inject=" + call + ":delay_enter=" + std::to_string(microseconds), "-P", path};
   UnderTracer(options);
   return options;
 }

@@ -57,6 +57,8 @@ struct RunOptions {
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
   std::map<std::string, std::string> env;
+  /// The child's working directory; the tests' own when empty.
+  std::string directory;
   /// Runs the child as this user and group (when the tests run as root).
   int uid = -1;
   std::string standardInput = "/dev/null";
@@ -95,6 +97,10 @@ bool UnderWine();
 /// needs no help from the program.
 RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0,
                        const std::string& error = "EIO", int times = 0);
+
+/// Options under which every `call` system call on `path` waits `microseconds`
+/// before it is made, so that the test can change the world in between.
+RunOptions DelayingCall(const std::string& path, const std::string& call, long microseconds);
 
 /// Options under which strace writes to `log` every `call` system call on
 /// `path`, made by the program or any it starts.
