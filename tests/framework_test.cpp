@@ -150,10 +150,9 @@ TEST(Streams, OnlyAnOutputThatIsNotThereIsTheContestantsMissingFile) {
   for (const char* error : {"ENOENT", "ENOTDIR", "EACCES", "EMFILE", "ENFILE", "EIO", "ENOMEM"}) {
     SCOPED_TRACE(error);
     const bool absent = std::string(error) == "ENOENT" || std::string(error) == "ENOTDIR";
-    harness::ExpectJudgedFiles(
-        in, out, ans, absent ? 2 : 5,
-        C(absent ? "Отсутствует файл " : "Ошибка открытия файла ") + out, ws.Path("r"),
-        harness::FailingCall(out, "openat", 0, error));
+    harness::ExpectJudgedFiles(in, out, ans, absent ? 2 : 5,
+                               C(absent ? "Отсутствует файл " : "Ошибка открытия файла ") + out,
+                               ws.Path("r"), harness::FailingCall(out, "openat", 0, error));
   }
 }
 
@@ -348,10 +347,10 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     const char* injected = nullptr;  // the failing call
     Left left = Nothing;
   } rows[] = {
-      {"/dev/full", {}, nullptr, Device},                // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},                // cannot be created
-      {dir, {}, nullptr, Directory},                     // names a directory
-      {closing, Inject(closing, "close"), "close"},      // the close reports the error
+      {"/dev/full", {}, nullptr, Device},            // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
+      {dir, {}, nullptr, Directory},                 // names a directory
+      {closing, Inject(closing, "close"), "close"},  // the close reports the error
       {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},
   };
   for (const Row& row : rows) {
@@ -366,8 +365,7 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     const bool exists = stat(row.path.c_str(), &st) == 0;
     EXPECT_EQ(exists, row.left != Nothing);
     if (exists) {
-      EXPECT_EQ(S_ISCHR(st.st_mode) ? Device : S_ISDIR(st.st_mode) ? Directory : Nothing,
-                row.left);
+      EXPECT_EQ(S_ISCHR(st.st_mode) ? Device : S_ISDIR(st.st_mode) ? Directory : Nothing, row.left);
     }
   }
 }

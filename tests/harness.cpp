@@ -369,8 +369,9 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
 
 RunOptions DelayingCall(const std::string& path, const std::string& call, long microseconds) {
   RunOptions options;
-  options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                     "inject=" + call + ":delay_enter=" + std::to_string(microseconds), "-P", path};
+  const std::string inject = "inject=" + call + ":delay_enter=" + std::to_string(microseconds);
+  options.wrapper = {"strace",        "-f", "-o",   "/dev/null", "-e",
+                     "trace=" + call, "-e", inject, "-P",        path};
   UnderTracer(options);
   return options;
 }

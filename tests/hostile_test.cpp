@@ -474,15 +474,16 @@ TEST(ResultFile, AJudgedFileIsNeverOverwrittenWithTheVerdict) {
     harness::Outcome run = harness::Launch(CHECKER_EXE, args, inWorkspace);
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + args[3])));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(harness::Snapshot::Of(paths[i]) == before[i]) << paths[i];
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(harness::Snapshot::Of(paths[i]) == before[i]) << paths[i];
   };
   for (int file = 0; file < 3; ++file) {
     const std::string soft = ws.Path("soft-" + names[file]), hard = ws.Path("hard-" + names[file]);
     ASSERT_EQ(symlink(paths[file].c_str(), soft.c_str()), 0);
     ASSERT_EQ(link(paths[file].c_str(), hard.c_str()), 0);
-    for (const std::string& result : {paths[file], names[file], "./" + names[file],
-                                      ws.Dir() + "/./" + names[file], "sub/../" + names[file], soft,
-                                      hard}) {
+    for (const std::string& result :
+         {paths[file], names[file], "./" + names[file], ws.Dir() + "/./" + names[file],
+          "sub/../" + names[file], soft, hard}) {
       SCOPED_TRACE(result);
       expectRefused({paths[0], paths[1], paths[2], result});
     }
@@ -512,8 +513,8 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
   const std::string earlier = ".Result Number = 0\r\n" + Repeat("an earlier verdict\r\n", 20);
   struct Row {
     const char* name;
-    bool existing;  // replaces a file already there
-    bool viaLink;   // the result path is a symbolic link to the file
+    bool existing;         // replaces a file already there
+    bool viaLink;          // the result path is a symbolic link to the file
     const char* injected;  // the call strace fails, or none for the size limit
     const char* error;
   } rows[] = {
@@ -600,9 +601,11 @@ TEST(ResultFile, DevStdoutTakesTheVerdictWhereverStandardOutputGoes) {
     EXPECT_EQ(run.standardOutput, row.onTheTerminal ? "" : verdict);
     EXPECT_TRUE(harness::ConsoleShows(run.console, row.onTheTerminal ? verdict : ""));
   }
-  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, SizeLimited(20));
+  harness::Outcome run =
+      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, SizeLimited(20));
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + "/dev/stdout")));
+  EXPECT_TRUE(
+      harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + "/dev/stdout")));
   struct stat now;
   ASSERT_EQ(lstat("/dev/stdout", &now), 0);
   EXPECT_TRUE(now.st_ino == device.st_ino && now.st_mode == device.st_mode);
@@ -627,7 +630,8 @@ class PipeReader {
 
   /// True once the reader waits in its open: a writer's open then finds it.
   bool Waiting() const {
-    for (int i = 0; i < 10000 && tid_ == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10000 && tid_ == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string wchan = "/proc/self/task/" + std::to_string(tid_) + "/wchan";
     std::string state;
     for (int i = 0; i < 10000; ++i) {
