@@ -1,12 +1,16 @@
 // Linux and other POSIX systems: raw read(2) on descriptors, the controlling
-// terminal as the console with ANSI colours, and the console's tone ioctl.
+// terminal as the console with ANSI colours, in UTF-8 where the locale says
+// so, and the console's tone ioctl.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,6 +18,8 @@
 #include <linux/kd.h>
 #endif
 
+#include "framework/cp866.h"
+#include "framework/short_string.h"
 #include "platform/platform.h"
 
 namespace checker::platform {
@@ -93,16 +99,32 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
 struct Console {
   int fd = -1;
   bool terminal = false;
+  bool utf8 = false;  // a terminal in a UTF-8 locale, shown the same characters in UTF-8
   bool coloured = false;
 };
 
 Console console;
+
+// Whether the user's locale writes UTF-8. The locale is taken from the
+// environment for this question alone; the program stays in the C locale.
+bool LocaleIsUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = ::nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
 
 Console& OpenConsole() {
   if (console.fd < 0) {
     console.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (console.fd < 0) console.fd = STDERR_FILENO;
     console.terminal = ::isatty(console.fd) == 1;
+    // Standard error that is no terminal goes to judges and scripts: code page 866 as it is.
+    console.utf8 = console.terminal && LocaleIsUtf8();
   }
   return console;
 }
@@ -186,7 +208,9 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {
   Console& c = OpenConsole();
-  char line[16 + 256];
+  // Room for the colour and a whole message, even where UTF-8 triples it.
+  char line[8 + kLongestUtf8 * 256];
+  static_assert(sizeof line >= 5 + kLongestUtf8 * ShortString::kCapacity);
   std::size_t n = 0;
   if (c.terminal) {
     int code = AnsiForeground(colour);
@@ -197,12 +221,16 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
     line[n++] = 'm';
     c.coloured = true;
   }
-  while (!bytes.empty()) {
-    std::size_t take = bytes.size() < sizeof line - n ? bytes.size() : sizeof line - n;
-    for (std::size_t i = 0; i < take; ++i) line[n + i] = bytes[i];
-    WriteAll(c.fd, line, n + take);
-    bytes.remove_prefix(take);
-    n = 0;
+  for (char byte : bytes) {
+    if (n + kLongestUtf8 > sizeof line) {
+      WriteAll(c.fd, line, n);
+      n = 0;
+    }
+    if (c.utf8) {
+      n += Utf8Of(static_cast<unsigned char>(byte), line + n);
+    } else {
+      line[n++] = byte;
+    }
   }
   if (n > 0) WriteAll(c.fd, line, n);
 }

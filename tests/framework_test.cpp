@@ -442,6 +442,73 @@ TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
   EXPECT_GE(run.seconds, 0.030);
 }
 
+// A terminal is shown the verdict's characters in its locale's character
+// set: UTF-8 where the locale says so, code page 866 otherwise. The colours,
+// the bell, the cut at 255 bytes of code page 866 and the "?" for control
+// bytes are the same in both.
+TEST(Console, ATerminalShowsTheVerdictInTheLocalesCharacterSet) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
+  // Box-drawing bytes take three bytes each in UTF-8; the escape shows as "?".
+  std::string boxes = ws.Write("boxes.txt", "\x1b" + std::string(250, '\xB0') + "\n");
+  std::string missing = ws.Path("missing.txt");
+  // The grey part of the cut line: a space, the comment's "Вместо \"", the
+  // escape and as many boxes as fill 255 bytes.
+  std::string cutBoxes;
+  for (int i = 0; i < 255 - 1 - 8 - 1; ++i) cutBoxes += "░";
+  // The last is not installed, so it is the C locale.
+  struct Row {
+    const char* locale;
+    bool utf8;
+  } rows[] = {
+      {"C.UTF-8", true}, {"C.utf8", true}, {"C", false}, {"POSIX", false}, {"xx_XX.UTF-8", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    RunOptions options;
+    options.env["LC_ALL"] = row.locale;
+    Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.console, row.utf8
+                               ? "\x1b[91mWA Неверный ответ\x1b[37m Изменился отчет \r\n\x1b[39m"
+                               : TerminalBytes(1, C("Изменился отчет")));
+    run = Launch(CHECKER_EXE, {in, out, missing}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console,
+              row.utf8 ? "\x1b[91mОШИБКА\a\x1b[37m Отсутствует файл " + missing + " \r\n\x1b[39m"
+                       : TerminalBytes(5, C("Отсутствует файл ") + missing));
+    run = Launch(CHECKER_EXE, {in, boxes, ans}, options);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.console,
+              row.utf8
+                  ? "\x1b[91mPE Неверный формат вывода\x1b[37m Вместо \"?" + cutBoxes + "\x1b[39m"
+                  : TerminalBytes(2, harness::NotANumber("\x1b" + std::string(250, '\xB0'))));
+  }
+}
+
+// What judges and scripts read stays in code page 866 whatever the locale:
+// standard error without a terminal, and the result file.
+TEST(Console, StandardErrorAndTheResultFileStayInCodePage866InAUtf8Locale) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), result = ws.Path("r.txt");
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  Outcome run = Launch(CHECKER_EXE, {in, bad, ans, result}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(result, written));
+  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), C("Изменился отчет")));
+  options.terminal = false;
+  run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
+  run = Launch(CHECKER_EXE, {in, bad, ws.Path("missing.txt")}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing.txt")));
+}
+
 TEST(Console, TheVerdictIsNotOnStandardOutputEvenWhenItIsATerminal) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);

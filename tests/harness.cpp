@@ -235,6 +235,9 @@ std::string TempCapture() {
     for (int fd = 0; fd < 3; ++fd) close(fd);
   }
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+  // The console's bytes follow the locale: the C locale unless a test asks
+  // for another. Wine draws its console in the locale the suite gives it.
+  if (!UnderWine()) setenv("LC_ALL", "C", 1);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)

@@ -56,6 +56,8 @@ struct RunOptions {
   bool terminal = true;
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
+  /// Set in the child's environment, over LC_ALL=C, which the harness gives
+  /// every child outside Wine so that no run depends on the suite's locale.
   std::map<std::string, std::string> env;
   /// The child's working directory; the tests' own when empty.
   std::string directory;
