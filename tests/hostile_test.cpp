@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
@@ -348,6 +349,9 @@ TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
   RunOptions options;
   options.terminal = false;
   options.wrapper = {"prlimit", "--nofile=4"};
+  // The leak checker of a sanitized build needs descriptors of its own at the exit.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
   for (bool withResult : {false, true}) {
     SCOPED_TRACE(withResult ? "with a result file" : "on the console");
     std::vector<std::string> args = {in, out, ans};
