@@ -143,10 +143,6 @@ int AnsiForeground(Colour colour) {
   return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
 }
 
-}  // namespace
-
-namespace {
-
 bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
