@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "check/gap_scan.h"
+#include "check/layout_rule.h"
+#include "check/stretch_kernels.h"
 #include "framework/framework.h"
 
 namespace checker {
 
+namespace {
+
 template <class Scan>
-void CheckLayoutWith() {
+[[noreturn]] void CheckLayoutWith(Scan bulk) {
   allowReadAtEof = true;
   bool juryBeaten = false;
 
@@ -22,13 +26,12 @@ void CheckLayoutWith() {
   Scan::ScanGaps(line, inputFile, false);
   const std::int32_t statedValue = outputFile.ReadInt32();
   if (statedValue > juryValue)
-    Quit(WrongAnswer, Concat(Decimal(statedValue), " вместо "_cp866, Decimal(juryValue)));
+    Quit(WrongAnswer, Concat(Decimal(statedValue), kInsteadOf, Decimal(juryValue)));
   if (statedValue < juryValue) juryBeaten = true;
 
   std::int64_t gapSum = 0;
 
   ShortString inputSpill, outputSpill;
-  Scan bulk;
   while (!inputFile.AtEof() && !outputFile.AtEof()) {
     bulk.QuickPasses(line, gapSum);
     if (inputFile.AtEof() || outputFile.AtEof()) break;
@@ -37,24 +40,48 @@ void CheckLayoutWith() {
     const std::string_view inputWord = Scan::ReadWord(inputFile, inputSpill);
     const std::string_view outputWord = Scan::ReadWord(outputFile, outputSpill);
     line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
-    if (!Scan::SameWords(inputWord, outputWord)) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    if (!Scan::SameWords(inputWord, outputWord)) Quit(WrongAnswer, kReportChanged);
     Scan::ScanGaps(line, inputFile, false);
   }
   gapSum = SaturatingAdd(gapSum, Scan::ScanGaps(line, outputFile, true));
   // A last line that no line break follows is measured too.
   if (outputFile.AtEof()) line.EndLine();
 
-  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, "Отчет удлинился"_cp866);
-  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, "Отчет укоротился"_cp866);
-  if (gapSum != statedValue) Quit(WrongAnswer, "Неправильно подсчитана сумма кубов пустот"_cp866);
+  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, kReportLonger);
+  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, kReportShorter);
+  if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
-  if (juryBeaten) Quit(Fail, " Неправильный тест"_cp866);
+  if (juryBeaten) Quit(Fail, kBrokenTest);
   Quit(Ok, "");
 }
 
-template void CheckLayoutWith<ByteByByte>();
-template void CheckLayoutWith<Buffered>();
+}  // namespace
 
-void CheckLayout() { CheckLayoutWith<Buffered>(); }
+bool Runs(Implementation implementation) {
+  return implementation != Implementation::kAvx2Stretches || stretch::Avx2KernelsRun();
+}
+
+Implementation Fastest() {
+  static const Implementation kFastest =
+      Runs(Implementation::kAvx2Stretches) ? Implementation::kAvx2Stretches : Implementation::kSixteen;
+  return kFastest;
+}
+
+// The one place that turns an implementation into the code that runs it.
+void CheckLayoutAs(Implementation implementation) {
+  switch (implementation) {
+    case Implementation::kByteByByte:
+      CheckLayoutWith(ByteByByte{});
+    case Implementation::kSixteen:
+      CheckLayoutWith(Buffered(nullptr));
+    case Implementation::kPlainStretches:
+      CheckLayoutWith(Buffered(&stretch::kPlainKernels));
+    case Implementation::kAvx2Stretches:
+      CheckLayoutWith(Buffered(stretch::kAvx2Kernels));
+  }
+  __builtin_unreachable();
+}
+
+void CheckLayout() { CheckLayoutAs(Fastest()); }
 
 }  // namespace checker

@@ -1,11 +1,14 @@
 // The layout rule, for every path of the check: which blanks separate words
 // and which of them break lines or count in a gap, what a line may hold
-// against the width, and what a gap costs, all without wrapping.
+// against the width, what a gap costs, all without wrapping, and what the
+// check says when the layout breaks the rule.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "framework/char_set.h"
+#include "framework/cp866.h"
 
 namespace checker {
 
@@ -38,5 +41,14 @@ constexpr std::int64_t SaturatingCube(std::int64_t gap) {
     return INT64_MAX;
   return cube;
 }
+
+/// The check's comments.
+inline constexpr std::string_view kLineTooLong = "Длина строки слишком большая"_cp866;
+inline constexpr std::string_view kReportChanged = "Изменился отчет"_cp866;
+inline constexpr std::string_view kReportLonger = "Отчет удлинился"_cp866;
+inline constexpr std::string_view kReportShorter = "Отчет укоротился"_cp866;
+inline constexpr std::string_view kWrongSum = "Неправильно подсчитана сумма кубов пустот"_cp866;
+inline constexpr std::string_view kInsteadOf = " вместо "_cp866;  // between the stated value and the jury's
+inline constexpr std::string_view kBrokenTest = " Неправильный тест"_cp866;
 
 }  // namespace checker

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "check/gap_scan.h"
 #include "check/stretch.h"
 #include "check/stretch_kernels.h"
+#include "framework/framework.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -185,5 +188,201 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
     }
   }
 }
+
+// Whole stretches on real streams, with the kernels named by the parameter:
+// what a stretch takes must be measured exactly as the byte-by-byte passes
+// measure the same words.
+class Stretches : public ::testing::TestWithParam<const char*> {
+ protected:
+  struct Taken {
+    std::size_t output = 0, input = 0;  // bytes consumed from each file
+    std::int64_t gapSum = 0, lineLength = 0;
+    bool operator==(const Taken&) const = default;
+  };
+
+  void SetUp() override {
+    if (std::string(GetParam()) == "plain") {
+      kernels_ = &checker::stretch::kPlainKernels;
+    } else if (checker::stretch::Avx2KernelsRun()) {
+      kernels_ = checker::stretch::kAvx2Kernels;
+    } else {
+      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
+    }
+  }
+  void TearDown() override {
+    checker::inputFile.Close();
+    checker::outputFile.Close();
+  }
+
+  // Opens both files and reads them up to the word loop, as the check does.
+  checker::LineMeter Start(const std::string& input, const std::string& output) {
+    using checker::inputFile, checker::outputFile;
+    checker::allowReadAtEof = true;
+    inputFile.Close();
+    outputFile.Close();
+    inputFile.Open(workspace_.Write("in", input).c_str(), checker::StreamKind::Input);
+    outputFile.Open(workspace_.Write("out", output).c_str(), checker::StreamKind::Output);
+    inStart_ = inputFile.Window();
+    outStart_ = outputFile.Window();
+    checker::LineMeter line;
+    line.width = inputFile.ReadInt16();
+    checker::ByteByByte::ScanGaps(line, inputFile, false);
+    outputFile.ReadInt32();
+    return line;
+  }
+
+  Taken Consumed(const checker::LineMeter& line, std::int64_t gapSum) const {
+    return {static_cast<std::size_t>(checker::outputFile.Window() - outStart_),
+            static_cast<std::size_t>(checker::inputFile.Window() - inStart_), gapSum, line.lineLength};
+  }
+
+  // Stretches as long as they take words.
+  Taken ByStretches(const std::string& input, const std::string& output, int* stretches) {
+    checker::LineMeter line = Start(input, output);
+    std::int64_t gapSum = 0;
+    const checker::Buffered bulk(kernels_);
+    for (*stretches = 0; bulk.Stretch(line, gapSum);) ++*stretches;
+    return Consumed(line, gapSum);
+  }
+
+  // The same number of words, a pass at a time and byte by byte.
+  Taken ByPasses(const std::string& input, const std::string& output, std::size_t words) {
+    using checker::ByteByByte, checker::inputFile, checker::outputFile;
+    checker::LineMeter line = Start(input, output);
+    std::int64_t gapSum = 0;
+    checker::ShortString spill;
+    for (std::size_t i = 0; i < words; ++i) {
+      gapSum += ByteByByte::ScanGaps(line, outputFile, true);
+      ByteByByte::ReadWord(inputFile, spill);
+      line.lineLength += static_cast<std::int64_t>(ByteByByte::ReadWord(outputFile, spill).size());
+      ByteByByte::ScanGaps(line, inputFile, false);
+    }
+    return Consumed(line, gapSum);
+  }
+
+  static std::size_t WordsIn(const std::string& text) {
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      words += text[i] > ' ' && (i + 1 == text.size() || text[i + 1] <= ' ');
+    return words;
+  }
+
+  // The first word whose end takes its line past `width` (from 1, after the
+  // stated value's byte), or one past the last word.
+  static std::size_t FirstWordPast(const std::string& output, std::int64_t width) {
+    std::int64_t length = 0;
+    std::size_t words = 0;
+    for (std::size_t i = 1; i < output.size(); ++i) {
+      if (output[i] == '\n' || output[i] == '\r') {
+        length = 0;
+        continue;
+      }
+      ++length;
+      if (output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ') && (++words, length > width))
+        return words;
+    }
+    return words + 1;
+  }
+
+  const Kernels* kernels_ = nullptr;
+  harness::Workspace workspace_;
+  std::mt19937_64 random_{64};
+  const unsigned char* inStart_ = nullptr;
+  const unsigned char* outStart_ = nullptr;
+};
+
+// A clean report of about 40 KiB: gaps of one to three spaces, some tabs, lines of at most 60.
+std::pair<std::string, std::string> CleanReport(std::mt19937_64& random, std::size_t words) {
+  std::string input = "60\n", output = "0", line;
+  for (std::size_t i = 0; i < words; ++i) {
+    const std::string word(1 + random() % 12, static_cast<char>('a' + random() % 26));
+    std::string gap(1 + random() % 3, ' ');
+    if (random() % 8 == 0) gap += '\t';
+    input += word + (random() % 10 ? " " : "\r\n");
+    if (line.size() + gap.size() + word.size() > 60) {
+      output += line + (random() % 2 ? "\n" : "\r\n");
+      line.clear();
+    }
+    line += gap + word;
+  }
+  return {input, output + line + "\n"};
+}
+
+TEST_P(Stretches, TakeWholeStretchesAndMeasureThemAsThePassesDo) {
+  const auto [input, output] = CleanReport(random_, 5000);
+  int stretches = 0;
+  const Taken taken = ByStretches(input, output, &stretches);
+  // Both windows hold the whole files: the stretches stop only near their ends.
+  EXPECT_GE(stretches, 2);
+  EXPECT_GT(taken.output, output.size() - 200);
+  const std::size_t words = WordsIn(output.substr(1, taken.output - 1));
+  EXPECT_EQ(taken, ByPasses(input, output, words));
+}
+
+TEST_P(Stretches, StopRightBeforeAFaultForThePassesToFind) {
+  const auto [input, output] = CleanReport(random_, 5000);
+  struct Bend {
+    const char* what;
+    std::string output;
+    std::size_t badWord;  // the word of the output whose pass must meet the fault
+  };
+  std::string changed = output, joined = output, longWord = output, odd = output, endMark = output;
+  const std::size_t at = output.size() / 2;
+  const std::size_t wordStart = output.find_first_not_of(" \t\r\n", output.find_first_of(" \t", at));
+  changed[wordStart] = '#';
+  odd[wordStart] = '\x01';
+  endMark[wordStart] = '\x1a';
+  const std::size_t lf = output.find('\n', at);
+  joined[lf] = ' ';
+  if (joined[lf - 1] == '\r') joined[lf - 1] = ' ';
+  longWord.insert(wordStart, 300, 'q');
+  const std::size_t before = WordsIn(output.substr(1, wordStart - 1));
+  const Bend bends[] = {
+      {"a changed word", changed, before + 1},
+      // A line only grows up to its break, so it is a fault from the word that
+      // takes it past the width on; the passes then find it at the break.
+      {"two lines joined", joined, FirstWordPast(joined, 60)},
+      {"a word over 255 bytes", longWord, before + 1},
+      {"an odd byte in a word", odd, before + 1},
+      {"the end mark in a word", endMark, before + 1},
+  };
+  for (const Bend& bend : bends) {
+    int stretches = 0;
+    const Taken taken = ByStretches(input, bend.output, &stretches);
+    // Every word before the fault, and not the faulty one, measured as the passes measure them.
+    const std::size_t words = WordsIn(bend.output.substr(1, taken.output - 1));
+    EXPECT_EQ(words, bend.badWord - 1) << bend.what;
+    EXPECT_GT(stretches, 0) << bend.what;
+    EXPECT_EQ(taken, ByPasses(input, bend.output, words)) << bend.what;
+  }
+}
+
+// Odd bytes are word bytes like any other: "a\x01b c" and "a b\x01c" hold
+// different words, and a stretch stops right before the first of them.
+TEST_P(Stretches, TakeOddBytesAsTheyAre) {
+  std::string input = "60\n", output = "0";
+  std::size_t lineLength = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const bool bent = i == 1500;
+    const std::string inWords = bent ? "ab\x01" "cd ef" : "w" + std::to_string(i) + (i % 7 ? "" : "\x01\x7f");
+    const std::string outWords = bent ? "ab cd\x01" "ef" : inWords;
+    input += inWords + (i % 10 == 9 ? "\n" : " ");
+    if (lineLength + 1 + outWords.size() > 60) {
+      output += "\n";
+      lineLength = 0;
+    }
+    output += " " + outWords;
+    lineLength += 1 + outWords.size();
+  }
+  output += "\n";
+  int stretches = 0;
+  const Taken taken = ByStretches(input, output, &stretches);
+  // Up to the blank before "ab", measured as the passes measure the 1500 words before it.
+  EXPECT_EQ(taken.output, output.find(" ab cd"));
+  EXPECT_EQ(taken, ByPasses(input, output, 1500));
+  EXPECT_GT(stretches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Stretches, ::testing::Values("plain", "avx2"));
 
 }  // namespace
