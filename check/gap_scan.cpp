@@ -44,6 +44,20 @@ constexpr ByteClasses MakeByteClasses() {
 
 constexpr ByteClasses kClassOf = MakeByteClasses();
 
+// The sixteen-byte masks that the buffered passes read are the rule's spaces and breaks.
+constexpr bool SixteenByteMasksKeepTheRule() {
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned char bytes[16] = {};
+    for (auto& b : bytes) b = static_cast<unsigned char>(c);
+    const ByteMasks m = ClassifySixteenPlain(bytes);
+    const auto b = static_cast<unsigned char>(c);
+    if ((m.spaces == 0xffff) != IsGapSpace(b) || (m.breaks == 0xffff) != IsLineBreak(b)) return false;
+    if ((m.low == 0xffff) != (c <= 32)) return false;
+  }
+  return true;
+}
+static_assert(SixteenByteMasksKeepTheRule(), "the sixteen-byte masks follow the rule");
+
 }  // namespace
 
 // Tabs, line breaks, long runs and the buffer's end: byte by byte on the buffer.

@@ -21,6 +21,13 @@ constexpr bool IsGapSpace(unsigned char c) { return c == ' '; }
 constexpr bool IsRunByte(unsigned char c) { return IsBlank(c) && !IsLineBreak(c); }
 
 static_assert(IsBlank('\n') && IsBlank('\r') && IsBlank(' '), "breaks and spaces are blanks");
+static_assert(
+    [] {
+      for (unsigned c = 33; c < 256; ++c)
+        if (IsBlank(static_cast<unsigned char>(c))) return false;
+      return true;
+    }(),
+    "every blank is 32 or below, where the scans look for them first");
 
 /// The longest line that fits the width: the line's bytes, its break not among them.
 constexpr std::int64_t LongestLine(std::int16_t width) { return width; }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "check/layout_rule.h"
+#include "framework/in_stream.h"
 
 namespace checker::stretch {
 
@@ -18,6 +19,8 @@ namespace {
 // up to twice as many, as its gaps may be wider.
 constexpr std::size_t kInputBlocks = 256;
 constexpr std::size_t kOutputBlocks = 2 * kInputBlocks;
+// A stretch never holds more than a window: its scratch needs no more room.
+static_assert(kOutputBlocks * kBlock <= InStream::kBufferSize, "a stretch fits in one buffer");
 
 struct Scratch {
   InputBlock inFacts[kInputBlocks];

@@ -1,5 +1,13 @@
 // Stretches of the word loop: many words of both files checked at once from
 // the facts of the kernels, kept only as far as every one of them passes.
+// The fast path's words:
+// - block: 64 bytes of one file, which the kernels see as bit masks, bit i for byte i;
+// - pass: one kernel's run over the blocks of one window, which returns facts
+//   (separators, word counts, the words packed, the output's measures), never a verdict;
+// - stretch: a pass over each window, the two packed streams compared, and the
+//   words counted up to the first that differs or breaks the rule;
+// - take: to keep a stretch's words, both streams moving on past them and the
+//   output's gaps and line measured as the byte-wise passes measure them.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +30,7 @@ struct Taken {
 /// before a word (with its line `lineLength` long) and the input at a word:
 /// the words the same, and no line of the output past the width. Takes the
 /// words before the first that would not pass, and false where that is the
-/// first. Reads up to 64 bytes past each window's end.
+/// first. Reads whole blocks within the windows only.
 [[nodiscard]] bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char* outEnd,
                         const unsigned char* in, const unsigned char* inEnd, std::int64_t lineLength,
                         std::int16_t width, Taken& taken);

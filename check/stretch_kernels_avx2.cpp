@@ -73,6 +73,10 @@ constexpr PackOrders MakePackOrders() {
 
 alignas(64) constexpr PackOrders kPackOrders = MakePackOrders();
 
+// Packing a block writes its 64 bytes' room from where its packed bytes start,
+// and the comparison reads a block at a time.
+static_assert(kPackSlack >= kBlock, "a packed buffer keeps a block's room after its bytes");
+
 AVX2_TARGET inline __m256i Row(const ShuffleRow& row) {
   const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.at));
   return _mm256_broadcastsi128_si256(half);
