@@ -54,12 +54,14 @@ bool ParseShape(std::string_view text, Shape& shape) {
     const std::string_view key = setting.substr(0, equals), value = setting.substr(equals + 1);
     unsigned number = 0, unused = 0;
     if (key == "words") {
-      if (!ParseRange(value, shape.shortestWord, shape.longestWord) || shape.shortestWord == 0) return false;
+      if (!ParseRange(value, shape.shortestWord, shape.longestWord) || shape.shortestWord == 0)
+        return false;
     } else if (key == "letters") {
       if (value != "ascii" && value != "cp866") return false;
       shape.cp866 = value == "cp866";
     } else if (key == "spaces") {
-      if (!ParseRange(value, shape.fewestSpaces, shape.mostSpaces) || shape.fewestSpaces == 0) return false;
+      if (!ParseRange(value, shape.fewestSpaces, shape.mostSpaces) || shape.fewestSpaces == 0)
+        return false;
     } else if (key == "tabs") {
       if (!ParseRange(value, shape.tabPercent, unused) || shape.tabPercent > 90) return false;
     } else if (key == "ends") {
@@ -103,12 +105,14 @@ struct Writer {
 int main(int argc, char** argv) {
   Shape shape;
   if (argc < 5 || argc > 7 || (argc > 5 && !ParseShape(argv[5], shape))) {
-    std::fprintf(stderr, "usage: generate <bytes> <input> <output> <answer> [<shape>] [<seed>]\n"
-                         "  (see bench/generate.cpp for the shape's settings)\n");
+    std::fprintf(stderr,
+                 "usage: generate <bytes> <input> <output> <answer> [<shape>] [<seed>]\n"
+                 "  (see bench/generate.cpp for the shape's settings)\n");
     return 2;
   }
   const std::uint64_t target = std::strtoull(argv[1], nullptr, 10);
-  FILE* files[3] = {std::fopen(argv[2], "wb"), std::fopen(argv[3], "wb"), std::fopen(argv[4], "wb")};
+  FILE* files[3] = {std::fopen(argv[2], "wb"), std::fopen(argv[3], "wb"),
+                    std::fopen(argv[4], "wb")};
   for (FILE* f : files)
     if (!f) {
       std::perror("generate");

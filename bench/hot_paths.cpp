@@ -55,7 +55,8 @@ Report Laid(unsigned longestWord, unsigned mostSpaces, std::int64_t width) {
 }
 
 const Report kReports[] = {Laid(4, 1, 80), Laid(12, 3, 80), Laid(4, 3, 16)};
-const char* const kShapes[] = {"words 1-4, single spaces", "words 1-12, gaps 1-3", "width 16, gaps 1-3"};
+const char* const kShapes[] = {"words 1-4, single spaces", "words 1-12, gaps 1-3",
+                               "width 16, gaps 1-3"};
 
 const Kernels* KernelsOf(benchmark::State& state) {
   if (state.range(1) == 0) return &checker::stretch::kPlainKernels;
@@ -65,13 +66,14 @@ const Kernels* KernelsOf(benchmark::State& state) {
 }
 
 const unsigned char* Bytes(const std::string& text) {
-  return reinterpret_cast<const unsigned char*>(text.data()) + 4;  // past the width or the stated value
+  return reinterpret_cast<const unsigned char*>(text.data()) +
+         4;  // past the width or the stated value
 }
 
 void Label(benchmark::State& state, std::size_t blocks) {
   state.SetLabel(std::string(kShapes[state.range(0)]) + (state.range(1) ? ", AVX2" : ", plain"));
-  state.counters["ns/block"] = benchmark::Counter(static_cast<double>(blocks),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/block"] = benchmark::Counter(
+      static_cast<double>(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void ScanOutput(benchmark::State& state) {
@@ -82,8 +84,8 @@ void ScanOutput(benchmark::State& state) {
   std::vector<unsigned char> packed(kBlocks * kBlock + checker::stretch::kPackSlack);
   std::size_t blocks = 0;
   for (auto _ : state) {
-    const auto pass = kernels->scanOutput(Bytes(r.output), kBlocks, {}, r.width, UINT32_MAX, facts.data(),
-                                          packed.data());
+    const auto pass = kernels->scanOutput(Bytes(r.output), kBlocks, {}, r.width, UINT32_MAX,
+                                          facts.data(), packed.data());
     benchmark::DoNotOptimize(pass);
     blocks += pass.blocks;
   }
@@ -98,7 +100,8 @@ void ScanInput(benchmark::State& state) {
   std::vector<unsigned char> packed(kBlocks * kBlock + checker::stretch::kPackSlack);
   std::size_t blocks = 0;
   for (auto _ : state) {
-    const auto pass = kernels->scanInput(Bytes(r.input), kBlocks, UINT32_MAX, facts.data(), packed.data());
+    const auto pass =
+        kernels->scanInput(Bytes(r.input), kBlocks, UINT32_MAX, facts.data(), packed.data());
     benchmark::DoNotOptimize(pass);
     blocks += pass.blocks;
   }
@@ -173,12 +176,14 @@ void Stretches(benchmark::State& state) {
 void ClassifySixteen(benchmark::State& state) {
   const unsigned char* bytes = Bytes(kReports[1].output);
   for (auto _ : state)
-    for (std::size_t at = 0; at < 65536; at += 16) benchmark::DoNotOptimize(checker::ClassifySixteen(bytes + at));
+    for (std::size_t at = 0; at < 65536; at += 16)
+      benchmark::DoNotOptimize(checker::ClassifySixteen(bytes + at));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 65536);
 }
 
 void ParseNumber(benchmark::State& state) {
-  const std::string_view tokens[] = {"0", "2147483647", "-2147483648", "$7FFFFFFF", "00000000123", "99999999999"};
+  const std::string_view tokens[] = {"0",         "2147483647",  "-2147483648",
+                                     "$7FFFFFFF", "00000000123", "99999999999"};
   for (auto _ : state)
     for (std::string_view token : tokens) benchmark::DoNotOptimize(checker::ParseNumber(token));
 }

@@ -62,8 +62,9 @@ bool Runs(Implementation implementation) {
 }
 
 Implementation Fastest() {
-  static const Implementation kFastest =
-      Runs(Implementation::kAvx2Stretches) ? Implementation::kAvx2Stretches : Implementation::kSixteen;
+  static const Implementation kFastest = Runs(Implementation::kAvx2Stretches)
+                                             ? Implementation::kAvx2Stretches
+                                             : Implementation::kSixteen;
   return kFastest;
 }
 

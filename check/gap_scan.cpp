@@ -51,7 +51,8 @@ constexpr bool SixteenByteMasksKeepTheRule() {
     for (auto& b : bytes) b = static_cast<unsigned char>(c);
     const ByteMasks m = ClassifySixteenPlain(bytes);
     const auto b = static_cast<unsigned char>(c);
-    if ((m.spaces == 0xffff) != IsGapSpace(b) || (m.breaks == 0xffff) != IsLineBreak(b)) return false;
+    if ((m.spaces == 0xffff) != IsGapSpace(b) || (m.breaks == 0xffff) != IsLineBreak(b))
+      return false;
     if ((m.low == 0xffff) != (c <= 32)) return false;
   }
   return true;

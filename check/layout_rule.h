@@ -33,7 +33,9 @@ static_assert(
 constexpr std::int64_t LongestLine(std::int16_t width) { return width; }
 
 /// True when a line of `length` bytes fits the width.
-constexpr bool LineFits(std::int64_t length, std::int16_t width) { return length <= LongestLine(width); }
+constexpr bool LineFits(std::int64_t length, std::int16_t width) {
+  return length <= LongestLine(width);
+}
 
 /// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
 constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
@@ -55,7 +57,8 @@ inline constexpr std::string_view kReportChanged = "Изменился отче�
 inline constexpr std::string_view kReportLonger = "Отчет удлинился"_cp866;
 inline constexpr std::string_view kReportShorter = "Отчет укоротился"_cp866;
 inline constexpr std::string_view kWrongSum = "Неправильно подсчитана сумма кубов пустот"_cp866;
-inline constexpr std::string_view kInsteadOf = " вместо "_cp866;  // between the stated value and the jury's
+inline constexpr std::string_view kInsteadOf =
+    " вместо "_cp866;  // between the stated value and the jury's
 inline constexpr std::string_view kBrokenTest = " Неправильный тест"_cp866;
 
 }  // namespace checker

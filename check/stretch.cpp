@@ -35,31 +35,39 @@ Scratch scratch;
 template <class Fact>
 std::size_t PlaceOf(const Fact* facts, std::size_t blocks, std::uint32_t n) {
   const Fact* block =
-      std::upper_bound(facts, facts + blocks, n - 1, [](std::uint32_t words, const Fact& f) { return words < f.wordsBefore; }) - 1;
+      std::upper_bound(facts, facts + blocks, n - 1,
+                       [](std::uint32_t words, const Fact& f) { return words < f.wordsBefore; }) -
+      1;
   std::uint64_t separators = block->separators;
   for (std::uint32_t i = n - 1 - block->wordsBefore; i > 0; --i) separators &= separators - 1;
-  return static_cast<std::size_t>(block - facts) * kBlock + static_cast<std::size_t>(__builtin_ctzll(separators));
+  return static_cast<std::size_t>(block - facts) * kBlock +
+         static_cast<std::size_t>(__builtin_ctzll(separators));
 }
 
 }  // namespace
 
-bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char* outEnd, const unsigned char* in,
-          const unsigned char* inEnd, std::int64_t lineLength, std::int16_t width, Taken& taken) {
-  const std::size_t outBlocks = std::min(static_cast<std::size_t>(outEnd - out) / kBlock, kOutputBlocks);
+bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char* outEnd,
+          const unsigned char* in, const unsigned char* inEnd, std::int64_t lineLength,
+          std::int16_t width, Taken& taken) {
+  const std::size_t outBlocks =
+      std::min(static_cast<std::size_t>(outEnd - out) / kBlock, kOutputBlocks);
   // The input mostly needs no more blocks than the output for the same words.
-  const std::size_t inBlocks = std::min({static_cast<std::size_t>(inEnd - in) / kBlock, kInputBlocks, outBlocks + 1});
+  const std::size_t inBlocks =
+      std::min({static_cast<std::size_t>(inEnd - in) / kBlock, kInputBlocks, outBlocks + 1});
   if (outBlocks == 0 || inBlocks == 0) return false;
 
   const Pass input = kernels.scanInput(in, inBlocks, UINT32_MAX, scratch.inFacts, scratch.packedIn);
   if (input.words == 0) return false;
-  const Pass output = kernels.scanOutput(out, outBlocks, LineMeasure{lineLength, 0, 0}, LongestLine(width),
-                                         input.words, scratch.outFacts, scratch.packedOut);
+  const Pass output =
+      kernels.scanOutput(out, outBlocks, LineMeasure{lineLength, 0, 0}, LongestLine(width),
+                         input.words, scratch.outFacts, scratch.packedOut);
   std::uint32_t words = std::min({input.words, output.words, output.wordsInWidth});
   // Words packed alike on both sides up to their separators are the same words.
   const std::size_t both = std::min(input.packed, output.packed);
   const std::size_t same = kernels.commonPrefix(scratch.packedIn, scratch.packedOut, both);
   if (same < both)
-    words = std::min(words, static_cast<std::uint32_t>(std::count(scratch.packedIn, scratch.packedIn + same, ' ')));
+    words = std::min(words, static_cast<std::uint32_t>(std::count(
+                                scratch.packedIn, scratch.packedIn + same, kPackedSeparator)));
   if (words == 0) return false;
 
   const std::size_t outStop = PlaceOf(scratch.outFacts, output.blocks, words);

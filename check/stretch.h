@@ -31,8 +31,9 @@ struct Taken {
 /// the words the same, and no line of the output past the width. Takes the
 /// words before the first that would not pass, and false where that is the
 /// first. Reads whole blocks within the windows only.
-[[nodiscard]] bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char* outEnd,
-                        const unsigned char* in, const unsigned char* inEnd, std::int64_t lineLength,
-                        std::int16_t width, Taken& taken);
+[[nodiscard]] bool Take(const Kernels& kernels, const unsigned char* out,
+                        const unsigned char* outEnd, const unsigned char* in,
+                        const unsigned char* inEnd, std::int64_t lineLength, std::int16_t width,
+                        Taken& taken);
 
 }  // namespace checker::stretch

@@ -50,9 +50,12 @@ struct Pass {
   bool operator==(const Pass&) const = default;
 };
 
+/// What a word's separator packs as, whatever blank it is.
+inline constexpr unsigned char kPackedSeparator = ' ';
+
 /// Packing writes this far past the packed bytes, and a comparison reads so far
 /// past its length: room that every packed buffer keeps after its blocks.
-/// Packed words keep their bytes as they are; only separators become spaces.
+/// Packed words keep their bytes as they are; only separators change.
 inline constexpr std::size_t kPackSlack = 2 * kBlock;
 
 /// One implementation of the kernels. `p` points to `blocks` whole blocks,
@@ -62,12 +65,13 @@ struct Kernels {
   /// a byte that is no space or tab; up to and including the block whose words
   /// reach `enough`, or the one that holds the first byte at which a line,
   /// begun with `start.length` bytes, holds more than `longest`.
-  Pass (*scanOutput)(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
-                     std::uint32_t enough, OutputBlock* facts, unsigned char* packed);
+  Pass (*scanOutput)(const unsigned char* p, std::size_t blocks, LineMeasure start,
+                     std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
+                     unsigned char* packed);
   /// The input from a word, as long as its blocks hold a blank and no end
   /// mark; up to and including the block whose words reach `enough`.
-  Pass (*scanInput)(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
-                    unsigned char* packed);
+  Pass (*scanInput)(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
+                    InputBlock* facts, unsigned char* packed);
   /// The output's measure at byte `end` (0 to 63) of the block at p, from the measure before it.
   LineMeasure (*measureUpTo)(const unsigned char* p, LineMeasure before, unsigned end);
   /// How many leading bytes a and b share, at most n.

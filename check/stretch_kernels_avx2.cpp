@@ -47,10 +47,11 @@ constexpr bool RowHolds(const ShuffleRow& row, bool (*member)(unsigned char)) {
 
 constexpr ShuffleRow kBlankRow = RowOf(IsBlank);
 constexpr ShuffleRow kRunRow = RowOf(IsRunByte);
-static_assert(RowHolds(kBlankRow, IsBlank), "one blank for each low four bits, none of them 0 or from 128 on");
+static_assert(RowHolds(kBlankRow, IsBlank),
+              "one blank for each low four bits, none of them 0 or from 128 on");
 static_assert(RowHolds(kRunRow, IsRunByte), "one run byte for each low four bits");
 static_assert(IsGapSpace(' ') && !IsGapSpace('\t'), "the gap's spaces are the bytes 32");
-
+static_assert(kPackedSeparator == ' ', "the packed separator is the byte the space vectors hold");
 
 // Shuffle orders for packing eight bytes: entry m lists the places of m's set
 // bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
@@ -87,7 +88,9 @@ AVX2_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-AVX2_TARGET inline unsigned Count(std::uint64_t bits) { return static_cast<unsigned>(_mm_popcnt_u64(bits)); }
+AVX2_TARGET inline unsigned Count(std::uint64_t bits) {
+  return static_cast<unsigned>(_mm_popcnt_u64(bits));
+}
 
 AVX2_TARGET inline __m256i Members(__m256i row, __m256i v) {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, v), v);
@@ -128,12 +131,29 @@ inline std::uint64_t LevelUp(std::uint64_t level, std::uint64_t spaces, std::uin
 constexpr bool LevelsMakeCubes() {
   for (std::int64_t gap = 0; gap < 128; ++gap) {
     std::int64_t sum = gap;
-    for (std::int64_t j = 2; j <= gap; ++j) sum += 6 * (j - 1) * (gap - j + 1);  // gap - j + 1 spaces reach level j
+    for (std::int64_t j = 2; j <= gap; ++j)
+      sum += 6 * (j - 1) * (gap - j + 1);  // gap - j + 1 spaces reach level j
     if (sum != SaturatingCube(gap)) return false;
   }
   return true;
 }
 static_assert(LevelsMakeCubes(), "the levels' weights sum to each gap's cube");
+
+// A run that crosses a block's start, x spaces before it and y after: the
+// blocks' levels count x³ and y³, and its cube (x + y)³ needs this more.
+constexpr std::uint64_t CrossingExtra(std::uint64_t x, std::uint64_t y) {
+  return 3 * x * y * (x + y);
+}
+static_assert(
+    [] {
+      for (std::int64_t x = 0; x < 64; ++x)
+        for (std::int64_t y = 0; y < 64; ++y)
+          if (SaturatingCube(x + y) != SaturatingCube(x) + SaturatingCube(y) +
+                                           static_cast<std::int64_t>(CrossingExtra(x, y)))
+            return false;
+      return true;
+    }(),
+    "a crossing run's cube from its two parts");
 
 // The sum of the levels' weights over one block's runs, each cut at its edges.
 AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
@@ -151,8 +171,7 @@ AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spac
 }
 
 // The measure on over a block's masks, up to bit `end`. The block's cubes cut a
-// run that crosses its start in two, x and y spaces; (x + y)³ is
-// x³ + y³ + 3xy(x + y). The open run goes on where the block ends in one.
+// run that crosses its start in two; the open run goes on where the block ends in one.
 AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::uint64_t spaces,
                                         std::uint64_t breaks, unsigned end) {
   const std::uint64_t within = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
@@ -162,7 +181,7 @@ AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::
   const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
   const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
   LineMeasure after;
-  after.cubes = m.cubes + RunCubes(runs, spaces) + 3 * m.open * first * (m.open + first);
+  after.cubes = m.cubes + RunCubes(runs, spaces) + CrossingExtra(m.open, first);
   const std::uint64_t others = ~runs & within;  // the bytes no run holds
   if (others == 0) {
     after.open = m.open + first;
@@ -170,8 +189,9 @@ AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::
     const unsigned last = 63 - static_cast<unsigned>(_lzcnt_u64(others));
     after.open = Count(spaces & ~UpTo(last));
   }
-  after.length = breaks ? static_cast<std::int64_t>(end) - 64 + static_cast<std::int64_t>(_lzcnt_u64(breaks))
-                        : m.length + end;
+  after.length =
+      breaks ? static_cast<std::int64_t>(end) - 64 + static_cast<std::int64_t>(_lzcnt_u64(breaks))
+             : m.length + end;
   return after;
 }
 
@@ -199,11 +219,12 @@ class Smear {
 // or 64: the line that runs on into the block first (from `length`), then, in
 // a narrow layout, those that begin after its breaks.
 template <bool kNarrow>
-AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest, std::uint64_t breaks,
-                                           const Smear& smear) {
+AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest,
+                                           std::uint64_t breaks, const Smear& smear) {
   const unsigned firstBreak = static_cast<unsigned>(_tzcnt_u64(breaks));
   unsigned at = 64;
-  if (length + firstBreak > longest) at = static_cast<unsigned>(std::max<std::int64_t>(longest - length, 0));
+  if (length + firstBreak > longest)
+    at = static_cast<unsigned>(std::max<std::int64_t>(longest - length, 0));
   if (kNarrow) {
     const std::uint64_t past = smear.Unreached(breaks) & ~_blsmsk_u64(breaks);
     if (past) at = std::min(at, static_cast<unsigned>(_tzcnt_u64(past)));
@@ -227,7 +248,8 @@ AVX2_TARGET inline unsigned Pack(__m256i a, __m256i b, std::uint64_t keep, unsig
     const __m128i packed = _mm_shuffle_epi8(lanes[lane], orders);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
     n += Count(low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n), _mm_castsi128_ps(packed));  // unaligned, as movhps allows
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + n),
+                  _mm_castsi128_ps(packed));  // unaligned, as movhps allows
     n += Count(high);
   }
   return n;
@@ -236,8 +258,9 @@ AVX2_TARGET inline unsigned Pack(__m256i a, __m256i b, std::uint64_t keep, unsig
 // Drops byte `at` of the 64 in a and b, 64 for none: the bytes after it move
 // down by one, and a zero comes in at the end.
 AVX2_TARGET inline void DropByte(__m256i& a, __m256i& b, unsigned at) {
-  const __m256i iotaA = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const __m256i iotaA =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   const __m256i iotaB = _mm256_add_epi8(iotaA, _mm256_set1_epi8(32));
   const __m256i nextA = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 1);
   const __m256i nextB = _mm256_alignr_epi8(_mm256_permute2x128_si256(b, b, 0x81), b, 1);
@@ -249,7 +272,8 @@ AVX2_TARGET inline void DropByte(__m256i& a, __m256i& b, unsigned at) {
 // Pack for a block that drops at most one byte, as most blocks do where gaps
 // are single blanks: the drop is shifted out in the registers, and the 64
 // bytes stored whole, of which 64 less the drops count.
-AVX2_TARGET inline unsigned PackOne(__m256i a, __m256i b, std::uint64_t dropped, unsigned char* to) {
+AVX2_TARGET inline unsigned PackOne(__m256i a, __m256i b, std::uint64_t dropped,
+                                    unsigned char* to) {
   DropByte(a, b, static_cast<unsigned>(_tzcnt_u64(dropped)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
@@ -257,7 +281,8 @@ AVX2_TARGET inline unsigned PackOne(__m256i a, __m256i b, std::uint64_t dropped,
 }
 
 // The same for two drops.
-AVX2_TARGET inline unsigned PackTwo(__m256i a, __m256i b, std::uint64_t dropped, unsigned char* to) {
+AVX2_TARGET inline unsigned PackTwo(__m256i a, __m256i b, std::uint64_t dropped,
+                                    unsigned char* to) {
   const unsigned first = static_cast<unsigned>(_tzcnt_u64(dropped));
   const unsigned second = static_cast<unsigned>(_tzcnt_u64(_blsr_u64(dropped)));
   DropByte(a, b, first);
@@ -286,8 +311,9 @@ AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m2
 }
 
 template <bool kNarrow>
-AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
-                              std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
+AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMeasure start,
+                              std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
+                              unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
   const Smear smear(kNarrow ? longest : 0);
   std::uint64_t before = 1;
@@ -296,7 +322,8 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
   std::int64_t length = start.length;
   std::uint64_t cubes = start.cubes, open = start.open;
   OutputBlock* fact = facts;
-  for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && words < enough; q += kBlock, ++fact) {
+  for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && words < enough;
+       q += kBlock, ++fact) {
     const Block k = Classify(q, blankRow, runRow);
     // A block with no blank (a word that may pass 255 bytes) and one of only
     // spaces and tabs (a run that may grow past any bound) are left to the passes.
@@ -308,10 +335,13 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
     // Past the width: rare, and then the pass ends with this block.
     bool past = length + static_cast<std::int64_t>(_tzcnt_u64(breaks)) > longest;
     if (kNarrow) past |= (smear.Unreached(breaks) & ~_blsmsk_u64(breaks)) != 0;
-    if (past) inWidth = words + Count(separators & UpTo(FirstPastWidth<kNarrow>(length, longest, breaks, smear)));
+    if (past)
+      inWidth =
+          words + Count(separators & UpTo(FirstPastWidth<kNarrow>(length, longest, breaks, smear)));
 
     const std::uint64_t dropped = k.blanks & ~separators;
-    const __m256i a = _mm256_blendv_epi8(k.a, space, k.blankA), c = _mm256_blendv_epi8(k.b, space, k.blankB);
+    const __m256i a = _mm256_blendv_epi8(k.a, space, k.blankA),
+                  c = _mm256_blendv_epi8(k.b, space, k.blankB);
     // The output's blocks drop nothing where its gaps are single blanks and its
     // lines end in one byte; one or two each where they end in CR LF.
     if (!dropped) {
@@ -326,10 +356,10 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
       to += Pack(a, c, ~dropped, to);
     }
 
-    // The cubes cut a run that crosses the block's start in two, x and y
-    // spaces; (x + y)³ is x³ + y³ + 3xy(x + y).
-    const std::uint64_t first = Count(_bzhi_u64(k.spaces, static_cast<unsigned>(_tzcnt_u64(~k.runs))));
-    cubes += RunCubes(k.runs, k.spaces) + 3 * open * first * (open + first);
+    // The cubes cut a run that crosses the block's start in two.
+    const std::uint64_t first =
+        Count(_bzhi_u64(k.spaces, static_cast<unsigned>(_tzcnt_u64(~k.runs))));
+    cubes += RunCubes(k.runs, k.spaces) + CrossingExtra(open, first);
     open = Count(k.spaces & ~(~std::uint64_t{0} >> _lzcnt_u64(~k.runs)));
     length = breaks ? static_cast<std::int64_t>(_lzcnt_u64(breaks)) : length + 64;
     words += Count(separators);
@@ -347,14 +377,16 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
   return pass;
 }
 
-AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
-                            std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
-  return longest >= 0 && longest < 63 ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
-                                      : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
+AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start,
+                            std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
+                            unsigned char* packed) {
+  return longest >= 0 && longest < 63
+             ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
+             : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
 
-AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
-                           unsigned char* packed) {
+AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
+                           InputBlock* facts, unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), space = _mm256_set1_epi8(' ');
   std::uint64_t before = 1;
   std::uint32_t words = 0;
@@ -370,7 +402,8 @@ AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint
     facts[b] = {separators, words};
     words += Count(separators);
     const std::uint64_t dropped = blanks & ~separators;
-    const __m256i low = _mm256_blendv_epi8(a, space, blankA), high = _mm256_blendv_epi8(c, space, blankC);
+    const __m256i low = _mm256_blendv_epi8(a, space, blankA),
+                  high = _mm256_blendv_epi8(c, space, blankC);
     // Blocks of the input mostly drop one byte or none, and which of the two is
     // hard to foresee: one form for both, with no branch between them.
     if (_blsr_u64(dropped) == 0) {
@@ -394,7 +427,8 @@ AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, 
   return Measured(before, k.runs, k.spaces, k.blanks & ~k.runs, end);
 }
 
-AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b, std::size_t n) {
+AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b,
+                                     std::size_t n) {
   // 64 bytes a step, as packed buffers have room for.
   for (std::size_t i = 0; i < n; i += 64) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
@@ -402,7 +436,8 @@ AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 32));
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
     const std::uint64_t same = Bits(_mm256_cmpeq_epi8(x, y), _mm256_cmpeq_epi8(z, w));
-    if (same != ~std::uint64_t{0}) return std::min(n, i + static_cast<std::size_t>(_tzcnt_u64(~same)));
+    if (same != ~std::uint64_t{0})
+      return std::min(n, i + static_cast<std::size_t>(_tzcnt_u64(~same)));
   }
   return n;
 }

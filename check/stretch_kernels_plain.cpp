@@ -45,7 +45,8 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
   Pass pass;
   Meter meter(start);
   bool blankBefore = true;
-  for (; pass.blocks < blocks && pass.words < enough && pass.wordsInWidth == UINT32_MAX; ++pass.blocks) {
+  for (; pass.blocks < blocks && pass.words < enough && pass.wordsInWidth == UINT32_MAX;
+       ++pass.blocks) {
     const unsigned char* block = p + kBlock * pass.blocks;
     if (!AnyBlank(block) || std::all_of(block, block + kBlock, IsRunByte)) break;
     OutputBlock& fact = facts[pass.blocks];
@@ -56,11 +57,12 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
         packed[pass.packed++] = c;
       } else if (!blankBefore) {
         fact.separators |= std::uint64_t{1} << i;
-        packed[pass.packed++] = ' ';
+        packed[pass.packed++] = kPackedSeparator;
         ++pass.words;
       }
       blankBefore = IsBlank(c);
-      if (meter.Step(c) > longest && pass.wordsInWidth == UINT32_MAX) pass.wordsInWidth = pass.words;
+      if (meter.Step(c) > longest && pass.wordsInWidth == UINT32_MAX)
+        pass.wordsInWidth = pass.words;
     }
   }
   pass.after = meter.Now();
@@ -82,7 +84,7 @@ Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
         packed[pass.packed++] = c;
       } else if (!blankBefore) {
         fact.separators |= std::uint64_t{1} << i;
-        packed[pass.packed++] = ' ';
+        packed[pass.packed++] = kPackedSeparator;
         ++pass.words;
       }
       blankBefore = IsBlank(c);

@@ -14,7 +14,8 @@
 namespace checker {
 
 /// The usage message's first line, before the synopsis of the arguments.
-inline constexpr std::string_view kUsage = "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
+inline constexpr std::string_view kUsage =
+    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
 
 /// Checks the number of arguments (the usage message and a failure otherwise),
 /// takes the result file name and opens input, output and answer in this order.

@@ -43,8 +43,7 @@ void InStream::Open(const char* path, StreamKind kind) {
   if (kind != StreamKind::Output) Quit(Fail, Concat(kMissing, name_));
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
-  if (outcome == platform::OpenOutcome::Failed)
-    Quit(Fail, Concat(kOpenFailed, name_));
+  if (outcome == platform::OpenOutcome::Failed) Quit(Fail, Concat(kOpenFailed, name_));
   QuitFor(PresentationError, Concat(kMissing, name_));
 }
 

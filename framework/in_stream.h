@@ -23,7 +23,8 @@ inline constexpr unsigned char EofMark = 26;
 static_assert(
     [] {
       for (unsigned c = 0; c <= 32; ++c)
-        if (IsWordEnd(static_cast<unsigned char>(c)) != (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
+        if (IsWordEnd(static_cast<unsigned char>(c)) !=
+            (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
           return false;
       return true;
     }(),
@@ -138,7 +139,6 @@ class InStream {
     }
     return ReadWordSlowly(spill);
   }
-
 
  private:
   // The buffer ends in a sentinel 26, so one comparison finds both the end of

@@ -36,8 +36,7 @@ std::string_view InStream::ReadWordSlowly(ShortString& spill) {
     const unsigned char* p = start;
     while (*p != EofMark && !Blanks.Contains(*p)) ++p;  // the sentinel stops it
     const std::size_t n = static_cast<std::size_t>(p - start);
-    if (spill.Length() + n > ShortString::kCapacity)
-      QuitFor(PresentationError, kTokenTooLong);
+    if (spill.Length() + n > ShortString::kCapacity) QuitFor(PresentationError, kTokenTooLong);
     spill.Append(std::string_view(reinterpret_cast<const char*>(start), n));
     const bool more = AtBufferEnd(p);
     start = SkipTo(p);

@@ -231,6 +231,8 @@ TEST_P(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, FastPath, ::testing::ValuesIn(kCheckers),
-                         [](const ::testing::TestParamInfo<Checker>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Checker>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include "framework/framework.h"
 
 int main(int argc, char** argv) {
-  constexpr checker::Implementation kImplementation = checker::Implementation::CHECKER_IMPLEMENTATION;
+  constexpr checker::Implementation kImplementation =
+      checker::Implementation::CHECKER_IMPLEMENTATION;
   // A processor without it: the tests take this status as a skip.
   if (!checker::Runs(kImplementation)) return 77;
   checker::StartUp(argc, argv);

@@ -2,6 +2,8 @@
 // windows made of the bytes that matter to them (gaps of spaces and tabs, every
 // kind of line break, odd bytes and the end mark, long words and long runs),
 // at every kind of width; and the plain forms against what they mean.
+#include "check/stretch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "check/gap_scan.h"
-#include "check/stretch.h"
 #include "check/stretch_kernels.h"
 #include "framework/framework.h"
 #include "tests/harness.h"
@@ -18,8 +19,8 @@
 namespace {
 
 using checker::stretch::InputBlock;
-using checker::stretch::Kernels;
 using checker::stretch::kBlock;
+using checker::stretch::Kernels;
 using checker::stretch::kPackSlack;
 using checker::stretch::LineMeasure;
 using checker::stretch::OutputBlock;
@@ -31,7 +32,8 @@ constexpr std::size_t kBlocks = 24;
 // or measure with care; `room` bytes more after it, as the buffers keep.
 std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
   auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  static const char* kGaps[] = {" ", " ", "  ", "   ", "\t", " \t ", "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
+  static const char* kGaps[] = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
+                                "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
   std::string text;
   const unsigned oddness = below(4);  // how often a window holds the unusual
   while (text.size() < kBlocks * kBlock + room) {
@@ -43,7 +45,8 @@ std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
     } else if (kind == 2) {
       text += "\x01\x1a\x00\x7f\xff\x0b"[below(6)];
     } else {
-      text.append(1 + below(below(2) ? 4 : 14), static_cast<char>(below(3) ? 'a' + below(26) : 0x80 + below(128)));
+      text.append(1 + below(below(2) ? 4 : 14),
+                  static_cast<char>(below(3) ? 'a' + below(26) : 0x80 + below(128)));
     }
     text += kGaps[below(12)];
   }
@@ -51,14 +54,16 @@ std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
 }
 
 std::int64_t AnyWidth(std::mt19937_64& random) {
-  static const std::int64_t kWidths[] = {-1, 0, 1, 2, 15, 16, 31, 32, 61, 62, 63, 64, 65, 80, 127, 255, 32767};
+  static const std::int64_t kWidths[] = {-1, 0,  1,  2,  15, 16,  31,  32,   61,
+                                         62, 63, 64, 65, 80, 127, 255, 32767};
   return kWidths[random() % (sizeof kWidths / sizeof kWidths[0])];
 }
 
 class StretchKernels : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!checker::stretch::Avx2KernelsRun()) GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
+    if (!checker::stretch::Avx2KernelsRun())
+      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
     fast_ = checker::stretch::kAvx2Kernels;
   }
   const Kernels& plain_ = checker::stretch::kPlainKernels;
@@ -68,20 +73,27 @@ class StretchKernels : public ::testing::Test {
 
 TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
   std::vector<OutputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
-  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack), fastPacked(plainPacked.size());
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
+      fastPacked(plainPacked.size());
   for (int n = 0; n < 20000; ++n) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::int64_t longest = AnyWidth(random_);
-    const LineMeasure start{static_cast<std::int64_t>(random_() % 100), random_() % 50, random_() % 3};
-    const std::uint32_t enough = random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
+    const LineMeasure start{static_cast<std::int64_t>(random_() % 100), random_() % 50,
+                            random_() % 3};
+    const std::uint32_t enough =
+        random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
     const std::size_t blocks = 1 + random_() % kBlocks;
-    const Pass expected = plain_.scanOutput(p, blocks, start, longest, enough, plainFacts.data(), plainPacked.data());
-    const Pass pass = fast_->scanOutput(p, blocks, start, longest, enough, fastFacts.data(), fastPacked.data());
+    const Pass expected =
+        plain_.scanOutput(p, blocks, start, longest, enough, plainFacts.data(), plainPacked.data());
+    const Pass pass =
+        fast_->scanOutput(p, blocks, start, longest, enough, fastFacts.data(), fastPacked.data());
     ASSERT_EQ(pass, expected) << "case " << n << ", width " << longest << ": " << text;
     for (std::size_t b = 0; b < pass.blocks; ++b) {
-      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators) << "case " << n << " block " << b;
-      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore) << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators)
+          << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore)
+          << "case " << n << " block " << b;
       ASSERT_EQ(fastFacts[b].before, plainFacts[b].before) << "case " << n << " block " << b;
     }
     ASSERT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), pass.packed)) << "case " << n;
@@ -90,18 +102,23 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
 
 TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   std::vector<InputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
-  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack), fastPacked(plainPacked.size());
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
+      fastPacked(plainPacked.size());
   for (int n = 0; n < 20000; ++n) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::uint32_t enough = random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
+    const std::uint32_t enough =
+        random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
     const std::size_t blocks = 1 + random_() % kBlocks;
-    const Pass expected = plain_.scanInput(p, blocks, enough, plainFacts.data(), plainPacked.data());
+    const Pass expected =
+        plain_.scanInput(p, blocks, enough, plainFacts.data(), plainPacked.data());
     const Pass pass = fast_->scanInput(p, blocks, enough, fastFacts.data(), fastPacked.data());
     ASSERT_EQ(pass, expected) << "case " << n << ": " << text;
     for (std::size_t b = 0; b < pass.blocks; ++b) {
-      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators) << "case " << n << " block " << b;
-      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore) << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].separators, plainFacts[b].separators)
+          << "case " << n << " block " << b;
+      ASSERT_EQ(fastFacts[b].wordsBefore, plainFacts[b].wordsBefore)
+          << "case " << n << " block " << b;
     }
     ASSERT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), pass.packed)) << "case " << n;
   }
@@ -110,21 +127,26 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
 TEST_F(StretchKernels, MeasureUpToAPlaceAsThePlainFormDoes) {
   for (int n = 0; n < 50000; ++n) {
     const std::string text = Window(random_);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_() % kBlocks);
-    const LineMeasure before{static_cast<std::int64_t>(random_() % 300), random_() % 1000, random_() % 70};
+    const auto* p =
+        reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_() % kBlocks);
+    const LineMeasure before{static_cast<std::int64_t>(random_() % 300), random_() % 1000,
+                             random_() % 70};
     const unsigned end = static_cast<unsigned>(random_() % kBlock);
     ASSERT_EQ(fast_->measureUpTo(p, before, end), plain_.measureUpTo(p, before, end))
-        << "case " << n << " to " << end << ": " << std::string(reinterpret_cast<const char*>(p), kBlock);
+        << "case " << n << " to " << end << ": "
+        << std::string(reinterpret_cast<const char*>(p), kBlock);
   }
 }
 
 TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
   std::vector<unsigned char> a(4096 + kPackSlack), b(a.size());
   for (int n = 0; n < 20000; ++n) {
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] = static_cast<unsigned char>('a' + random_() % 3);
+    for (std::size_t i = 0; i < a.size(); ++i)
+      a[i] = b[i] = static_cast<unsigned char>('a' + random_() % 3);
     const std::size_t length = random_() % 4096;
     if (random_() % 4) b[random_() % a.size()] ^= static_cast<unsigned char>(1 + random_() % 255);
-    ASSERT_EQ(fast_->commonPrefix(a.data(), b.data(), length), plain_.commonPrefix(a.data(), b.data(), length))
+    ASSERT_EQ(fast_->commonPrefix(a.data(), b.data(), length),
+              plain_.commonPrefix(a.data(), b.data(), length))
         << "case " << n;
   }
 }
@@ -172,8 +194,11 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   const std::string run(2 * kBlock, ' '), word(2 * kBlock, 'w');
   const auto* runs = reinterpret_cast<const unsigned char*>(run.data());
   EXPECT_EQ(plain.scanOutput(runs, 1, LineMeasure{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
-  EXPECT_EQ(plain.scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{}, 1000,
-                             UINT32_MAX, facts, packed).blocks, 0u);
+  EXPECT_EQ(plain
+                .scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{},
+                            1000, UINT32_MAX, facts, packed)
+                .blocks,
+            0u);
   // The input's pass takes a run and odd bytes, which it packs as they are,
   // and stops at the end mark.
   InputBlock in[1];
@@ -181,7 +206,8 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   std::string odd = "ab cd" + std::string(2 * kBlock, ' ');
   for (char c : {'\x01', '\x00', '\x1f', '\x1a'}) {
     odd[1] = c;
-    const Pass pass = plain.scanInput(reinterpret_cast<const unsigned char*>(odd.data()), 1, UINT32_MAX, in, packed);
+    const Pass pass = plain.scanInput(reinterpret_cast<const unsigned char*>(odd.data()), 1,
+                                      UINT32_MAX, in, packed);
     EXPECT_EQ(pass.blocks, c == '\x1a' ? 0u : 1u) << int{c};
     if (pass.blocks) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), 6), std::string("a") + c + " cd ");
@@ -233,7 +259,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
 
   Taken Consumed(const checker::LineMeter& line, std::int64_t gapSum) const {
     return {static_cast<std::size_t>(checker::outputFile.Window() - outStart_),
-            static_cast<std::size_t>(checker::inputFile.Window() - inStart_), gapSum, line.lineLength};
+            static_cast<std::size_t>(checker::inputFile.Window() - inStart_), gapSum,
+            line.lineLength};
   }
 
   // Stretches as long as they take words.
@@ -278,7 +305,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
         continue;
       }
       ++length;
-      if (output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ') && (++words, length > width))
+      if (output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ') &&
+          (++words, length > width))
         return words;
     }
     return words + 1;
@@ -328,7 +356,8 @@ TEST_P(Stretches, StopRightBeforeAFaultForThePassesToFind) {
   };
   std::string changed = output, joined = output, longWord = output, odd = output, endMark = output;
   const std::size_t at = output.size() / 2;
-  const std::size_t wordStart = output.find_first_not_of(" \t\r\n", output.find_first_of(" \t", at));
+  const std::size_t wordStart =
+      output.find_first_not_of(" \t\r\n", output.find_first_of(" \t", at));
   changed[wordStart] = '#';
   odd[wordStart] = '\x01';
   endMark[wordStart] = '\x1a';
@@ -364,8 +393,12 @@ TEST_P(Stretches, TakeOddBytesAsTheyAre) {
   std::size_t lineLength = 0;
   for (int i = 0; i < 3000; ++i) {
     const bool bent = i == 1500;
-    const std::string inWords = bent ? "ab\x01" "cd ef" : "w" + std::to_string(i) + (i % 7 ? "" : "\x01\x7f");
-    const std::string outWords = bent ? "ab cd\x01" "ef" : inWords;
+    const std::string inWords = bent ? "ab\x01"
+                                       "cd ef"
+                                     : "w" + std::to_string(i) + (i % 7 ? "" : "\x01\x7f");
+    const std::string outWords = bent ? "ab cd\x01"
+                                        "ef"
+                                      : inWords;
     input += inWords + (i % 10 == 9 ? "\n" : " ");
     if (lineLength + 1 + outWords.size() > 60) {
       output += "\n";
