@@ -385,41 +385,69 @@ AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeas
              : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
 
-AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
-                           InputBlock* facts, unsigned char* packed) {
-  const __m256i blankRow = Row(kBlankRow), space = _mm256_set1_epi8(' ');
+// The input's pass so far.
+struct InputPass {
   std::uint64_t before = 1;
   std::uint32_t words = 0;
-  std::size_t n = 0, b = 0;
-  while (b < blocks && words < enough) {
-    const unsigned char* q = p + kBlock * b;
+  std::size_t packed = 0, blocks = 0;
+};
+
+// Input blocks up to `last`, while they take words; false where one stops the
+// pass. Blocks of the input mostly drop one byte or none. Where drops come and
+// go, which of the two is hard to foresee: one form serves both with no branch
+// between them. Where no block drops anything (kClean), blocks are stored as
+// they are, and a branch on it is foreseen.
+template <bool kClean>
+AVX2_TARGET inline bool ScanInputBlocks(const unsigned char* p, std::size_t last,
+                                        std::uint32_t enough, InputBlock* facts,
+                                        unsigned char* packed, InputPass& pass) {
+  const __m256i blankRow = Row(kBlankRow), space = _mm256_set1_epi8(' ');
+  for (; pass.blocks < last && pass.words < enough; ++pass.blocks) {
+    const unsigned char* q = p + kBlock * pass.blocks;
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
     const __m256i blankA = Members(blankRow, a), blankC = Members(blankRow, c);
     const std::uint64_t blanks = Bits(blankA, blankC);
-    if (!blanks || AnyEndMark(a, c)) break;
-    const std::uint64_t separators = Separators(blanks, before);
-    facts[b] = {separators, words};
-    words += Count(separators);
+    if (!blanks || AnyEndMark(a, c)) return false;
+    const std::uint64_t separators = Separators(blanks, pass.before);
+    facts[pass.blocks] = {separators, pass.words};
+    pass.words += Count(separators);
     const std::uint64_t dropped = blanks & ~separators;
     const __m256i low = _mm256_blendv_epi8(a, space, blankA),
                   high = _mm256_blendv_epi8(c, space, blankC);
-    // Blocks of the input mostly drop one byte or none, and which of the two is
-    // hard to foresee: one form for both, with no branch between them.
-    if (_blsr_u64(dropped) == 0) {
-      n += PackOne(low, high, dropped, packed + n);
+    unsigned char* to = packed + pass.packed;
+    if (kClean && !dropped) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+      pass.packed += 64;
+    } else if (_blsr_u64(dropped) == 0) {
+      pass.packed += PackOne(low, high, dropped, to);
     } else if (Count(dropped) == 2) {
-      n += PackTwo(low, high, dropped, packed + n);
+      pass.packed += PackTwo(low, high, dropped, to);
     } else {
-      n += Pack(low, high, ~dropped, packed + n);
+      pass.packed += Pack(low, high, ~dropped, to);
     }
-    ++b;
   }
-  Pass pass;
-  pass.blocks = b;
-  pass.packed = n;
-  pass.words = words;
-  return pass;
+  return true;
+}
+
+AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
+                           InputBlock* facts, unsigned char* packed) {
+  // A few blocks tell which form suits the rest: clean ones pack to their own size.
+  constexpr std::size_t kLook = 8;
+  InputPass pass;
+  if (ScanInputBlocks<false>(p, std::min(blocks, kLook), enough, facts, packed, pass)) {
+    if (pass.packed == kBlock * pass.blocks) {
+      ScanInputBlocks<true>(p, blocks, enough, facts, packed, pass);
+    } else {
+      ScanInputBlocks<false>(p, blocks, enough, facts, packed, pass);
+    }
+  }
+  Pass result;
+  result.blocks = pass.blocks;
+  result.packed = pass.packed;
+  result.words = pass.words;
+  return result;
 }
 
 AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, unsigned end) {

@@ -29,13 +29,15 @@ using checker::stretch::Pass;
 constexpr std::size_t kBlocks = 24;
 
 // A window of text: words and gaps, now and then something a pass must stop at
-// or measure with care; `room` bytes more after it, as the buffers keep.
+// or measure with care; `room` bytes more after it, as the buffers keep. One
+// window in four has single blanks only, but for a rare wider gap.
 std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
   auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   static const char* kGaps[] = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
                                 "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
   std::string text;
   const unsigned oddness = below(4);  // how often a window holds the unusual
+  const bool single = below(4) == 0;
   while (text.size() < kBlocks * kBlock + room) {
     const unsigned kind = oddness ? below(400 / oddness) : 1;
     if (kind == 0) {
@@ -48,7 +50,7 @@ std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
       text.append(1 + below(below(2) ? 4 : 14),
                   static_cast<char>(below(3) ? 'a' + below(26) : 0x80 + below(128)));
     }
-    text += kGaps[below(12)];
+    text += single ? (below(300) ? kGaps[6 * below(2)] : kGaps[2 + below(10)]) : kGaps[below(12)];
   }
   return text;
 }
