@@ -322,9 +322,15 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
   std::int64_t length = start.length;
   std::uint64_t cubes = start.cubes, open = start.open;
   OutputBlock* fact = facts;
+  // The next block is classified while this one is packed and measured, which
+  // gives the processor work that does not wait on this block's steps.
+  // (The last block is classified again rather than one past the blocks.)
+  const unsigned char* const last = p + kBlock * (blocks - 1);
+  Block next = Classify(p, blankRow, runRow);
   for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && words < enough;
        q += kBlock, ++fact) {
-    const Block k = Classify(q, blankRow, runRow);
+    const Block k = next;
+    next = Classify(std::min(q + kBlock, last), blankRow, runRow);
     // A block with no blank (a word that may pass 255 bytes) and one of only
     // spaces and tabs (a run that may grow past any bound) are left to the passes.
     if (!k.blanks || k.runs == ~std::uint64_t{0}) break;
@@ -380,6 +386,11 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
 AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start,
                             std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                             unsigned char* packed) {
+  if (blocks == 0) {  // nothing to read, not even ahead
+    Pass none;
+    none.after = start;
+    return none;
+  }
   return longest >= 0 && longest < 63
              ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
              : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
