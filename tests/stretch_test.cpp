@@ -85,7 +85,7 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
                             random_() % 3};
     const std::uint32_t enough =
         random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
-    const std::size_t blocks = 1 + random_() % kBlocks;
+    const std::size_t blocks = random_() % (kBlocks + 1);
     const Pass expected =
         plain_.scanOutput(p, blocks, start, longest, enough, plainFacts.data(), plainPacked.data());
     const Pass pass =
@@ -111,7 +111,7 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::uint32_t enough =
         random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
-    const std::size_t blocks = 1 + random_() % kBlocks;
+    const std::size_t blocks = random_() % (kBlocks + 1);
     const Pass expected =
         plain_.scanInput(p, blocks, enough, plainFacts.data(), plainPacked.data());
     const Pass pass = fast_->scanInput(p, blocks, enough, fastFacts.data(), fastPacked.data());
