@@ -62,8 +62,8 @@ struct Buffered {
   [[nodiscard]] bool Stretch(LineMeter& line, std::int64_t& gapSum) const;
 
  private:
-  // After a stretch that took nothing (a window's end, a long word, the end
-  // mark), the next calls leave stretches alone, for longer after each failure
+  // After a stretch that took nothing (a long word or run, the end mark, a
+  // line past the width), the next calls leave stretches alone, for longer after each failure
   // in a row: a report full of what they cannot take would otherwise pay for
   // a failed stretch at every word.
   static constexpr unsigned kLongestPause = 64;
@@ -101,7 +101,11 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
   if (!kernels_) return SixteenBytePasses(line, gapSum);
   // Stretches, or a word at a time: the byte-wise path crosses the ends of the
-  // buffers and meets what stopped a stretch, then stretches go on.
+  // buffers and meets what stopped a stretch, then stretches go on. Near a
+  // buffer's end, where no stretch can take a block, they wait for the refill.
+  if (outputFile.WindowEnd() - outputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock) ||
+      inputFile.WindowEnd() - inputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock))
+    return;
   if (paused_ > 0) {
     --paused_;
     return;
