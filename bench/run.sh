@@ -73,6 +73,7 @@ make_test() {
 
 # Peak resident memory (KiB) of the check of test $1.
 peak_of() {
+  # shellcheck disable=SC2069  # time's report on the standard error is what is kept
   /usr/bin/time -f %M "$checker" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result" 2>&1 >/dev/null
 }
 
