@@ -215,7 +215,10 @@ std::string TempCapture() {
 [[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
                             const RunOptions& options, const std::string& out,
                             const std::string& err) {
-  int in = open(options.standardInput.c_str(), O_RDONLY);
+  // Without waiting for a writer: a fed pipe's writer may be done and gone,
+  // its bytes kept in the pipe (see LaunchFeedingPipe).
+  int in = open(options.standardInput.c_str(), O_RDONLY | O_NONBLOCK);
+  if (in >= 0) fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
   int o = open(out.c_str(), O_WRONLY | O_TRUNC);
   int e = open(err.c_str(), O_WRONLY | O_TRUNC);
   if (in < 0 || o < 0 || e < 0) _exit(126);
@@ -374,23 +377,38 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   unlink(fifo.c_str());
   if (mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo " + fifo);
   chmod(fifo.c_str(), 0666);
+  // The writer's end is open before the child starts, or a child that opens
+  // the pipe without waiting could find no writer and read it as empty. A
+  // writer's open waits for a reader, so the harness holds one (which never
+  // reads) until the child is gone: the bytes then stay in the pipe for the
+  // child however late it opens it, even when the writer is done, and closing
+  // that reader stops a writer the child left blocked. Neither end passes to
+  // the child.
+  const int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (holder < 0) throw std::runtime_error("open " + fifo);
+  const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    close(holder);
+    throw std::runtime_error("open " + fifo + " to write");
+  }
+  fcntl(fd, F_SETPIPE_SZ, 4096);
   std::thread writer([&] {
     // A reader that stops early must not kill the test with SIGPIPE.
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, 4096);
     const std::size_t step = chunk ? chunk : bytes.size();
-    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+    for (std::size_t at = 0; at < bytes.size();) {
       ssize_t n = write(fd, bytes.data() + at, std::min(step, bytes.size() - at));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (fd >= 0) close(fd);
+    close(fd);
   });
   Outcome run = Launch(program, args, options);
+  close(holder);
   writer.join();
   return run;
 }

@@ -145,7 +145,11 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
 /// Makes the named pipe `fifo` and runs `program` while another thread writes
 /// `bytes` into it, `chunk` bytes a write (all at once when 0) through a pipe
 /// that holds one page at most, so that every read of it is short. The caller
-/// names the pipe as a file argument or as the standard input.
+/// names the pipe as a file argument or as the standard input. The writer is
+/// there before the program starts, and the bytes wait for it however late it
+/// opens the pipe, as long as it opens it without waiting for a writer (as
+/// the checker does, and the harness for the standard input): once all is
+/// written, a writer is no longer there to wait for.
 Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std::size_t chunk,
                           const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});
