@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
@@ -56,12 +56,33 @@ Workspace::Workspace() {
   chmod(dir_.c_str(), 0755);  // readable by the unprivileged user of the permission tests
 }
 
-Workspace::~Workspace() {
-  nftw(
-      dir_.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-      FTW_DEPTH | FTW_PHYS);
+namespace {
+
+// Removes a tree the way its owner can: a test may have left a directory
+// without write or search permission, which only root passes without chmod.
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  chmod(path.c_str(), 0700);
+  if (DIR* dir = opendir(path.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) RemoveTree(path + "/" + name);
+  }
+  rmdir(path.c_str());
 }
+
+}  // namespace
+
+Workspace::~Workspace() { RemoveTree(dir_); }
 
 std::string Workspace::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
 
@@ -69,8 +90,8 @@ std::string Workspace::Write(std::string_view name, std::string_view bytes) cons
   std::string path = Path(name);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !whole) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
