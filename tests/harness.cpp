@@ -152,15 +152,28 @@ Snapshot Snapshot::Of(const std::string& path) {
   return s;
 }
 
+namespace {
+
+// A process that may write / is above the mode bits: root, or a user with
+// root's powers in a user namespace.
+bool ModesBind() { return faccessat(AT_FDCWD, "/", W_OK, AT_EACCESS) != 0; }
+
+}  // namespace
+
 bool CanRunAsOrdinaryUser(std::string& why) {
-  if (getuid() != 0) return true;
+  if (getuid() != 0) {
+    if (ModesBind()) return true;
+    why = "the tests' user " + std::to_string(getuid()) +
+          " may write /, so no mode bits bind it: the permission cases need a user they bind";
+    return false;
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     bool dropped = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
                    setuid(kOrdinaryUser) == 0;
     // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
-    _exit(dropped && access("/", W_OK) != 0 ? 0 : 1);
+    _exit(dropped && ModesBind() ? 0 : 1);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

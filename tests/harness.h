@@ -72,11 +72,14 @@ struct RunOptions {
   int wineTerminalStream = 2;
 };
 
-/// The unprivileged user the permission tests run the checker as.
+/// The unprivileged user the permission tests run the checker as, when they run as root.
 inline constexpr int kOrdinaryUser = 65534;
 
-/// True when a child can run as kOrdinaryUser: the tests run as root and may
-/// change user, or they run as an ordinary user already. `why` says what is missing.
+/// True when a child can run as a user whom the files' mode bits bind: the
+/// tests run as root and may change to kOrdinaryUser (RunOptions::uid), or
+/// they run as such a user already, and the child runs as they do. The
+/// permission tests deny what they test to everyone but root, the files'
+/// owner included, so both judge the same. `why` says what is missing.
 bool CanRunAsOrdinaryUser(std::string& why);
 
 /// Copies `program` into the workspace, executable by anyone, so that the
