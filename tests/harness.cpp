@@ -238,24 +238,36 @@ class WineTurn {
   int fd_ = -1;
 };
 
-std::string TempCapture() {
+// A file for a child's output that has no name from the start, so that not
+// even a run killed with the test leaves it behind.
+int TempCapture() {
   char pattern[] = "/tmp/checker-capture-XXXXXX";
-  int fd = mkstemp(pattern);
+  int fd = mkostemp(pattern, O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("mkstemp");
+  unlink(pattern);
+  return fd;
+}
+
+std::string ReadCapture(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) != 0; at += n) {
+    if (n < 0 && errno == EINTR) n = 0;
+    else if (n < 0) break;
+    else bytes.append(chunk, static_cast<std::size_t>(n));
+  }
   close(fd);
-  return pattern;
+  return bytes;
 }
 
 [[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
-                            const RunOptions& options, const std::string& out,
-                            const std::string& err) {
+                            const RunOptions& options, int o, int e) {
   // Without waiting for a writer: a fed pipe's writer may be done and gone,
   // its bytes kept in the pipe (see LaunchFeedingPipe).
-  int in = open(options.standardInput.c_str(), O_RDONLY | O_NONBLOCK);
+  int in = open(options.standardInput.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in >= 0) fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
-  int o = open(out.c_str(), O_WRONLY | O_TRUNC);
-  int e = open(err.c_str(), O_WRONLY | O_TRUNC);
-  if (in < 0 || o < 0 || e < 0) _exit(126);
+  if (in < 0) _exit(126);
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
   if (options.terminal && dup(0) < 0) _exit(126);
@@ -296,7 +308,7 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   }
   std::optional<WineTurn> turn;
   if (UnderWine()) turn.emplace(!twin.empty() && !linuxOptions.wrapper.empty());
-  std::string out = TempCapture(), err = TempCapture();
+  const int out = TempCapture(), err = TempCapture();
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
@@ -362,10 +374,8 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  ReadFile(out, outcome.standardOutput);
-  ReadFile(err, outcome.standardError);
-  unlink(out.c_str());
-  unlink(err.c_str());
+  outcome.standardOutput = ReadCapture(out);
+  outcome.standardError = ReadCapture(err);
   return outcome;
 }
 
