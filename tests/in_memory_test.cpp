@@ -1,12 +1,13 @@
 // The check judged in memory, as the fuzzer runs it, against the checker
-// itself: the same exit status, console bytes and result file; and each run
-// unmarked by the one before.
+// itself: the same exit status, console bytes and result file for the decoded
+// seeds and for the faults of start-up; and each run unmarked by the one before.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz/in_memory.h"
+#include "fuzz/pairs.h"
 #include "tests/harness.h"
 
 namespace {
@@ -52,6 +53,23 @@ void ExpectTheChecker(const Files& f) {
   std::string written;
   EXPECT_EQ(toFile.resultWritten, harness::ReadFile(test.resultName, written));
   EXPECT_EQ(toFile.resultFile, written);
+}
+
+TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
+  int verdicts[6] = {};
+  for (const auto& [name, bytes] : checker::pairs::Seeds()) {
+    const auto pair = checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    // The checker reads whole buffers from a file; short reads are the in-memory runs' own.
+    if (pair.readSize != checker::InStream::kBufferSize) continue;
+    ExpectTheChecker({name.c_str(), pair.input, pair.output, pair.answer});
+    const int code = Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::Plain).exitStatus;
+    if (code >= 0 && code < 6) ++verdicts[code];
+  }
+  // The seeds reach every verdict, so the comparison covers every way a run ends.
+  EXPECT_GT(verdicts[0], 10);
+  EXPECT_GT(verdicts[1], 10);
+  EXPECT_GT(verdicts[2], 0);
+  EXPECT_GT(verdicts[5], 0);
 }
 
 TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
