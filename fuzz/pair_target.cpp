@@ -13,7 +13,8 @@
 using namespace checker;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const pairs::Pair pair = pairs::Decode(data, size);
+  static pairs::Pair pair;  // its room serves the next input
+  pairs::Decode(data, size, pair);
   const in_memory::Test test(pair.input, pair.output, pair.answer, pair.readSize);
   const in_memory::Judgement reference = in_memory::Judge(test, Implementation::Plain);
   const int status = reference.exitStatus;

@@ -33,12 +33,26 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
+  // By multiplying, not dividing: the words' bytes take one draw each.
+  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 32) * n >> 32); }
   unsigned Between(unsigned low, unsigned high) { return low + Below(high - low + 1); }
   bool OneIn(unsigned n) { return Below(n) == 0; }
+  /// Below(n) for n up to 256, from a quarter of a draw.
+  unsigned Small(unsigned n) {
+    if (left_ == 0) {
+      pool_ = Next();
+      left_ = 4;
+    }
+    const auto bits = static_cast<unsigned>(pool_ & 0xFFFF);
+    pool_ >>= 16;
+    --left_;
+    return bits * n >> 16;
+  }
 
  private:
   std::uint64_t state_;
+  std::uint64_t pool_ = 0;
+  unsigned left_ = 0;
 };
 
 class Reader {
@@ -104,27 +118,31 @@ struct InputStyle {
         ends(static_cast<LineEnds>(b >> 4 & 3)), extras(b >> 6 & 1) {}
 };
 
-std::string Word(Random& random, const WordStyle& style) {
+// The functions that make words and gaps fill a string the caller keeps, as
+// they run once for each word of reports up to a megabyte long.
+void Word(Random& random, const WordStyle& style, std::string& word) {
   static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9}, {1, 12}, {1, 24}, {1, 2}, {5, 16}, {30, 80}, {200, 255}};
   const auto& range = kLengths[static_cast<unsigned>(style.lengths)];
-  std::string word(random.Between(range[0], range[1]), 'a');
-  for (char& c : word) {
-    switch (style.alphabet) {
-      case Alphabet::kAscii:
-        c = static_cast<char>('a' + random.Below(26));
-        break;
-      case Alphabet::kCp866: {  // А to п, then р to ё
-        const unsigned letter = random.Below(66);
+  word.assign(random.Between(range[0], range[1]), 'a');
+  switch (style.alphabet) {
+    case Alphabet::kAscii:
+      for (char& c : word) c = static_cast<char>('a' + random.Small(26));
+      break;
+    case Alphabet::kCp866:  // А to п, then р to ё
+      for (char& c : word) {
+        const unsigned letter = random.Small(66);
         c = static_cast<char>(letter < 48 ? 0x80 + letter : 0xE0 + letter - 48);
-        break;
       }
-      case Alphabet::kMixed:
-        c = random.OneIn(2) ? static_cast<char>('A' + random.Below(58)) : static_cast<char>(0x80 + random.Below(128));
-        break;
-      case Alphabet::kAnyByte:
-        c = WordByte(random.Below(256));
-        break;
-    }
+      break;
+    case Alphabet::kMixed:  // A to z and what lies between, or a byte of 128 and above
+      for (char& c : word) {
+        const unsigned letter = random.Small(186);
+        c = static_cast<char>(letter < 58 ? 'A' + letter : 0x80 + letter - 58);
+      }
+      break;
+    case Alphabet::kAnyByte:
+      for (char& c : word) c = WordByte(random.Small(256));
+      break;
   }
   static constexpr char kControls[] = {'\0', '\x01', '\x08', '\x0b', '\x0c', '\x1b', '\x7f', '\xff'};
   const bool control = (style.odd == Odd::kControls || style.odd == Odd::kControlsAndEnd)
@@ -132,10 +150,9 @@ std::string Word(Random& random, const WordStyle& style) {
                            : style.odd == Odd::kMany && random.OneIn(8);
   if (control) word[random.Below(static_cast<unsigned>(word.size()))] = kControls[random.Below(8)];
   if (style.odd == Odd::kControlsAndEnd && random.OneIn(4096)) word[random.Below(static_cast<unsigned>(word.size()))] = 26;
-  return word;
 }
 
-std::string LineEnd(Random& random, LineEnds ends) {
+std::string_view LineEnd(Random& random, LineEnds ends) {
   static const char* const kMixed[] = {"\n", "\r\n", "\r", "\n\n"};
   switch (ends) {
     case LineEnds::kLf:
@@ -151,7 +168,7 @@ std::string LineEnd(Random& random, LineEnds ends) {
 }
 
 // The spaces and tabs of one output gap between two words on a line.
-std::string OutputGap(Random& random, const OutputStyle& style) {
+void OutputGap(Random& random, const OutputStyle& style, std::string& gap) {
   unsigned spaces = 1;
   switch (style.spaces) {
     case Spaces::kOne:
@@ -174,7 +191,7 @@ std::string OutputGap(Random& random, const OutputStyle& style) {
       spaces = random.Between(60, 70);
       break;
   }
-  std::string gap(spaces, ' ');
+  gap.assign(spaces, ' ');
   unsigned tabs = 0;
   switch (style.tabs) {
     case Tabs::kNever:
@@ -192,25 +209,42 @@ std::string OutputGap(Random& random, const OutputStyle& style) {
   if (style.spaces == Spaces::kTabHeavy) tabs += random.Between(1, 3);
   if (gap.empty() && tabs == 0) tabs = 1;
   for (unsigned i = 0; i < tabs; ++i) gap.insert(random.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
-  return gap;
 }
 
-// The report as it is built: the words go to both sides, each with its own blanks.
+// Where a word lies in a file.
+struct Span {
+  std::size_t start, size;
+};
+
+// The two files as they are built: the words go to both, each with its own
+// blanks. The output starts with room for the stated value.
 class Builder {
  public:
-  Builder(int width, std::string_view outputLead, std::string_view inputLead) : width_(width) {
-    input_ = std::to_string(width) + std::string(inputLead);
+  Builder(int width, std::string_view outputLead, std::string_view inputLead, Pair& pair)
+      : output_(pair.output), input_(pair.input), width_(width) {
+    // The files' strings, and the words' places, keep their room from one input to the next.
+    static std::vector<Span> outputWords, inputWords;
+    outputWords.clear();
+    inputWords.clear();
+    outputWords_ = &outputWords;
+    inputWords_ = &inputWords;
+    output_.assign(kStatedField, '0');
+    input_ = std::to_string(width);
+    input_ += inputLead;
     Blanks(outputLead);
   }
 
-  bool Full() const { return report_.size() >= kMaxReport; }
+  bool Full() const { return output_.size() - kStatedField >= kMaxReport; }
 
   // A word with gaps made by the styles: the output's lines are broken where
   // the next word would take them past the width, the input's after so many words.
   void StyledWord(Random& random, const std::string& word, const OutputStyle& out, const InputStyle& in) {
-    std::string outGap, inGap;
+    std::string& outGap = outGap_;
+    std::string& inGap = inGap_;
+    outGap.clear();
+    inGap.clear();
     if (words_ > 0) {
-      outGap = OutputGap(random, out);
+      OutputGap(random, out, outGap);
       if (lineLength_ > 0 && lineLength_ + static_cast<long>(outGap.size() + word.size()) > width_) {
         outGap.clear();
         if (out.extras && random.OneIn(8) && lineLength_ + 2 <= width_) outGap.append(random.Between(1, 2), ' ');
@@ -221,7 +255,7 @@ class Builder {
           if (static_cast<long>(indent + word.size()) <= width_) outGap.append(indent, ' ');
         }
       }
-      inGap = InputGap(random, in);
+      InputGap(random, in, inGap);
     }
     Add(word, outGap, inGap);
   }
@@ -230,9 +264,9 @@ class Builder {
   void Add(const std::string& word, std::string_view outGap, std::string_view inGap) {
     Blanks(outGap);
     input_ += inGap;
-    outputWords_.push_back({report_.size(), word.size()});
-    inputWords_.push_back({input_.size(), word.size()});
-    report_ += word;
+    outputWords_->push_back({output_.size(), word.size()});
+    inputWords_->push_back({input_.size(), word.size()});
+    output_ += word;
     input_ += word;
     lineLength_ += static_cast<long>(word.size());
     ++words_;
@@ -240,12 +274,13 @@ class Builder {
 
   // Line breaks on one side until its next byte is `distance` before an edge of the buffers.
   void ToEdge(bool output, int distance, std::size_t readSize) {
-    const std::size_t at = output ? kStatedField + report_.size() : input_.size();
+    const std::size_t at = output ? output_.size() : input_.size();
     std::size_t edge = (at / readSize + 1) * readSize;
     while (static_cast<long long>(edge) - distance < static_cast<long long>(at)) edge += readSize;
     const std::size_t breaks = static_cast<std::size_t>(static_cast<long long>(edge) - distance) - at;
     if (output) {
-      Blanks(std::string(breaks, '\n'));
+      output_.append(breaks, '\n');
+      if (breaks > 0) lineLength_ = 0;
     } else {
       input_.append(breaks, '\n');
     }
@@ -256,46 +291,46 @@ class Builder {
     input_ += input;
   }
 
-  struct Span {
-    std::size_t start, size;
-  };
-  std::string report_, input_;
-  std::vector<Span> outputWords_, inputWords_;
+  std::string& output_;
+  std::string& input_;
+  std::vector<Span>* outputWords_;
+  std::vector<Span>* inputWords_;
   int width_;
 
  private:
-  std::string InputGap(Random& random, const InputStyle& style) {
+  void InputGap(Random& random, const InputStyle& style, std::string& gap) {
     static const char* const kMixedBreaks[] = {"\n", "\r\n", "\r", " \t\r\n  "};
     const unsigned perLine[] = {1, 3, 10, 0};
     const unsigned limit = perLine[static_cast<unsigned>(style.perLine)];
-    std::string gap;
     if (style.separators == Separators::kBreaks || (limit && ++wordsOnInputLine_ >= limit)) {
       wordsOnInputLine_ = 0;
-      gap = style.ends == LineEnds::kMixed ? kMixedBreaks[random.Below(4)] : LineEnd(random, style.ends);
+      gap = style.ends == LineEnds::kMixed ? std::string_view(kMixedBreaks[random.Below(4)]) : LineEnd(random, style.ends);
       if (style.extras && random.OneIn(8)) gap += gap;
       if (style.extras && random.OneIn(4)) gap.append(random.Between(1, 4), ' ');
-      return gap;
+      return;
     }
     switch (style.separators) {
       case Separators::kSpace:
-        return " ";
+        gap = " ";
+        return;
       case Separators::kSpaces:
-        return std::string(random.Between(1, 3), ' ');
+        gap.assign(random.Between(1, 3), ' ');
+        return;
       case Separators::kSpacesAndTabs:
         for (unsigned n = random.Between(1, 4); n > 0; --n) gap += random.OneIn(2) ? ' ' : '\t';
-        return gap;
+        return;
       case Separators::kBreaks:
         break;
     }
-    return " ";
   }
 
   // Blanks on the output's side, the line's length kept as the check keeps it.
   void Blanks(std::string_view blanks) {
     for (char c : blanks) lineLength_ = c == '\n' || c == '\r' ? 0 : lineLength_ + 1;
-    report_ += blanks;
+    output_ += blanks;
   }
 
+  std::string outGap_, inGap_;
   long lineLength_ = 0;
   unsigned wordsOnInputLine_ = 0;
   std::size_t words_ = 0;
@@ -328,6 +363,7 @@ std::int32_t Clamped(long long value) {
 
 // The stated value in its field: zeros lead, after any sign.
 std::string StatedField(std::int32_t value, bool hex) {
+  static_assert(kStatedField == 12, "the formats below fill the field");
   char text[32];
   if (hex) {
     std::snprintf(text, sizeof text, "$%011X", static_cast<unsigned>(value));
@@ -350,9 +386,9 @@ std::size_t ByteAt(std::uint32_t place, std::size_t size, std::size_t readSize) 
 }
 
 // The first word that starts at or after `at`, else the last one.
-std::size_t WordAt(const std::vector<Builder::Span>& words, std::size_t at) {
+std::size_t WordAt(const std::vector<Span>& words, std::size_t at) {
   const auto it = std::lower_bound(words.begin(), words.end(), at,
-                                   [](const Builder::Span& w, std::size_t a) { return w.start < a; });
+                                   [](const Span& w, std::size_t a) { return w.start < a; });
   return it == words.end() ? words.size() - 1 : static_cast<std::size_t>(it - words.begin());
 }
 
@@ -364,16 +400,15 @@ std::string LongWord(std::size_t size) {
 
 // The faults that change the report before its sum is taken.
 void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t place, std::size_t readSize) {
-  std::string& report = b.report_;
-  const std::size_t at = ByteAt(place, kStatedField + report.size(), readSize);
-  const std::size_t inReport = at > kStatedField ? at - kStatedField : 0;
-  if (b.outputWords_.empty()) {
+  std::string& report = b.output_;
+  const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
+  if (b.outputWords_->empty()) {
     if (fault == Fault::kAddedWord) report += " extra";
     return;
   }
-  const std::size_t index = WordAt(b.outputWords_, inReport);
-  const Builder::Span word = b.outputWords_[index];
-  const Builder::Span inputWord = b.inputWords_[index];
+  const std::size_t index = WordAt(*b.outputWords_, at);
+  const Span word = (*b.outputWords_)[index];
+  const Span inputWord = (*b.inputWords_)[index];
   switch (fault) {
     case Fault::kChangedWord:
       report[word.start + variant % word.size] ^= static_cast<char>(1 << (variant & 7));
@@ -396,7 +431,7 @@ void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t plac
     case Fault::kLineOverWidth: {
       // The line that holds the word: its length as the check counts it.
       const std::size_t begin = report.find_last_of("\r\n", word.start);
-      const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+      const std::size_t start = begin == std::string::npos ? kStatedField : begin + 1;
       std::size_t end = report.find_first_of("\r\n", word.start);
       if (end == std::string::npos) end = report.size();
       const long long over = static_cast<long long>(b.width_) + 1 - static_cast<long long>(end - start);
@@ -404,9 +439,8 @@ void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t plac
       break;
     }
     case Fault::kRunOf1290: {
-      // The run in front of the word becomes so many spaces.
-      const std::size_t run = report.find_last_not_of(" \t", word.start - (word.start > 0));
-      const std::size_t start = run == std::string::npos || word.start == 0 ? 0 : run + 1;
+      // The run in front of the word becomes so many spaces (the stated value's field ends any run).
+      const std::size_t start = report.find_last_not_of(" \t", word.start - 1) + 1;
       report.replace(start, word.start - start, 1289 + variant % 4, ' ');
       break;
     }
@@ -440,8 +474,13 @@ void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place
 }  // namespace
 
 Pair Decode(const unsigned char* data, std::size_t size) {
-  Reader reader(data, size);
   Pair pair;
+  Decode(data, size, pair);
+  return pair;
+}
+
+void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
+  Reader reader(data, size);
   const unsigned read = reader.U16();
   pair.readSize = read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
   const int width = WidthOf(reader.U8());
@@ -451,17 +490,18 @@ Pair Decode(const unsigned char* data, std::size_t size) {
   static const char* const kOutputLeads[8] = {"\r\n", "\n", " ", "\t", "\r\n\r\n", " \t\r\n", "\r", "  "};
   static const char* const kOutputTails[8] = {"", "\r\n", "\n", " \r\n", "\r", "  ", "\r\n\r\n", "\t"};
   static const char* const kInputEnds[4][2] = {{"\r\n", "\r\n"}, {"\n", ""}, {" ", "\n"}, {"\r", " \t"}};
-  Builder b(width, kOutputLeads[ends & 7], kInputEnds[ends >> 6][0]);
+  Builder b(width, kOutputLeads[ends & 7], kInputEnds[ends >> 6][0], pair);
 
   // The styles last from one chunk to the next, so that literal words and raw gaps fit in.
   WordStyle wordStyle(0);
   OutputStyle outputStyle(0);
   InputStyle inputStyle(0);
   Random random(0);
+  std::string word;
   for (unsigned chunk = 0; !reader.Empty() && !b.Full(); ++chunk) {
     switch (reader.U8() % 8) {
       case kLiteralChunk: {
-        std::string word = reader.Bytes(reader.U8() % 64 + 1);
+        word = reader.Bytes(reader.U8() % 64 + 1);
         for (char& c : word) c = c == 26 ? c : WordByte(static_cast<unsigned char>(c));
         if (word.empty()) word = "w";
         b.StyledWord(random, word, outputStyle, inputStyle);
@@ -474,7 +514,8 @@ Pair Decode(const unsigned char* data, std::size_t size) {
           return blanks.empty() ? std::string(" ") : blanks;
         };
         const std::string outGap = gap(), inGap = gap();
-        b.Add(Word(random, wordStyle), outGap, inGap);
+        Word(random, wordStyle, word);
+        b.Add(word, outGap, inGap);
         break;
       }
       case kEdgeChunk: {
@@ -486,7 +527,8 @@ Pair Decode(const unsigned char* data, std::size_t size) {
         const unsigned run = reader.U16();
         std::string gap(std::min(run & 0x7FFF, kLongestRun), ' ');
         if (run >> 15) gap.insert(gap.size() / 2, 1, '\t');
-        b.Add(Word(random, wordStyle), gap.empty() ? "\t" : gap, " ");
+        Word(random, wordStyle, word);
+        b.Add(word, gap.empty() ? "\t" : gap, " ");
         break;
       }
       default: {  // kinds 0 to 3: words
@@ -496,7 +538,10 @@ Pair Decode(const unsigned char* data, std::size_t size) {
         inputStyle = InputStyle(reader.U8());
         random = Random(reader.U16() | std::uint64_t{chunk} << 16);
         const unsigned words = count < 192 ? count + 1 : (count - 191) * 600;
-        for (unsigned i = 0; i < words && !b.Full(); ++i) b.StyledWord(random, Word(random, wordStyle), outputStyle, inputStyle);
+        for (unsigned i = 0; i < words && !b.Full(); ++i) {
+          Word(random, wordStyle, word);
+          b.StyledWord(random, word, outputStyle, inputStyle);
+        }
         break;
       }
     }
@@ -506,14 +551,12 @@ Pair Decode(const unsigned char* data, std::size_t size) {
   const auto fault = static_cast<Fault>(faultByte & 15);
   const unsigned variant = faultByte >> 4;
   PlantInReport(b, fault, variant, place, pair.readSize);
-  const long long sum = CubesOf(b.report_);
+  const long long sum = CubesOf(std::string_view(pair.output).substr(kStatedField));
   const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
   const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
-  pair.output = StatedField(stated, values >> 6 & 1) + b.report_;
-  pair.input = std::move(b.input_);
+  pair.output.replace(0, kStatedField, StatedField(stated, values >> 6 & 1));
   pair.answer = std::to_string(jury) + "\r\n";
   PlantInFiles(pair, fault, variant, place);
-  return pair;
 }
 
 namespace {

@@ -33,7 +33,9 @@ struct Pair {
 
 /// Decodes any bytes at all; the output's report grows to about kMaxReport.
 Pair Decode(const unsigned char* data, std::size_t size);
-inline constexpr std::size_t kMaxReport = std::size_t{1} << 20;
+/// The same into `pair`, whose strings keep their room for the next input.
+void Decode(const unsigned char* data, std::size_t size, Pair& pair);
+inline constexpr std::size_t kMaxReport = 640 * 1024;  // five read buffers
 
 /// Lengths, alphabets and odd bytes of the words a chunk makes.
 enum class Lengths : std::uint8_t { k1to4, k1to9, k1to12, k1to24, k1to2, k5to16, k30to80, k200to255 };
