@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "check/gap_scan.h"
+#include "check/implementation.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CHECKER_BLOCK_FORMS 1
@@ -431,11 +432,11 @@ BLOCK_TARGET bool TakeRound(const LineMeter& line, Taken& taken) {
 
 }  // namespace
 
-// Compiled for every processor: nothing of the block forms may run before the check.
+// Compiled for every processor: nothing of the block forms may run before the
+// check that the chosen implementation is theirs, which the processor runs.
 bool Buffered::BlockRound(LineMeter& line, std::int64_t& gapSum) {
-  static const bool kRuns = BlockFormsRun();
   Taken taken;
-  if (!kRuns || !TakeRound(line, taken)) return false;
+  if (ChosenImplementation() != Implementation::Avx2 || !TakeRound(line, taken)) return false;
   gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
   line.lineLength = taken.lineLength;
   outputFile.SkipTo(taken.outStop);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "check/gap_scan.h"
+#include "check/implementation.h"
 #include "framework/framework.h"
 
 namespace checker {
@@ -55,6 +56,10 @@ void CheckLayoutWith() {
 template void CheckLayoutWith<ByteByByte>();
 template void CheckLayoutWith<Buffered>();
 
-void CheckLayout() { CheckLayoutWith<Buffered>(); }
+void CheckLayout() {
+  // The two buffered implementations share the passes; the rounds ask which one runs.
+  if (ChosenImplementation() == Implementation::Plain) CheckLayoutWith<ByteByByte>();
+  CheckLayoutWith<Buffered>();
+}
 
 }  // namespace checker

@@ -9,7 +9,7 @@ namespace checker {
 template <class Scan>
 [[noreturn]] void CheckLayoutWith();
 
-/// The check as the checker runs it.
+/// The check with the chosen implementation (check/implementation.h).
 [[noreturn]] void CheckLayout();
 
 }  // namespace checker
