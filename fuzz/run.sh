@@ -139,6 +139,8 @@ if [[ $save == --save ]]; then
     # shellcheck disable=SC2086
     afl-cmin -i "$work/$target/out/default/queue" -o "fuzz/corpus/$target" -t 1000 -m none -- \
       ${commands[$target]} >/dev/null
+    # The fuzzer writes its queue for its owner alone; the suite may run as anyone.
+    chmod a+r fuzz/corpus/"$target"/*
     echo "$target: $(ls "fuzz/corpus/$target" | wc -l) inputs kept in fuzz/corpus/$target"
   done
 fi
