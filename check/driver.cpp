@@ -14,17 +14,18 @@ void CheckLayoutWith() {
   allowReadAtEof = true;
   bool juryBeaten = false;
 
-  // The answer is read before the output, and the stated value judged before the report.
+  // The jury's files come first: a broken test fails whatever the contestant
+  // wrote. Then the stated value is judged, before any of the report is read.
   const std::int32_t juryValue = answerFile.ReadInt32();
+  LineMeter line;
+  line.width = inputFile.ReadInt16();
+  Scan::ScanGaps(line, inputFile, false);
   const std::int32_t statedValue = outputFile.ReadInt32();
   if (statedValue > juryValue)
     Quit(WrongAnswer, Concat(Decimal(statedValue), " вместо "_cp866, Decimal(juryValue)));
   if (statedValue < juryValue) juryBeaten = true;
 
   std::int64_t gapSum = 0;
-  LineMeter line;
-  line.width = inputFile.ReadInt16();
-  Scan::ScanGaps(line, inputFile, false);
 
   ShortString inputSpill, outputSpill;
   Scan bulk;

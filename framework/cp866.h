@@ -28,6 +28,34 @@ inline constexpr char32_t kCp866High[128] = {
     /* F8 */ 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
+/// The most bytes a code page 866 byte takes in UTF-8: every character of the
+/// code page lies below U+10000.
+inline constexpr std::size_t kLongestUtf8 = 3;
+static_assert([] {
+  for (char32_t c : kCp866High)
+    if (c >= 0x10000) return false;
+  return true;
+}());
+
+/// Writes the UTF-8 form of the code page 866 byte `byte` to `out`, which has
+/// room for kLongestUtf8 bytes, and returns the number of bytes written.
+constexpr std::size_t Utf8Of(unsigned char byte, char* out) {
+  if (byte < 0x80) {
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  const char32_t c = kCp866High[byte - 0x80];
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
 namespace cp866_detail {
 
 template <std::size_t N>

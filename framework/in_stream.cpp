@@ -25,7 +25,11 @@ void InStream::Open(const char* path, StreamKind kind) {
   physicalEnd_ = false;
   pos_ = end_ = buffer_;
   *end_ = EofMark;
-  if (platform::OpenForReading(path, file_)) {
+  opened_ = false;
+  size_ = 0;
+  SetEofMark(true);
+  const platform::OpenOutcome outcome = platform::OpenForReading(path, file_);
+  if (outcome == platform::OpenOutcome::Opened) {
     opened_ = true;
     std::int64_t size = 0;
     if (!platform::SizeOf(file_, size)) Quit(Fail, Concat("Ошибка открытия файла "_cp866, name_));
@@ -34,10 +38,13 @@ void InStream::Open(const char* path, StreamKind kind) {
     NextChar();
     return;
   }
-  opened_ = false;
-  size_ = 0;
-  if (kind == StreamKind::Output) QuitFor(PresentationError, Concat("Отсутствует файл "_cp866, name_));
-  SetEofMark(true);
+  // A test without its input or answer is broken before anything is judged.
+  if (kind != StreamKind::Output) Quit(Fail, Concat("Отсутствует файл "_cp866, name_));
+  // Only an output that is not there is the contestant's; one that is there
+  // and will not open (no permission, no descriptor left) is the checker's.
+  if (outcome == platform::OpenOutcome::Failed)
+    Quit(Fail, Concat("Ошибка открытия файла "_cp866, name_));
+  QuitFor(PresentationError, Concat("Отсутствует файл "_cp866, name_));
 }
 
 void InStream::Close() {

@@ -38,9 +38,10 @@ class InStream {
   constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
       : buffer_(buffer), pos_(buffer), end_(buffer) {}
 
-  /// Binds the stream to the file `path` and reads its first byte. A missing
-  /// contestant's output is a presentation error; a missing input or answer
-  /// file reads as empty.
+  /// Binds the stream to the file `path` and reads its first byte. An output
+  /// that is not there is a presentation error and one that is there but will
+  /// not open a failure; an input or answer file that will not open, for any
+  /// reason, is a failure of the test, reported as missing.
   void Open(const char* path, StreamKind kind);
 
   /// Closes the file if it is open; closing twice does nothing.

@@ -13,6 +13,7 @@
 namespace checker {
 
 FileName resultFileName;
+const char* judgedFiles[3] = {"", "", ""};
 
 ShortString Decimal(std::int64_t value) {
   char digits[24];
@@ -91,7 +92,7 @@ bool WriteResultFile(const Verdict& verdict) {
   put("\r\n.Check Comments = ");
   put(verdict.comment);
   put("\r\n");
-  return platform::WriteNewFile(resultFileName.path, std::string_view(bytes, n));
+  return platform::WriteNewFile(resultFileName.path, std::string_view(bytes, n), judgedFiles);
 }
 
 // One line: the description in its colour, the tone of a failure, then the comment in grey.

@@ -34,6 +34,10 @@ struct FileName {
 /// a failure never goes there.
 extern FileName resultFileName;
 
+/// The whole names of the input, output and answer files, set by StartUp
+/// before it opens any: the result file may be none of them.
+extern const char* judgedFiles[3];
+
 /// A verdict as Quit decided it: the final code, its description with the
 /// colour the console shows it in, and the comment.
 struct Verdict {

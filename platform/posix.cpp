@@ -1,12 +1,16 @@
 // Linux and other POSIX systems: raw read(2) on descriptors, the controlling
-// terminal as the console with ANSI colours, and the console's tone ioctl.
+// terminal as the console with ANSI colours, in UTF-8 where the locale says
+// so, and the console's tone ioctl.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,31 +18,48 @@
 #include <linux/kd.h>
 #endif
 
+#include "framework/cp866.h"
+#include "framework/short_string.h"
 #include "platform/platform.h"
 
 namespace checker::platform {
 
-bool OpenForReading(const char* path, File& file) {
+namespace {
+
+// A write fails with an error and never ends the process: a result file past
+// the file-size limit (SIGXFSZ) or a pipe whose reader left (SIGPIPE) is a
+// failure to report, and a console verdict keeps its exit status. Set before
+// main, for every program built on this layer.
+[[maybe_unused]] const bool kWriteSignalsIgnored = [] {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}();
+
+}  // namespace
+
+OpenOutcome OpenForReading(const char* path, File& file) {
   int fd;
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
   // program can leave in place of its output) blocks the open for ever; opened
   // so, it reads as empty. Reads themselves wait as usual.
   do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? OpenOutcome::Absent : OpenOutcome::Failed;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    return false;
+    return OpenOutcome::Failed;
   }
   struct stat st;
   // A directory opens for reading on POSIX, but it is no text file to read.
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return false;
+    return OpenOutcome::Absent;
   }
   file.handle = fd;
-  return true;
+  return OpenOutcome::Opened;
 }
 
 bool SizeOf(File file, std::int64_t& size) {
@@ -78,18 +99,32 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
 struct Console {
   int fd = -1;
   bool terminal = false;
+  bool utf8 = false;  // a terminal in a UTF-8 locale, shown the same characters in UTF-8
   bool coloured = false;
 };
 
 Console console;
 
+// Whether the user's locale writes UTF-8. The locale is taken from the
+// environment for this question alone; the program stays in the C locale.
+bool LocaleIsUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = ::nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
 Console& OpenConsole() {
   if (console.fd < 0) {
-    // A judge that closes its end of the pipe must not kill the checker before its exit status.
-    ::signal(SIGPIPE, SIG_IGN);
     console.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (console.fd < 0) console.fd = STDERR_FILENO;
     console.terminal = ::isatty(console.fd) == 1;
+    // Standard error that is no terminal goes to judges and scripts: code page 866 as it is.
+    console.utf8 = console.terminal && LocaleIsUtf8();
   }
   return console;
 }
@@ -108,22 +143,70 @@ int AnsiForeground(Colour colour) {
   return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
 }
 
+bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the regular file `made` where `path` leads, through any symbolic
+// links, as long as it is still that file.
+void Remove(const char* path, const struct stat& made) {
+  char* real = ::realpath(path, nullptr);
+  const char* name = real ? real : path;
+  struct stat st;
+  if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, made)) ::unlink(name);
+  std::free(real);
+}
+
 }  // namespace
 
-bool WriteNewFile(const char* path, std::string_view bytes) {
+// The file is written in place, not renamed into place: an existing result
+// file keeps its owner, mode and links, a directory the checker may not write
+// still takes it, and a device such as /dev/stdout is written, never replaced.
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
   int fd;
-  do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // Not truncated yet: the file may be one the run reads. Non-blocking, so
+  // that a named pipe without a reader fails (ENXIO) instead of waiting.
+  do fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  struct stat made;
+  if (::fstat(fd, &made) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // A terminal, /dev/null or a pipe stores nothing that a write could destroy.
+  const bool stores = S_ISREG(made.st_mode) || S_ISBLK(made.st_mode);
+  for (const char* name : judged) {
+    struct stat st;
+    if (stores && ::stat(name, &st) == 0 && SameFile(st, made)) {
+      ::close(fd);
+      return false;
+    }
+  }
+  const bool regular = S_ISREG(made.st_mode);
+  bool ok = true;
+  // A pipe stays non-blocking, so that a full one fails the write instead of
+  // waiting for a reader that may never read; anything else waits as usual.
+  if (!S_ISFIFO(made.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
+  if (ok && regular) ok = Empty(fd);
+  if (ok) ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (!ok && regular) Empty(fd);
   // The close may be the first to report a full disk or a network failure.
   if (::close(fd) != 0 && errno != EINTR) ok = false;
+  if (!ok && regular) Remove(path, made);
   return ok;
 }
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {
   Console& c = OpenConsole();
-  char line[16 + 256];
+  // Room for the colour and a whole message, even where UTF-8 triples it.
+  char line[8 + kLongestUtf8 * 256];
+  static_assert(sizeof line >= 5 + kLongestUtf8 * ShortString::kCapacity);
   std::size_t n = 0;
   if (c.terminal) {
     int code = AnsiForeground(colour);
@@ -134,12 +217,16 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
     line[n++] = 'm';
     c.coloured = true;
   }
-  while (!bytes.empty()) {
-    std::size_t take = bytes.size() < sizeof line - n ? bytes.size() : sizeof line - n;
-    for (std::size_t i = 0; i < take; ++i) line[n + i] = bytes[i];
-    WriteAll(c.fd, line, n + take);
-    bytes.remove_prefix(take);
-    n = 0;
+  for (char byte : bytes) {
+    if (n + kLongestUtf8 > sizeof line) {
+      WriteAll(c.fd, line, n);
+      n = 0;
+    }
+    if (c.utf8) {
+      n += Utf8Of(static_cast<unsigned char>(byte), line + n);
+    } else {
+      line[n++] = byte;
+    }
   }
   if (n > 0) WriteAll(c.fd, line, n);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <span>
 
 #include "framework/cp866.h"
 #include "platform/platform.h"
@@ -17,15 +18,26 @@ HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file.handle); }
 
 }  // namespace
 
-bool OpenForReading(const char* path, File& file) {
+OpenOutcome OpenForReading(const char* path, File& file) {
   // The judge may still hold the file open, even for writing or deleting. A
   // directory does not open without backup semantics, as a text file it is not.
   HANDLE handle = ::CreateFileA(
       path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  file.handle = reinterpret_cast<std::intptr_t>(handle);
-  return true;
+  if (handle != INVALID_HANDLE_VALUE) {
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    return OpenOutcome::Opened;
+  }
+  const DWORD error = ::GetLastError();
+  // A name that no file can have (control characters, say) names none, as on POSIX.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+    return OpenOutcome::Absent;
+  // A directory is refused as access denied; it counts as no file, as on POSIX.
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return OpenOutcome::Absent;
+  return OpenOutcome::Failed;
 }
 
 bool SizeOf(File file, std::int64_t& size) {
@@ -121,13 +133,72 @@ void WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
 
 }  // namespace
 
-bool WriteNewFile(const char* path, std::string_view bytes) {
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The identity of the file `path` names, asking for no access at all, so that
+// no share mode of another handle stands in the way.
+bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(handle, bytes.data(), bytes.size());
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  return known;
+}
+
+bool Empty(HANDLE handle) {
+  LARGE_INTEGER start = {};
+  return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+}
+
+}  // namespace
+
+// Written in place, as on POSIX: an existing file keeps its attributes and
+// links, and a device is written, never replaced.
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+  // OPEN_ALWAYS, not CREATE_ALWAYS: the file is emptied only once it is known
+  // to be none of the judged ones. The right to delete lets a failed write
+  // remove the very file it opened; without that right the name is used instead.
+  bool deletable = true;
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    deletable = false;
+    handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // A console, NUL or a pipe stores nothing that a write could destroy.
+  const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION made = {};
+  // A file that cannot be told apart from the judged ones is left alone.
+  const bool unknown = disk && !::GetFileInformationByHandle(handle, &made);
+  for (const char* name : judged) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (unknown || (disk && IdentityOf(name, info) && SameFile(info, made))) {
+      ::CloseHandle(handle);
+      return false;
+    }
+  }
+  bool ok = !disk || Empty(handle);
+  if (ok) ok = WriteAll(handle, bytes.data(), bytes.size());
+  bool deleted = false;
+  if (!ok && disk) {
+    Empty(handle);
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    deleted = deletable && ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                                        sizeof disposition);
+  }
   // The close may be the first to report a failure of a network drive.
   if (!::CloseHandle(handle)) ok = false;
+  BY_HANDLE_FILE_INFORMATION left;
+  if (!ok && disk && !deleted && IdentityOf(path, left) && SameFile(left, made))
+    ::DeleteFileA(path);
   return ok;
 }
 

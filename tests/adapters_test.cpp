@@ -1,6 +1,9 @@
-// The judges' adapters, run the way each judge runs them: the DOMjudge and
-// Kattis validator script, checker-cms and the ejudge wrapper. Each test
-// asserts what the judge reads: exit status, message files, standard streams.
+// The judges' adapters, run from the bundles the `judges` target builds, the
+// way each judge runs them: the DOMjudge and Kattis validator with its build
+// step, the example Kattis package, checker-cms and the ejudge wrapper; and
+// the install of them all. Each test asserts what the judge reads: exit
+// status, message files, standard streams, and names in a comment the judge's
+// behaviour it copies.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,31 +29,22 @@ using harness::Outcome;
 using harness::RunOptions;
 using harness::Workspace;
 
+const std::string kBundles = CHECKER_BUNDLES_DIR;
+
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
     s.replace(at, from.size(), to);
   return s;
 }
 
-// A copy of a built file or a script in the workspace, where the unprivileged
-// user of a judge can run it wherever the build tree lies.
-std::string Install(const Workspace& ws, const std::string& from, const std::string& name) {
-  std::string bytes;
-  if (!harness::ReadFile(from, bytes)) throw std::runtime_error("cannot read " + from);
-  std::string path = ws.Write(name, bytes);
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-std::string WriteReadOnly(const Workspace& ws, const char* name, const std::string& bytes) {
-  std::string path = ws.Write(name, bytes);
-  chmod(path.c_str(), 0444);
-  return path;
-}
-
 std::string Read(const std::string& path) {
   std::string bytes;
   return harness::ReadFile(path, bytes) ? bytes : "(no file)";
+}
+
+int Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -59,6 +55,44 @@ std::set<std::string> Listing(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Copies a file or a directory tree with the modes it has, as a judge copies
+// what it is given; the copy is where the judge's own user can reach it.
+void CopyTree(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (stat(from.c_str(), &st) != 0) throw std::runtime_error("no " + from);
+  if (S_ISDIR(st.st_mode)) {
+    mkdir(to.c_str(), 0755);
+    for (const std::string& name : Listing(from)) CopyTree(from + "/" + name, to + "/" + name);
+  } else {
+    std::string bytes;
+    if (!harness::ReadFile(from, bytes)) throw std::runtime_error("cannot read " + from);
+    FILE* f = std::fopen(to.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + to);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  chmod(to.c_str(), st.st_mode & 07777);
+}
+
+// A bundle's file or directory, copied into the workspace under `name`.
+std::string FromBundle(const Workspace& ws, const std::string& bundlePath,
+                       const std::string& name) {
+  std::string path = ws.Path(name);
+  CopyTree(kBundles + "/" + bundlePath, path);
+  return path;
+}
+
+std::string WriteReadOnly(const Workspace& ws, const char* name, const std::string& bytes) {
+  std::string path = ws.Write(name, bytes);
+  chmod(path.c_str(), 0444);
+  return path;
 }
 
 // Judges run checkers as a user of their own, on files that user may only read.
@@ -72,10 +106,19 @@ Outcome LaunchFedByPipe(const Workspace& ws, const std::string& program,
   return harness::LaunchFeedingPipe(options.standardInput, bytes, 0, program, args, options);
 }
 
+// Runs `command` (a path relative to `dir`, or absolute) with `dir` as the
+// working directory, as judges start a build step.
+Outcome LaunchIn(const std::string& dir, const std::string& command,
+                 const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> words = {"-c", "cd \"$0\" && exec \"$@\"", dir, command};
+  words.insert(words.end(), args.begin(), args.end());
+  return Launch("/bin/sh", words, options);
+}
+
 // The second read of `path` fails, in the adapter and in the checker it starts.
 RunOptions FailingRead(const std::string& path) { return harness::FailingCall(path, "read", 1); }
 
-// --- One table for the judges that show a UTF-8 message ---------------------
+// --- One table for the judges that show a message ---------------------------
 
 enum class Verdict { Accepted, Rejected, Failed };
 
@@ -95,9 +138,10 @@ std::string LongReport() {
   return words;
 }
 
-// Bytes a contestant may write hoping that a script runs them or a terminal obeys them.
-const std::string kHostileToken = "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xff";
-const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё\u00a0";
+// Bytes a contestant may write hoping that a script runs them or a terminal
+// obeys them, and the code page 866 characters that CMS refuses (F8, FA, FD, FF).
+const std::string kHostileToken = "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xf8\xfa\xfd\xff";
+const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё°·¤\u00a0";
 
 const JudgedCase kJudgedCases[] = {
     {"ok", "10\nab cd\n", "1\nab cd\n", "1\n", Verdict::Accepted, "ok\n"},
@@ -125,17 +169,15 @@ class Judged : public testing::TestWithParam<JudgedCase> {};
 
 // --- DOMjudge and Kattis ---------------------------------------------------
 
-// A validator installed as a directory holding `run` and `checker`, with
-// spaces and quotes in every path, and a feedback directory a judge already used.
+// The Kattis validator bundle, copied to a directory with spaces and quotes in
+// its path, and a feedback directory a judge already used.
 struct Validator {
   Workspace ws;
   std::string dir, run, feedback, input, answer, output;
 
   explicit Validator(const JudgedCase& c) {
-    dir = ws.Path("the judge's validator");
-    mkdir(dir.c_str(), 0755);
-    run = Install(ws, CHECKER_SOURCE_DIR "/adapters/domjudge/run", "the judge's validator/run");
-    Install(ws, CHECKER_EXE, "the judge's validator/checker");
+    dir = FromBundle(ws, "kattis/output_validators/layout", "the judge's validator");
+    run = dir + "/run";
     feedback = ws.Path("feed back");
     mkdir(feedback.c_str(), 0755);
     ws.Write("feed back/judgemessage.txt", "stale message of an earlier run\n");
@@ -153,24 +195,30 @@ struct Validator {
   std::string Feedback(const char* name) const { return feedback + "/" + name; }
 };
 
+// DOMjudge's testcase_run.sh appends judgeerror.txt to judgemessage.txt
+// itself, so a judge error writes judgeerror.txt alone, and the message of an
+// earlier run is not left to be shown with it.
 void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run) {
   const std::string message = Replace(c.message, "{ans}", v.answer);
   EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted   ? 42
                             : c.verdict == Verdict::Rejected ? 43
                                                              : 1);
-  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
-  std::set<std::string> files = {"judgemessage.txt", "nextpass.in"};
   if (c.verdict == Verdict::Failed) {
     EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), message);
-    files.insert("judgeerror.txt");
+    EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+  } else {
+    EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
+    EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgemessage.txt", "nextpass.in"}));
   }
-  EXPECT_EQ(Listing(v.feedback), files);  // nothing left behind
   EXPECT_EQ(Read(v.Feedback("nextpass.in")), "a judge's own file\n");
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");
 }
 
+// DOMjudge's judgehost starts the compare script under runguard as its own
+// unprivileged user, without a terminal, with the team's output (a read-only
+// file) on standard input: run <input> <answer> <feedback dir>.
 TEST_P(Judged, ByDomjudgeWithoutATerminalOnAReadOnlyFile) {
   const JudgedCase& c = GetParam();
   Validator v(c);
@@ -185,6 +233,9 @@ TEST_P(Judged, ByDomjudgeWithoutATerminalOnAReadOnlyFile) {
   ExpectValidated(v, c, Launch(v.run, {v.input, v.answer, v.feedback}, options));
 }
 
+// problemtools runs the validator on the problem setter's terminal and feeds
+// the submission's output to it, with the problem's validator flags after the
+// feedback directory.
 TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
   const JudgedCase& c = GetParam();
   Validator v(c);
@@ -200,6 +251,8 @@ TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
   }
 }
 
+// A compare executable uploaded without its checker: the judgehost starts
+// `run` as for any test, and the missing file is the judge's error.
 TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   Validator v(kJudgedCases[0]);
   unlink((v.dir + "/checker").c_str());
@@ -208,41 +261,337 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   options.standardInput = v.output;
   Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
   EXPECT_EQ(run.exitStatus, 1);
-  const std::string message =
-      "The checker cannot be run: " + v.dir + "/checker is no executable file.\n";
-  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), message);
-  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), message);
+  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
+            "The checker cannot be run: " + v.dir + "/checker is no executable file.\n");
+  EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
+}
+
+// DOMjudge imports a problem package's validator without the files' modes, and
+// runs its build step as a user who does not own the files; problemtools runs
+// it as the setter. Either way the directory is the build's working directory,
+// and afterwards `run` must be executable and judge with `checker`.
+TEST(Kattis, TheBuildStepMakesFilesWithoutModesRunnableForAUserWhoDoesNotOwnThem) {
+  Validator v(kJudgedCases[0]);
+  for (const char* name : {"run", "checker"}) chmod((v.dir + "/" + name).c_str(), 0644);
+  RunOptions options;
+  options.terminal = false;
+  if (JudgeUser() >= 0) {
+    // The files stay root's; only the directory is the build user's.
+    if (chown(v.dir.c_str(), JudgeUser(), JudgeUser()) != 0) throw std::runtime_error("chown");
+    options.uid = JudgeUser();
+  }
+  Outcome built = LaunchIn(v.dir, "./build", {}, options);
+  EXPECT_EQ(built.exitStatus, 0) << built.standardError;
+  EXPECT_EQ(built.standardError, "");
+  EXPECT_EQ(Listing(v.dir), (std::set<std::string>{"build", "checker", "run"}));
+  for (const char* name : {"run", "checker", "build"})
+    EXPECT_EQ(Mode(v.dir + "/" + name), 0755) << name;
+
+  options.standardInput = v.output;
+  ExpectValidated(v, kJudgedCases[0], Launch(v.run, {v.input, v.answer, v.feedback}, options));
+}
+
+// DOMjudge reads the execute bits of an uploaded executable from the zip's
+// Unix attributes (the host byte 3, the mode in the high half of the
+// external attributes); only the owner's bit decides, but all three are set.
+struct ZipEntry {
+  int host = -1;
+  std::uint32_t mode = 0, crc = 0, size = 0;
+};
+
+std::uint32_t Little(const std::string& b, std::size_t at, int bytes) {
+  if (at + bytes > b.size()) throw std::runtime_error("zip cut short");
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+std::map<std::string, ZipEntry> CentralDirectory(const std::string& zip) {
+  std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) throw std::runtime_error("no end of central directory");
+  std::size_t at = Little(zip, end + 16, 4);
+  std::map<std::string, ZipEntry> entries;
+  for (std::uint32_t n = Little(zip, end + 10, 2); n > 0; --n) {
+    if (zip.compare(at, 4, std::string("PK\x01\x02", 4)) != 0)
+      throw std::runtime_error("bad entry");
+    ZipEntry e;
+    e.host = static_cast<int>(Little(zip, at + 4, 2) >> 8);
+    e.crc = Little(zip, at + 16, 4);
+    e.size = Little(zip, at + 24, 4);
+    e.mode = Little(zip, at + 38, 4) >> 16;
+    const std::size_t name = Little(zip, at + 28, 2), extra = Little(zip, at + 30, 2),
+                      comment = Little(zip, at + 32, 2);
+    entries[zip.substr(at + 46, name)] = e;
+    at += 46 + name + extra + comment;
+  }
+  return entries;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Each bundle holds today's adapters and programs, never a copy of an older
+// build, and every file of them is executable by anyone.
+TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
+  const std::string adapters = CHECKER_SOURCE_DIR "/adapters/";
+  const std::pair<std::string, std::string> files[] = {
+      {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
+      {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/output_validators/layout/checker", CHECKER_EXE},
+      {"kattis/layout/output_validators/layout/run", adapters + "domjudge/run"},
+      {"kattis/layout/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/layout/output_validators/layout/checker", CHECKER_EXE},
+      {"cms/checker", CHECKER_CMS_EXE},
+      {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
+      {"ejudge/checker", CHECKER_EXE},
+  };
+  for (const auto& [bundled, source] : files) {
+    SCOPED_TRACE(bundled);
+    EXPECT_TRUE(Read(kBundles + "/" + bundled) == Read(source));
+    EXPECT_EQ(Mode(kBundles + "/" + bundled), 0755);
+  }
+  EXPECT_EQ(Listing(kBundles + "/kattis/output_validators/layout"),
+            (std::set<std::string>{"build", "checker", "run"}));
+  EXPECT_EQ(Listing(kBundles + "/ejudge"), (std::set<std::string>{"checker", "checker-ejudge"}));
+  EXPECT_EQ(Listing(kBundles + "/cms"), (std::set<std::string>{"checker"}));
+
+  const auto zip = CentralDirectory(Read(kBundles + "/domjudge/layout-validator.zip"));
+  EXPECT_EQ(zip.size(), 3u);
+  for (const char* name : {"run", "build", "checker"}) {
+    SCOPED_TRACE(std::string("the zip's ") + name);
+    ASSERT_EQ(zip.count(name), 1u);
+    const ZipEntry& e = zip.at(name);
+    const std::string bytes = Read(kBundles + "/kattis/output_validators/layout/" + name);
+    EXPECT_EQ(e.host, 3);  // Unix
+    EXPECT_EQ(e.mode, static_cast<std::uint32_t>(S_IFREG | 0755));
+    EXPECT_EQ(e.size, bytes.size());
+    EXPECT_EQ(e.crc, Crc32(bytes));
+  }
+}
+
+// --- The example Kattis package, as verifyproblem checks it -----------------
+
+// The package as the judges target writes it, copied as verifyproblem copies a
+// validator before it runs the build step.
+struct Package {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "kattis/layout", "layout");
+  std::string validator = dir + "/output_validators/layout";
+
+  // The test cases' input files, each with its answer file beside it.
+  std::vector<std::string> Cases() const {
+    std::vector<std::string> cases;
+    for (const char* group : {"/data/sample", "/data/secret"})
+      for (const std::string& name : Listing(dir + group))
+        if (name.size() > 3 && name.substr(name.size() - 3) == ".in")
+          cases.push_back(dir + group + "/" + name.substr(0, name.size() - 3));
+    return cases;
+  }
+
+  // Compiles a C program of the package, as Kattis builds a single-file program.
+  std::string Compile(const std::string& source) const {
+    std::string program = ws.Path(source.substr(source.rfind('/') + 1) + ".program");
+    RunOptions options;
+    options.terminal = false;
+    Outcome built =
+        Launch(C_COMPILER, {"-O2", "-std=gnu11", "-o", program, source, "-lm"}, options);
+    if (built.exitStatus != 0) throw std::runtime_error("cannot compile " + source);
+    return program;
+  }
+
+  std::vector<std::string> Programs(const std::string& group) const {
+    std::vector<std::string> programs;
+    for (const std::string& name : Listing(dir + "/" + group))
+      programs.push_back(Compile(dir + "/" + group + "/" + name));
+    return programs;
+  }
+
+  // The validator's exit status for `output` on a test case: 42 accepted, 43 rejected.
+  int Validate(const std::string& testCase, const std::string& output) const {
+    std::string feedback = ws.Path("feedback");
+    mkdir(feedback.c_str(), 0755);
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = output;
+    // The feedback directory's name ends in a slash, as problemtools gives it.
+    Outcome run =
+        Launch(validator + "/run", {testCase + ".in", testCase + ".ans", feedback + "/"}, options);
+    unlink((feedback + "/judgemessage.txt").c_str());
+    unlink((feedback + "/judgeerror.txt").c_str());
+    rmdir(feedback.c_str());
+    return run.exitStatus;
+  }
+
+  void Build() const {
+    RunOptions options;
+    options.terminal = false;
+    ASSERT_EQ(LaunchIn(validator, "./build", {}, options).exitStatus, 0);
+  }
+};
+
+// verifyproblem wants `validation: custom` in problem.yaml, test cases in
+// data/sample and data/secret with an answer file for each input, and counts
+// a validator directory as a program only where it has an executable build
+// (problemtools run/__init__.py).
+TEST(ExamplePackage, HasTheFilesVerifyproblemLooksFor) {
+  Package p;
+  EXPECT_NE(Read(p.dir + "/problem.yaml").find("\nvalidation: custom\n"), std::string::npos);
+  EXPECT_TRUE(IsDirectory(p.dir + "/problem_statement"));
+  EXPECT_EQ(Listing(p.dir + "/output_validators"), (std::set<std::string>{"layout"}));
+  EXPECT_EQ(Listing(p.validator), (std::set<std::string>{"build", "checker", "run"}));
+  EXPECT_EQ(access((p.validator + "/build").c_str(), X_OK), 0);
+  for (const char* group : {"/data/sample", "/data/secret"}) {
+    std::set<std::string> names = Listing(p.dir + group);
+    int inputs = 0;
+    for (const std::string& name : names) {
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".in") {
+        ++inputs;
+        EXPECT_EQ(names.count(name.substr(0, name.size() - 3) + ".ans"), 1u) << group << name;
+      }
+    }
+    EXPECT_GT(inputs, 0) << group;
+  }
+}
+
+// verifyproblem judges every answer file as if it were a contestant's output
+// (verifyproblem.py, the test cases' check), so each must be a complete
+// optimal output. Junk in place of an output is a wrong answer, never a judge
+// error.
+TEST(ExamplePackage, EveryAnswerFileIsAcceptedAsAnOutputAndJunkIsRejected) {
+  Package p;
+  p.Build();
+  std::string bytes, text;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  for (int b = 32; b < 127; ++b) text += static_cast<char>(b);
+  const std::string junk[] = {p.ws.Write("empty", ""), p.ws.Write("bytes", bytes),
+                              p.ws.Write("text", text), p.ws.Write("words", "a b c\n")};
+  for (const std::string& testCase : p.Cases()) {
+    SCOPED_TRACE(testCase);
+    EXPECT_EQ(p.Validate(testCase, testCase + ".ans"), 42);
+    for (const std::string& output : junk) EXPECT_EQ(p.Validate(testCase, output), 43) << output;
+  }
+}
+
+// verifyproblem runs each submission on every test case: an accepted one must
+// pass them all, and a wrong answer must be rejected on at least one.
+TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne) {
+  Package p;
+  p.Build();
+  const std::vector<std::string> cases = p.Cases();
+  auto statuses = [&](const std::string& program) {
+    std::multiset<int> seen;
+    for (const std::string& testCase : cases) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = testCase + ".in";
+      Outcome run = Launch(program, {}, options);
+      EXPECT_EQ(run.exitStatus, 0) << program << " on " << testCase;
+      seen.insert(p.Validate(testCase, p.ws.Write("output", run.standardOutput)));
+    }
+    return seen;
+  };
+  const std::vector<std::string> accepted = p.Programs("submissions/accepted");
+  const std::vector<std::string> wrong = p.Programs("submissions/wrong_answer");
+  ASSERT_FALSE(accepted.empty());
+  ASSERT_FALSE(wrong.empty());
+  for (const std::string& program : accepted)
+    EXPECT_EQ(statuses(program).count(42), cases.size()) << program;
+  for (const std::string& program : wrong) {
+    std::multiset<int> seen = statuses(program);
+    EXPECT_GT(seen.count(43), 0u) << program;
+    EXPECT_EQ(seen.count(42) + seen.count(43), cases.size()) << program;  // no judge error
+  }
+}
+
+// verifyproblem runs the input format validators on every input, where 42
+// means valid; a malformed input must give 43.
+TEST(ExamplePackage, TheInputValidatorAcceptsEveryInputAndRejectsMalformedOnes) {
+  Package p;
+  const std::vector<std::string> validators = p.Programs("input_format_validators");
+  ASSERT_FALSE(validators.empty());
+  const std::pair<const char*, std::string> malformed[] = {
+      {"empty", ""},
+      {"no report", "10\n"},
+      {"a width of 0", "0\nab\n"},
+      {"a width with a leading zero", "010\nab\n"},
+      {"a width over 32767", "32768\nab\n"},
+      {"a word longer than the width", "3\nabcd\n"},
+      {"two spaces", "10\nab  cd\n"},
+      {"a leading space", "10\n ab\n"},
+      {"a trailing space", "10\nab \n"},
+      {"a blank line", "10\nab\n\ncd\n"},
+      {"a tab", "10\nab\tcd\n"},
+      {"a CR LF", "10\r\nab\r\n"},
+      {"no final line feed", "10\nab"},
+  };
+  for (const std::string& validator : validators) {
+    for (const std::string& testCase : p.Cases()) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = testCase + ".in";
+      EXPECT_EQ(Launch(validator, {}, options).exitStatus, 42) << testCase;
+    }
+    for (const auto& [name, bytes] : malformed) {
+      RunOptions options;
+      options.terminal = false;
+      options.standardInput = p.ws.Write("malformed.in", bytes);
+      EXPECT_EQ(Launch(validator, {}, options).exitStatus, 43) << name;
+    }
+  }
 }
 
 // --- CMS ---------------------------------------------------------------------
 
-// Standard output and error as CMS reads them for a verdict.
+// The lines after the first as CMS reads them: marked for the administrators,
+// with the characters it refuses (U+007F to U+00BF) shown as "?".
+std::string ForCms(const std::string& message, const std::string& prefix) {
+  std::string lines;
+  for (std::size_t at = 0, end; (end = message.find('\n', at)) != std::string::npos; at = end + 1)
+    lines += prefix + message.substr(at, end + 1 - at);
+  for (const char* refused : {"\u00b0", "\u00b7", "\u00a4", "\u00a0"})
+    lines = Replace(lines, refused, "?");
+  return lines;
+}
+
+// Standard output and error as CMS reads them: the outcome, then the line
+// shown to the contestant, then the administrators' lines (trusted.py).
 void ExpectCms(const JudgedCase& c, const Outcome& run, const std::string& answer) {
   const std::string message = Replace(c.message, "{ans}", answer);
   switch (c.verdict) {
     case Verdict::Accepted:
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "1.0\n");
-      EXPECT_EQ(run.standardError, "translate:success\n" + message);
+      EXPECT_EQ(run.standardError, "translate:success\n" + ForCms(message, "ADMIN_MESSAGE: "));
       break;
     case Verdict::Rejected:
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "0.0\n");
-      EXPECT_EQ(run.standardError, "translate:wrong\n" + message);
+      EXPECT_EQ(run.standardError, "translate:wrong\n" + ForCms(message, "ADMIN_MESSAGE: "));
       break;
     case Verdict::Failed:
+      // A non-zero status is an evaluation failure; the message stays in the sandbox.
       EXPECT_NE(run.exitStatus, 0);
       EXPECT_EQ(run.standardOutput, "");
-      EXPECT_EQ(run.standardError, message);
+      EXPECT_EQ(run.standardError, ForCms(message, ""));
   }
 }
 
+// CMS copies the one manager named `checker` into a sandbox of its own, with
+// the test's files, and runs it without a terminal as an unprivileged user:
+// checker <input> <correct output> <contestant output>.
 TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
   const JudgedCase& c = GetParam();
   Workspace ws;
   std::string in = WriteReadOnly(ws, "in put.txt", c.input);
   std::string ans = WriteReadOnly(ws, "an swer.txt", c.answer);
   std::string out = WriteReadOnly(ws, "out put.txt", c.output);
+  std::string checker = FromBundle(ws, "cms/checker", "checker");
   RunOptions options;
   options.terminal = false;
   if (c.readError) {
@@ -250,26 +599,23 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
     options = FailingRead(out);
     options.terminal = false;
     options.uid = JudgeUser();
-    ExpectCms(c, Launch(Install(ws, CHECKER_CMS_EXE, "checker-cms"), {in, ans, out}, options), ans);
+    ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
   } else if (getuid() == 0 && CHECKER_CMS_STATIC) {
     // The workspace is the sandbox's root: the one executable and the three files.
     // (A sanitized build links dynamically and needs more than that.)
-    Install(ws, CHECKER_CMS_EXE, "checker-cms");
     EXPECT_EQ(Listing(ws.Dir()),
-              (std::set<std::string>{"checker-cms", "in put.txt", "an swer.txt", "out put.txt"}));
+              (std::set<std::string>{"checker", "in put.txt", "an swer.txt", "out put.txt"}));
     Outcome run = Launch("/usr/sbin/chroot",
-                         {"--userspec=65534:65534", ws.Dir(), "/checker-cms", "/in put.txt",
+                         {"--userspec=65534:65534", ws.Dir(), "/checker", "/in put.txt",
                           "/an swer.txt", "/out put.txt"},
                          options);
     ExpectCms(c, run, "/an swer.txt");
   } else {
-    ExpectCms(c, Launch(CHECKER_CMS_EXE, {in, ans, out}, options), ans);
+    ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),
-                         [](const auto& info) { return harness::CaseName(info.param.name); });
-
+// A manager started otherwise than CMS starts it fails, as an evaluation failure.
 TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   RunOptions options;
   options.terminal = false;
@@ -281,50 +627,248 @@ TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
             "checker-cms <input file> <correct output> <contestant output>\n");
 }
 
-// --- ejudge ------------------------------------------------------------------
+// Decodes UTF-8; false on a malformed sequence.
+bool CodePoints(const std::string& utf8, std::vector<char32_t>& out) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > utf8.size()) return false;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : lead & 0x0Fu;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return true;
+}
 
-struct EjudgeCase {
-  const char* name;
-  std::string output, answer;
-  int code;  // the checker's own exit status on the console
-  std::string comment;
-};
-
-const EjudgeCase kEjudgeCases[] = {
-    {"ok", "1\nab cd\n", "1", 0, ""},
-    {"wrong answer", "1\nab ce\n", "1", 1, C("Изменился отчет")},
-    {"presentation error", "x\nab cd\n", "1", 2, C("Вместо \"x\" ожидалось целое число")},
-    {"failure", "1\nab cd\n", "", 5, C("Неожиданный конец файла, ожидалось целое число (")},
-};
-
-TEST(Ejudge, TheWrapperTurnsAFailureIntoCheckFailedAndPassesTheRestThrough) {
-  for (const EjudgeCase& c : kEjudgeCases) {
-    SCOPED_TRACE(c.name);
+// CMS refuses a line holding a control character or a code point from U+007F
+// to U+00BF (trusted.py), and the evaluation then fails. Every byte a
+// contestant's token can hold reaches the comment line as one character CMS
+// takes: the same character iconv gives, or "?" where CMS would refuse it.
+TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
+  std::string low, high;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 9 || b == 10 || b == 13 || b == 32 || b == 26) continue;  // blanks, the end mark
+    (b < 0x80 ? low : high) += static_cast<char>(b);
+  }
+  for (const std::string& token : {low, high}) {
     Workspace ws;
-    std::string wrapper = Install(ws, CHECKER_SOURCE_DIR "/adapters/ejudge/checker-ejudge",
-                                  "checker-ejudge");
-    Install(ws, CHECKER_EXE, "checker");
-    std::string in = ws.Write("in put.txt", "10\nab cd\n");
-    std::string out = ws.Write("out put.txt", c.output);
-    std::string ans = ws.Write("an swer.txt", c.answer);
-    std::string comment = c.code == 5 ? c.comment + ans + ")" : c.comment;
-    const int status = c.code == 5 ? 6 : c.code;
+    std::string in = ws.Write("in", "10\nab cd\n"), ans = ws.Write("ans", "1\n");
+    std::string out = ws.Write("out", token + "\nab cd\n");
     RunOptions options;
     options.terminal = false;
+    Outcome run = Launch(FromBundle(ws, "cms/checker", "checker"), {in, ans, out}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, "0.0\n");
+    const std::string head =
+        "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода\n"
+        "ADMIN_MESSAGE: Вместо \"";
+    const std::string tail = "\" ожидалось целое число\n";
+    ASSERT_EQ(run.standardError.substr(0, head.size()), head);
+    ASSERT_GE(run.standardError.size(), head.size() + tail.size());
+    ASSERT_EQ(run.standardError.substr(run.standardError.size() - tail.size()), tail);
+    std::vector<char32_t> shown;
+    ASSERT_TRUE(CodePoints(
+        run.standardError.substr(head.size(), run.standardError.size() - head.size() - tail.size()),
+        shown));
 
-    Outcome run = Launch(wrapper, {in, out, ans}, options);
-    EXPECT_EQ(run.exitStatus, status);
-    EXPECT_EQ(run.standardError, harness::PlainBytes(c.code, comment));
-    EXPECT_EQ(run.standardOutput, "");
-
-    std::string result = ws.Path("re sult.txt");
-    run = Launch(wrapper, {in, out, ans, result}, options);
-    EXPECT_EQ(run.exitStatus, c.code == 5 ? 6 : 0);
-    EXPECT_EQ(Read(result), c.code == 5 ? "(no file)"
-                                        : harness::ResultFileBytes(
-                                              c.code, harness::Description(c.code), comment));
-    EXPECT_EQ(run.standardError, c.code == 5 ? harness::PlainBytes(5, comment) : "");
+    // What the system's converter makes of the token, character by character.
+    Outcome converted = Launch("/usr/bin/iconv", {"-f", "CP866", "-t", "UTF-8", out}, options);
+    std::vector<char32_t> expected;
+    ASSERT_TRUE(CodePoints(converted.standardOutput.substr(0, converted.standardOutput.find('\n')),
+                           expected));
+    for (char32_t& c : expected)
+      if (c < 0x20 || (c >= 0x7F && c <= 0xBF)) c = U'?';
+    EXPECT_EQ(shown, expected);
+    if (token == high) {
+      int refused = 0;  // F8, FA, FD and FF
+      for (char32_t c : shown) refused += c == U'?';
+      EXPECT_EQ(refused, 4);
+    }
   }
 }
+
+// --- ejudge ------------------------------------------------------------------
+
+// ejudge's own verdict codes for a checker's exit status.
+int EjudgeCode(const JudgedCase& c) {
+  if (c.verdict == Verdict::Accepted) return 0;
+  if (c.verdict == Verdict::Failed) return 6;     // check failed
+  return c.message.rfind("PE ", 0) == 0 ? 4 : 5;  // presentation error, wrong answer
+}
+
+// The message as one line: the description, then the comment.
+std::string OneLine(std::string message) {
+  std::size_t first = message.find('\n');
+  if (first + 1 < message.size()) message[first] = ' ';
+  return message;
+}
+
+// ejudge runs check_cmd with the input, output and answer files (use_corr = 1)
+// and reads its exit status and standard error. Started without -D, ejudge
+// leaves the checker on ejudge's own terminal (unix/reuse_exec.c).
+TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
+  const JudgedCase& c = GetParam();
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "the problem's directory");
+  std::string in = WriteReadOnly(ws, "in put.txt", c.input);
+  std::string ans = WriteReadOnly(ws, "an swer.txt", c.answer);
+  std::string out = WriteReadOnly(ws, "out put.txt", c.output);
+  RunOptions options;
+  if (c.readError) {
+    NEEDS_FAULTS();
+    options = FailingRead(out);
+  }
+  options.uid = JudgeUser();
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, EjudgeCode(c));
+  EXPECT_EQ(run.standardError, OneLine(Replace(c.message, "{ans}", ans)));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"the problem's directory", "in put.txt",
+                                                      "an swer.txt", "out put.txt"}));
+}
+
+// With use_corr off ejudge passes no answer; use_info adds the test's info
+// file and use_tgz two directories after it (lib/run_common.c). The checker
+// would take the fourth argument for its result file, overwrite it and exit 0,
+// which ejudge reads as OK: any count but three is "check failed", and no file
+// is touched.
+TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n");
+  std::string ans = ws.Write("ans", "1\n"), info = ws.Write("info", "params = \"\"\n");
+  std::string tgz = ws.Path("tgz"), work = ws.Path("work");
+  mkdir(tgz.c_str(), 0755);
+  mkdir(work.c_str(), 0755);
+  const std::vector<std::string> counts[] = {
+      {in, out}, {in, out, ans, info}, {in, out, ans, info, tgz, work}, {}};
+  for (const std::vector<std::string>& args : counts) {
+    SCOPED_TRACE(args.size());
+    harness::Snapshot before[] = {harness::Snapshot::Of(in), harness::Snapshot::Of(out),
+                                  harness::Snapshot::Of(ans), harness::Snapshot::Of(info)};
+    RunOptions options;
+    options.terminal = false;
+    Outcome run = Launch(dir + "/checker-ejudge", args, options);
+    EXPECT_EQ(run.exitStatus, 6);
+    EXPECT_EQ(run.standardError,
+              "checker-ejudge takes the input, output and answer files, and was given " +
+                  std::to_string(args.size()) +
+                  " arguments: set use_corr = 1 with corr_dir and corr_sfx in the problem's "
+                  "settings, and neither use_info nor use_tgz.\n");
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(harness::Snapshot::Of(in) == before[0]);
+    EXPECT_TRUE(harness::Snapshot::Of(out) == before[1]);
+    EXPECT_TRUE(harness::Snapshot::Of(ans) == before[2]);
+    EXPECT_TRUE(harness::Snapshot::Of(info) == before[3]);
+    EXPECT_TRUE(Listing(tgz).empty());
+    EXPECT_TRUE(Listing(work).empty());
+  }
+}
+
+// A mirrored or remote run copies only check_cmd and checker_extra_files: a
+// checker left out of that list is missing beside the wrapper.
+TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  unlink((dir + "/checker").c_str());
+  std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab cd\n");
+  std::string ans = ws.Write("ans", "1\n");
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError,
+            "The checker cannot be run: " + dir + "/checker is no executable file.\n");
+}
+
+// --- The install --------------------------------------------------------------
+
+// Every file below `dir`, by its path relative to `dir`.
+void Files(const std::string& dir, const std::string& under, std::set<std::string>& files) {
+  for (const std::string& name : Listing(dir)) {
+    const std::string path = dir + "/" + name, relative = under.empty() ? name : under + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      Files(path, relative, files);
+    } else {
+      files.insert(relative);
+    }
+  }
+}
+
+// `cmake --install` puts the programs, the documents, the example test and the
+// bundles under one prefix, readable by anyone whatever the umask of the one
+// who installs, and every adapter there runs the checker beside it.
+TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
+  Workspace ws;
+  const std::string prefix = ws.Path("pre fix");
+  RunOptions options;
+  options.terminal = false;
+  Outcome installed = Launch("/bin/sh",
+                             {"-c", "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\"",
+                              CMAKE_EXE, kBundles, prefix},
+                             options);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
+
+  std::set<std::string> expected = {
+      "bin/checker",
+      "bin/checker-cms",
+      "share/doc/checker/README.md",
+      "share/checker/README.md",
+      "share/checker/examples/input.txt",
+      "share/checker/examples/output.txt",
+      "share/checker/examples/answer.txt",
+      "share/checker/cms/checker",
+      "share/checker/domjudge/layout-validator.zip",
+      "share/checker/ejudge/checker",
+      "share/checker/ejudge/checker-ejudge",
+  };
+  for (const char* program : {"run", "build", "checker"}) {
+    expected.insert(std::string("share/checker/kattis/output_validators/layout/") + program);
+    expected.insert(std::string("share/checker/kattis/layout/output_validators/layout/") + program);
+  }
+  std::set<std::string> example;
+  Files(CHECKER_SOURCE_DIR "/examples/layout", "share/checker/kattis/layout", example);
+  expected.insert(example.begin(), example.end());
+  std::set<std::string> files;
+  Files(prefix, "", files);
+  EXPECT_EQ(files, expected);
+  EXPECT_TRUE(Read(prefix + "/bin/checker") == Read(CHECKER_EXE));
+  EXPECT_TRUE(Read(prefix + "/share/checker/ejudge/checker") == Read(CHECKER_EXE));
+
+  const std::string examples = prefix + "/share/checker/examples/";
+  const std::string in = examples + "input.txt", out = examples + "output.txt",
+                    ans = examples + "answer.txt";
+  options.uid = JudgeUser();
+  Outcome run = Launch(prefix + "/bin/checker", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "ok  \r\n");
+
+  const std::string feedback = ws.Path("feedback");
+  mkdir(feedback.c_str(), 0777);
+  chmod(feedback.c_str(), 0777);
+  options.standardInput = out;
+  run = Launch(prefix + "/share/checker/kattis/output_validators/layout/run", {in, ans, feedback},
+               options);
+  EXPECT_EQ(run.exitStatus, 42) << Read(feedback + "/judgeerror.txt");
+  EXPECT_EQ(Read(feedback + "/judgemessage.txt"), "ok\n");
+
+  run = Launch(prefix + "/share/checker/ejudge/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "ok\n");
+
+  run = Launch(prefix + "/share/checker/cms/checker", {in, ans, out}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "1.0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
 
 }  // namespace

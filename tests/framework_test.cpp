@@ -95,18 +95,65 @@ TEST(Streams, AMissingOutputIsAPresentationErrorAndTheAnswerIsNeverOpened) {
                              Inject(ans, "%fstat"));
 }
 
-TEST(Streams, MissingOrDirectoryInputAndAnswerReadAsEmpty) {
+// Names that open no file, each made for real in the workspace: `absent` is
+// whether it counts as no file at all, the contestant's missing output.
+struct Unopenable {
+  const char* what;
+  std::string path;
+  bool absent;
+};
+
+std::vector<Unopenable> UnopenableNames(const Workspace& ws) {
+  std::string dir = ws.Path("dir"), loop = ws.Path("loop"), file = ws.Write("file", "1\n");
+  mkdir(dir.c_str(), 0755);
+  symlink(loop.c_str(), loop.c_str());  // a link to itself never resolves
+  symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str());
+  return {
+      {"a missing name", ws.Path("missing.txt"), true},
+      {"a dangling symbolic link", ws.Path("dangling"), true},
+      {"a path through a file", file + "/x", true},
+      {"a directory", dir, true},
+      {"a loop of symbolic links", loop, false},
+  };
+}
+
+TEST(Streams, AnInputOrAnswerThatWillNotOpenIsAFailureAtItsOpen) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  // Stated above the jury's: judged as a wrong answer if the broken file went unnoticed.
+  std::string out = ws.Write("output.txt", "5\nab cd\n");
+  for (const Unopenable& name : UnopenableNames(ws)) {
+    SCOPED_TRACE(name.what);
+    const std::string missing = C("Отсутствует файл ") + name.path;
+    harness::ExpectJudgedFiles(name.path, out, ans, 5, missing, ws.Path("r"));
+    harness::ExpectJudgedFiles(in, out, name.path, 5, missing, ws.Path("r"));
+    // The input is opened first: its failure comes before the output is looked at.
+    harness::ExpectJudgedFiles(name.path, ws.Path("no-output"), ans, 5, missing, ws.Path("r"));
+  }
+}
+
+TEST(Streams, OnlyAnOutputThatIsNotThereIsTheContestantsMissingFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer), dir = ws.Path("dir");
-  mkdir(dir.c_str(), 0755);
-  const std::string end = C("Неожиданный конец файла, ожидалось целое число");
-  for (const std::string& absent : {ws.Path("missing.txt"), dir}) {
-    SCOPED_TRACE(absent);
-    harness::ExpectJudgedFiles(absent, out, ans, 5, end + " (" + absent + ")", ws.Path("r"));
-    harness::ExpectJudgedFiles(in, out, absent, 5, end + " (" + absent + ")", ws.Path("r"));
+  std::string ans = ws.Write("answer.txt", kAnswer);
+  for (const Unopenable& name : UnopenableNames(ws)) {
+    SCOPED_TRACE(name.what);
+    if (name.absent)
+      harness::ExpectJudgedFiles(in, name.path, ans, 2, C("Отсутствует файл ") + name.path,
+                                 ws.Path("r"));
+    else
+      harness::ExpectJudgedFiles(in, name.path, ans, 5, C("Ошибка открытия файла ") + name.path,
+                                 ws.Path("r"));
   }
-  harness::ExpectJudgedFiles(in, dir, ans, 2, C("Отсутствует файл ") + dir, ws.Path("r"));
+  // An output that is there but will not open is the checker's failure, whatever stops it.
+  if (!harness::CanFail("openat")) return;
+  for (const char* error : {"ENOENT", "ENOTDIR", "EACCES", "EMFILE", "ENFILE", "EIO", "ENOMEM"}) {
+    SCOPED_TRACE(error);
+    const bool absent = std::string(error) == "ENOENT" || std::string(error) == "ENOTDIR";
+    harness::ExpectJudgedFiles(in, out, ans, absent ? 2 : 5,
+                               C(absent ? "Отсутствует файл " : "Ошибка открытия файла ") + out,
+                               ws.Path("r"), harness::FailingCall(out, "openat", 0, error));
+  }
 }
 
 TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
@@ -291,15 +338,19 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
   std::string dir = ws.Path("dir");
   mkdir(dir.c_str(), 0755);
   std::string closing = ws.Path("close-fails.txt");
+  // What is at the path afterwards: a device or a directory stays, a file the
+  // write made is removed.
+  enum Left { Nothing, Device, Directory };
   struct Row {
     std::string path;
     RunOptions options;
     const char* injected = nullptr;  // the failing call
+    Left left = Nothing;
   } rows[] = {
-      {"/dev/full", {}},                                // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},               // cannot be created
-      {dir, {}},                                        // names a directory
-      {closing, Inject(closing, "close"), "close"},     // the close reports the error
+      {"/dev/full", {}, nullptr, Device},            // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
+      {dir, {}, nullptr, Directory},                 // names a directory
+      {closing, Inject(closing, "close"), "close"},  // the close reports the error
       {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},
   };
   for (const Row& row : rows) {
@@ -310,6 +361,12 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     EXPECT_TRUE(ConsoleShows(
         run.console,
         TerminalBytes(5, C("Невозможно создать файл с результатом проверки ") + row.path)));
+    struct stat st;
+    const bool exists = stat(row.path.c_str(), &st) == 0;
+    EXPECT_EQ(exists, row.left != Nothing);
+    if (exists) {
+      EXPECT_EQ(S_ISCHR(st.st_mode) ? Device : S_ISDIR(st.st_mode) ? Directory : Nothing, row.left);
+    }
   }
 }
 
@@ -381,10 +438,75 @@ TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
   // A failure: no bell where there is no terminal, but the tone's wait all the same.
   run = Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, detached);
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardError,
-            PlainBytes(5, C("Неожиданный конец файла, ожидалось целое число (") +
-                              ws.Path("missing") + ")"));
+  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing")));
   EXPECT_GE(run.seconds, 0.030);
+}
+
+// A terminal is shown the verdict's characters in its locale's character
+// set: UTF-8 where the locale says so, code page 866 otherwise. The colours,
+// the bell, the cut at 255 bytes of code page 866 and the "?" for control
+// bytes are the same in both.
+TEST(Console, ATerminalShowsTheVerdictInTheLocalesCharacterSet) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
+  std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
+  // Box-drawing bytes take three bytes each in UTF-8; the escape shows as "?".
+  std::string boxes = ws.Write("boxes.txt", "\x1b" + std::string(250, '\xB0') + "\n");
+  std::string missing = ws.Path("missing.txt");
+  // The grey part of the cut line: a space, the comment's "Вместо \"", the
+  // escape and as many boxes as fill 255 bytes.
+  std::string cutBoxes;
+  for (int i = 0; i < 255 - 1 - 8 - 1; ++i) cutBoxes += "░";
+  // The last is not installed, so it is the C locale.
+  struct Row {
+    const char* locale;
+    bool utf8;
+  } rows[] = {
+      {"C.UTF-8", true}, {"C.utf8", true}, {"C", false}, {"POSIX", false}, {"xx_XX.UTF-8", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    RunOptions options;
+    options.env["LC_ALL"] = row.locale;
+    Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.console, row.utf8
+                               ? "\x1b[91mWA Неверный ответ\x1b[37m Изменился отчет \r\n\x1b[39m"
+                               : TerminalBytes(1, C("Изменился отчет")));
+    run = Launch(CHECKER_EXE, {in, out, missing}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console,
+              row.utf8 ? "\x1b[91mОШИБКА\a\x1b[37m Отсутствует файл " + missing + " \r\n\x1b[39m"
+                       : TerminalBytes(5, C("Отсутствует файл ") + missing));
+    run = Launch(CHECKER_EXE, {in, boxes, ans}, options);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.console,
+              row.utf8
+                  ? "\x1b[91mPE Неверный формат вывода\x1b[37m Вместо \"?" + cutBoxes + "\x1b[39m"
+                  : TerminalBytes(2, harness::NotANumber("\x1b" + std::string(250, '\xB0'))));
+  }
+}
+
+// What judges and scripts read stays in code page 866 whatever the locale:
+// standard error without a terminal, and the result file.
+TEST(Console, StandardErrorAndTheResultFileStayInCodePage866InAUtf8Locale) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), result = ws.Path("r.txt");
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  Outcome run = Launch(CHECKER_EXE, {in, bad, ans, result}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(result, written));
+  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), C("Изменился отчет")));
+  options.terminal = false;
+  run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
+  run = Launch(CHECKER_EXE, {in, bad, ws.Path("missing.txt")}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing.txt")));
 }
 
 TEST(Console, TheVerdictIsNotOnStandardOutputEvenWhenItIsATerminal) {

@@ -221,14 +221,23 @@ std::string TempCapture() {
   if (in < 0 || o < 0 || e < 0) _exit(126);
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
-  if (options.terminal && dup(0) < 0) _exit(126);
+  const int keeper = options.terminal ? dup(0) : -1;
+  if (options.terminal && keeper < 0) _exit(126);
   const int terminalStream = options.terminal && UnderWine() ? options.wineTerminalStream : -1;
   dup2(in, 0);
   if (terminalStream != 1) dup2(o, 1);
   if (terminalStream != 2) dup2(e, 2);
+  // Nothing else of the test process reaches the program, so that it starts
+  // with known descriptors: the standard streams, and 3 keeping the terminal.
+  if (keeper >= 0 && keeper != 3 && dup2(keeper, 3) < 0) _exit(126);
+  closefrom(keeper >= 0 ? 4 : 3);
   if (options.closeStandardStreams) {
     for (int fd = 0; fd < 3; ++fd) close(fd);
   }
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+  // The console's bytes follow the locale: the C locale unless a test asks
+  // for another. Wine draws its console in the locale the suite gives it.
+  if (!UnderWine()) setenv("LC_ALL", "C", 1);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
@@ -361,6 +370,15 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
   return options;
 }
 
+RunOptions DelayingCall(const std::string& path, const std::string& call, long microseconds) {
+  RunOptions options;
+  const std::string inject = "inject=" + call + ":delay_enter=" + std::to_string(microseconds);
+  options.wrapper = {"strace",        "-f", "-o",   "/dev/null", "-e",
+                     "trace=" + call, "-e", inject, "-P",        path};
+  UnderTracer(options);
+  return options;
+}
+
 RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log) {
   RunOptions options;
   options.wrapper = {"strace", "-f", "-o", log, "-e", "trace=" + call, "-P", path};
@@ -411,6 +429,8 @@ bool EveryTestMustRun() {
   return must;
 }
 
-bool CanFail(const std::string& call) { return CanFailCalls() && !(UnderWine() && call == "close"); }
+bool CanFail(const std::string& call) {
+  return CanFailCalls() && !(UnderWine() && (call == "close" || call == "openat"));
+}
 
 }  // namespace harness

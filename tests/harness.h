@@ -56,7 +56,11 @@ struct RunOptions {
   bool terminal = true;
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
+  /// Set in the child's environment, over LC_ALL=C, which the harness gives
+  /// every child outside Wine so that no run depends on the suite's locale.
   std::map<std::string, std::string> env;
+  /// The child's working directory; the tests' own when empty.
+  std::string directory;
   /// Runs the child as this user and group (when the tests run as root).
   int uid = -1;
   std::string standardInput = "/dev/null";
@@ -96,6 +100,10 @@ bool UnderWine();
 RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0,
                        const std::string& error = "EIO", int times = 0);
 
+/// Options under which every `call` system call on `path` waits `microseconds`
+/// before it is made, so that the test can change the world in between.
+RunOptions DelayingCall(const std::string& path, const std::string& call, long microseconds);
+
 /// Options under which strace writes to `log` every `call` system call on
 /// `path`, made by the program or any it starts.
 RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log);
@@ -124,7 +132,8 @@ bool EveryTestMustRun();
 bool CanFailCalls();
 
 /// Whether failing `call` reaches the program under test: everywhere strace
-/// works, except close under Wine, whose CloseHandle does not pass that on.
+/// works, except close under Wine, whose CloseHandle does not pass that on,
+/// and openat, which Wine's server makes on the program's behalf.
 bool CanFail(const std::string& call);
 
 struct Outcome {

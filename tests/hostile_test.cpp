@@ -3,13 +3,18 @@
 // defined verdict and changes none of the files it reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/in_stream.h"
@@ -19,6 +24,20 @@
 namespace {
 
 using namespace harness;  // the messages and helpers of tests/messages.h
+
+// Options under which the program may write files of at most `bytes`. A
+// Windows program cannot ignore SIGXFSZ itself, so under Wine the shell
+// ignores it for the program, which then meets what Windows would show it: a
+// write that fails.
+RunOptions SizeLimited(int bytes) {
+  RunOptions options;
+  const std::string limit = "--fsize=" + std::to_string(bytes);
+  if (UnderWine())
+    options.wrapper = {"sh", "-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\""};
+  else
+    options.wrapper = {"prlimit", limit};
+  return options;
+}
 
 // A valid test: what each case starts from before it spoils one file.
 const std::string kIn = "10\nab cd\n";
@@ -270,9 +289,11 @@ TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
     int code;
     std::string comment;
   } rows[] = {
-      {0, 5, kNoNumber + " (" + paths[0] + ")"},  // an input that cannot be opened reads as empty
-      {1, 2, kMissing + paths[1]},
-      {2, 5, kNoNumber + " (" + paths[2] + ")"},
+      // A test whose files the checker may not read is broken; the output is
+      // there, so it is no contestant's missing file either.
+      {0, 5, kMissing + paths[0]},
+      {1, 5, C("Ошибка открытия файла ") + paths[1]},
+      {2, 5, kMissing + paths[2]},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(paths[row.file]);
@@ -316,6 +337,30 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
   options.timeoutSeconds = 10;
   ExpectJudgedFiles(in, pipe, ans, 2, kNoNumber, ws.Path("r.txt"), options);
   ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
+}
+
+// With no descriptor left, the output is there all the same: the checker's
+// failure, not the contestant's missing file. The limit leaves one descriptor
+// beyond the standard streams, which the input takes.
+TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
+  RunOptions options;
+  options.terminal = false;
+  options.wrapper = {"prlimit", "--nofile=4"};
+  // The leak checker of a sanitized build needs descriptors of its own at the exit.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+  for (bool withResult : {false, true}) {
+    SCOPED_TRACE(withResult ? "with a result file" : "on the console");
+    std::vector<std::string> args = {in, out, ans};
+    if (withResult) args.push_back(result);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.standardError, PlainBytes(5, C("Ошибка открытия файла ") + out));
+    EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+  }
 }
 
 TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
@@ -417,6 +462,271 @@ TEST(ResultFile, AnInterruptedWriteIsRetried) {
   EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
 }
 
+// Every name by which the result file can be one of the judged files: the
+// run fails and all three stay exactly as they were.
+TEST(ResultFile, AJudgedFileIsNeverOverwrittenWithTheVerdict) {
+  Workspace ws;
+  const std::string names[3] = {"input.txt", "output.txt", "answer.txt"};
+  const std::string paths[3] = {ws.Write(names[0], kIn), ws.Write(names[1], kOut),
+                                ws.Write(names[2], kAns)};
+  mkdir(ws.Path("sub").c_str(), 0755);
+  RunOptions inWorkspace;
+  inWorkspace.directory = ws.Dir();
+  auto expectRefused = [&](const std::vector<std::string>& args) {
+    harness::Snapshot before[3];
+    for (int i = 0; i < 3; ++i) before[i] = harness::Snapshot::Of(paths[i]);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, inWorkspace);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + args[3])));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(harness::Snapshot::Of(paths[i]) == before[i]) << paths[i];
+  };
+  for (int file = 0; file < 3; ++file) {
+    const std::string soft = ws.Path("soft-" + names[file]), hard = ws.Path("hard-" + names[file]);
+    ASSERT_EQ(symlink(paths[file].c_str(), soft.c_str()), 0);
+    ASSERT_EQ(link(paths[file].c_str(), hard.c_str()), 0);
+    for (const std::string& result :
+         {paths[file], names[file], "./" + names[file], ws.Dir() + "/./" + names[file],
+          "sub/../" + names[file], soft, hard}) {
+      SCOPED_TRACE(result);
+      expectRefused({paths[0], paths[1], paths[2], result});
+    }
+  }
+  // A missing output ends the run before the answer is opened: it is kept all the same.
+  SCOPED_TRACE("a missing output and the answer's name");
+  expectRefused({paths[0], ws.Path("missing"), paths[2], "./answer.txt"});
+}
+
+// A device stores nothing a verdict could destroy: one shared with a judged
+// file still takes the verdict.
+TEST(ResultFile, ADeviceSharedWithAJudgedFileIsWrittenAllTheSame) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, "/dev/null", ans, "/dev/null"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
+}
+
+// A result file that does not come out whole fails the run, and nothing of it
+// is left at its name: not the part written, nor the earlier file it replaced.
+TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  const RunOptions overTheLimit = SizeLimited(20);
+  const std::string earlier = ".Result Number = 0\r\n" + Repeat("an earlier verdict\r\n", 20);
+  struct Row {
+    const char* name;
+    bool existing;         // replaces a file already there
+    bool viaLink;          // the result path is a symbolic link to the file
+    const char* injected;  // the call strace fails, or none for the size limit
+    const char* error;
+  } rows[] = {
+      {"over the file-size limit", false, false, nullptr, nullptr},
+      {"over the file-size limit, replacing a longer file", true, false, nullptr, nullptr},
+      {"over the file-size limit, through a symbolic link", true, true, nullptr, nullptr},
+      {"a full disk", false, false, "write", "ENOSPC"},
+      {"a full disk, replacing a file", true, false, "write", "ENOSPC"},
+      {"an I/O error at the close", false, false, "close", "EIO"},
+      {"an I/O error at the close, through a symbolic link", true, true, "close", "EIO"},
+  };
+  for (const Row& row : rows) {
+    if (row.injected && !harness::CanFail(row.injected)) continue;
+    SCOPED_TRACE(row.name);
+    const std::string file = ws.Path("result.txt"), link = ws.Path("link.txt");
+    unlink(file.c_str());
+    unlink(link.c_str());
+    if (row.existing) ws.Write("result.txt", earlier);
+    if (row.viaLink) {
+      ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    }
+    const std::string result = row.viaLink ? link : file;
+    RunOptions options =
+        row.injected ? harness::FailingCall(file, row.injected, 0, row.error) : overTheLimit;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
+    EXPECT_FALSE(harness::Snapshot::Of(file).exists);
+    // The link is the caller's: it stays, leading nowhere.
+    struct stat st;
+    if (row.viaLink) {
+      EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    }
+  }
+}
+
+// An existing result file takes the new verdict in place: the same file, its
+// mode and its other names kept.
+TEST(ResultFile, AnExistingResultFileIsReplacedInPlace) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  std::string result = ws.Write("result.txt", Repeat("an earlier, longer verdict\r\n", 20));
+  std::string other = ws.Path("other-name.txt");
+  chmod(result.c_str(), 0640);
+  ASSERT_EQ(link(result.c_str(), other.c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(result.c_str(), &before), 0);
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(other, written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  ASSERT_EQ(stat(result.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+// /dev/stdout takes the verdict whatever standard output is, and stays the
+// link it is, even where the write fails.
+TEST(ResultFile, DevStdoutTakesTheVerdictWhereverStandardOutputGoes) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  struct stat device;
+  ASSERT_EQ(lstat("/dev/stdout", &device), 0);
+  struct Row {
+    const char* name;
+    std::vector<std::string> wrapper;
+    bool onTheTerminal;
+  } rows[] = {
+      {"a regular file", {}, false},
+      {"a pipe", {"bash", "-c", "set -o pipefail; \"$0\" \"$@\" | cat"}, false},
+      {"the terminal", {"sh", "-c", "exec \"$0\" \"$@\" >/dev/tty"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, row.onTheTerminal ? "" : verdict);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, row.onTheTerminal ? verdict : ""));
+  }
+  harness::Outcome run =
+      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, SizeLimited(20));
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(
+      harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + "/dev/stdout")));
+  struct stat now;
+  ASSERT_EQ(lstat("/dev/stdout", &now), 0);
+  EXPECT_TRUE(now.st_ino == device.st_ino && now.st_mode == device.st_mode);
+}
+
+// A reader of a named pipe in a thread of its own: it opens the pipe, which
+// waits for a writer, then reads to the end or, if `leave`, closes at once.
+class PipeReader {
+ public:
+  PipeReader(std::string fifo, bool leave)
+      : fifo_(std::move(fifo)), leave_(leave), thread_([this] { Run(); }) {}
+  ~PipeReader() {
+    // A reader still waiting for its writer is let go, so that no test hangs here.
+    if (!done_) {
+      int fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    Join();
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  /// True once the reader waits in its open: a writer's open then finds it.
+  bool Waiting() const {
+    for (int i = 0; i < 10000 && tid_ == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string wchan = "/proc/self/task/" + std::to_string(tid_) + "/wchan";
+    std::string state;
+    for (int i = 0; i < 10000; ++i) {
+      if (harness::ReadFile(wchan, state) && state == "wait_for_partner") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  /// What was read, once the writer closed.
+  std::string Got() {
+    Join();
+    return got_;
+  }
+  /// Whether data had come by the time a leaving reader closed.
+  bool LeftAfterData() {
+    Join();
+    return leftAfterData_;
+  }
+
+ private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Run() {
+    tid_ = static_cast<pid_t>(syscall(SYS_gettid));
+    int fd = open(fifo_.c_str(), O_RDONLY);
+    if (fd >= 0 && leave_) {
+      int queued = 0;
+      leftAfterData_ = ioctl(fd, FIONREAD, &queued) != 0 || queued > 0;
+    }
+    char chunk[4096];
+    ssize_t n;
+    while (fd >= 0 && !leave_ && (n = read(fd, chunk, sizeof chunk)) > 0)
+      got_.append(chunk, static_cast<std::size_t>(n));
+    if (fd >= 0) close(fd);
+    done_ = true;
+  }
+
+  std::string fifo_;
+  bool leave_;
+  std::atomic<pid_t> tid_{0};
+  std::atomic<bool> done_{false};
+  bool leftAfterData_ = false;
+  std::string got_;
+  std::thread thread_;  // last, so that it starts with everything above in place
+};
+
+// A named pipe at the result path never keeps the checker waiting or kills it:
+// without a reader, or with one that leaves before the verdict, it fails at once.
+TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), fifo = ws.Path("pipe");
+  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  const std::vector<std::string> args = {in, out, ans, fifo};
+  const std::string failure = harness::TerminalBytes(5, kNoResult + fifo);
+  {
+    SCOPED_TRACE("no reader");
+    RunOptions options;
+    options.timeoutSeconds = 10;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for a reader";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, failure));
+  }
+  {
+    SCOPED_TRACE("a reader that takes the verdict");
+    PipeReader reader(fifo, false);
+    ASSERT_TRUE(reader.Waiting());
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(reader.Got(), harness::ResultFileBytes(0, "ok", ""));
+  }
+  if (!harness::CanFailCalls()) SKIP_OR_FAIL("strace cannot trace here");
+  SCOPED_TRACE("a reader that leaves before the verdict is written");
+  // The checker's write waits under strace while the reader leaves; should
+  // the reader be slower than that, the wait grows.
+  for (long wait : {200'000L, 1'000'000L, 4'000'000L}) {
+    PipeReader reader(fifo, true);
+    ASSERT_TRUE(reader.Waiting());
+    RunOptions options = harness::DelayingCall(fifo, "write", wait);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    if (reader.LeftAfterData()) continue;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, failure));
+    return;
+  }
+  FAIL() << "the reader never left before the checker wrote";
+}
+
 // --- The console ----------------------------------------------------------
 
 TEST(Console, ControlBytesInAFileNameReachTheTerminalOnlyAsQuestionMarks) {
@@ -424,6 +734,20 @@ TEST(Console, ControlBytesInAFileNameReachTheTerminalOnlyAsQuestionMarks) {
   std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
   std::string out = ws.Path("\x1b[2J\x1b[92mok\x07\x08");  // missing
   ExpectJudgedFiles(in, out, ans, 2, kMissing + out, ws.Path("r.txt"));
+}
+
+// A console verdict on a standard error that is a file over the size limit
+// keeps its exit status: the write fails, the checker is not killed.
+TEST(Console, StandardErrorOverTheFileSizeLimitKeepsTheExitStatus) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), bad = ws.Write("bad.txt", "1\nab ce\n");
+  std::string ans = ws.Write("answer.txt", kAns);
+  RunOptions options = SizeLimited(10);
+  options.terminal = false;
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, PlainBytes(1, kChanged).substr(0, 10));
 }
 
 TEST(Console, ClosedStandardStreamsChangeNoFile) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/in_stream.h"
 #include "tests/messages.h"
 #include "tests/verdicts.h"
 
@@ -56,8 +57,8 @@ const Case kMendedCases[] = {
 // The driver's verdicts, in the order in which they can arise.
 const Case kDriverCases[] = {
     {"a valid layout", "10\nthe quick brown fox\n", "2\nthe quick\nbrown fox\n", "2", 0, ""},
-    {"stated above the jury's: the report is never read", "width\nwords\n", "30\nwords\n", "27", 1,
-     "30" + C(" вместо ") + "27"},
+    {"stated above the jury's: the report is never read", "10\n" + Repeat("w", 256) + "\n",
+     "30\nwords\n", "27", 1, "30" + C(" вместо ") + "27"},
     {"negative values in the comment", "1\na\n", "-5\na\n", "-7", 1, "-5" + C(" вместо ") + "-7"},
     {"stated below the jury's with a valid layout: the test is wrong", "80\na b\n", "16\na  b  \n",
      "27", 5, C(" Неправильный тест")},
@@ -76,8 +77,8 @@ const Case kDriverCases[] = {
     {"extra words", "80\na b\n", "2\na b c\n", "2", 1, kLonger},
     {"an empty report and only blanks", "10\n", "1 \r\n", "1", 0, ""},
     {"an empty report and a word", "10\n", "0 x\n", "0", 1, kLonger},
-    {"an empty report: a line break fails the width before the extra word", "-1\n", "0\nx", "0",
-     1, kLongLine},
+    {"an empty report: a line break fails the width before the extra word", "-1\n", "0\nx", "0", 1,
+     kLongLine},
     {"the report's end is checked before the sum", "80\na b\n", "5\na b c\n", "5", 1, kLonger},
     {"the sum is checked before the jury's value", "80\na b\n", "0\na b\n", "1", 1, kBadSum},
     {"a byte 26 ends the output", "80\na b\n", "1\na b\x1a junk", "1", 0, ""},
@@ -101,14 +102,22 @@ const Case kDriverCases[] = {
     {"no stated value", "80\na\n", "", "0", 2, kNoNumber},
     {"only blanks for a stated value", "80\na\n", " \t\r\n", "0", 2, kNoNumber},
     {"a malformed stated value", "80\na\n", "12abc\na\n", "0", 2, NotANumber("12abc")},
-    {"a stated value past 32 bits", "80\na\n", "2147483648\na\n", "0", 2,
-     NotANumber("2147483648")},
+    {"a stated value past 32 bits", "80\na\n", "2147483648\na\n", "0", 2, NotANumber("2147483648")},
     {"a stated value of 256 bytes", "80\na\n", Repeat("1", 256), "0", 2, kTooLong},
     {"a stated value of 255 bytes cuts the comment", "80\na\n", Repeat("9", 255), "0", 2,
      harness::First255(NotANumber(Repeat("9", 255)))},
     {"no jury's value", "80\na\n", "0\na\n", "", 5, kNoNumber + " ({ans})"},
     {"the answer is read before the output", "80\na\n", "x\na\n", "y", 5,
      NotANumber("y") + " ({ans})"},
+    {"the answer is read before the input", "w\na\n", "0\na\n", "y", 5,
+     NotANumber("y") + " ({ans})"},
+    // A broken input fails the test whatever the output states.
+    {"the width is read before the stated value", "w\na\n", "x\na\n", "0", 5,
+     NotANumber("w") + " ({in})"},
+    {"a width above 16 bits fails before a stated value above the jury's", "40000\nab cd\n",
+     "5\nab cd\n", "2", 5, kInteger + " ({in})"},
+    {"no width fails before a stated value above the jury's", "", "5\nab cd\n", "2", 5,
+     kNoNumber + " ({in})"},
     {"anything after the jury's value is never read", "80\na\n", "0\na\n", "0 trailing junk", 0,
      ""},
     {"a hexadecimal jury's value", "80\na\n", "2147483647\na\n", "$FFFFFFFF", 1,
@@ -129,6 +138,20 @@ class Driver : public testing::TestWithParam<Case> {};
 TEST_P(Driver, Judges) { harness::ExpectJudged(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Layout, Driver, testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return harness::CaseName(info.param.name); });
+
+// The blanks after the width belong to the input's part too: a read error
+// among them fails the test before the stated value is judged. The blanks
+// after the width fill the first buffer and run on into the second read.
+TEST(DriverOrder, TheBlanksAfterTheWidthAreReadBeforeTheStatedValue) {
+  NEEDS_FAULTS();
+  harness::Workspace ws;
+  std::string in =
+      ws.Write("input.txt", "10" + Repeat("\n", checker::InStream::kBufferSize) + "ab cd\n");
+  std::string out = ws.Write("output.txt", "5\nab cd\n"), ans = ws.Write("answer.txt", "2");
+  harness::ExpectJudgedFiles(in, out, ans, 5, kReadError + " (" + in + ")", ws.Path("r"),
+                             harness::FailingCall(in, "read", 1));
+  harness::ExpectJudgedFiles(in, out, ans, 1, Above("5", "2"), ws.Path("r"));
+}
 
 // The bundled example is a valid test.
 TEST(Example, IsJudgedOk) {

@@ -12,18 +12,19 @@ namespace {
 
 using namespace checker;
 
-// CMS wants valid UTF-8 without control characters; contestant bytes can reach
-// the comment, so every control byte is shown as "?".
+// CMS rejects a line of standard error that holds a control character or a
+// code point from U+007F to U+00BF, and the evaluation then fails. Contestant
+// bytes can reach the comment, so every such character is shown as "?".
 std::string Utf8(std::string_view cp866) {
   std::string out;
   for (char byte : cp866) {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (b < 0x20 || b == 0x7F) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    const char32_t c = b < 0x80 ? b : kCp866High[b - 0x80];
+    if (c < 0x20 || (c >= 0x7F && c <= 0xBF)) {
       out += '?';
-    } else if (b < 0x80) {
-      out += byte;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
     } else {
-      char32_t c = kCp866High[b - 0x80];
       if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
       } else {
@@ -41,18 +42,26 @@ bool Write(std::FILE* stream, const std::string& text) {
          std::fflush(stream) == 0;
 }
 
+// The description and the comment, a line each; no line for an empty comment.
+std::string Lines(const Verdict& verdict, std::string_view prefix) {
+  std::string lines = std::string(prefix) + Utf8(verdict.description) + "\n";
+  if (!verdict.comment.Empty()) lines += std::string(prefix) + Utf8(verdict.comment) + "\n";
+  return lines;
+}
+
 // The first line of standard error is the one CMS shows the contestant, as its
-// own translated text; the description and the comment follow for the jury.
+// own translated text. CMS shows the administrators the lines marked as theirs
+// and drops the rest; a failure's message is read from the sandbox, unmarked.
 int DeliverToCms(Verdict& verdict) {
-  std::string message = Utf8(verdict.description) + "\n";
-  if (!verdict.comment.Empty()) message += Utf8(verdict.comment) + "\n";
   if (verdict.code == Fail) {
-    Write(stderr, message);
+    Write(stderr, Lines(verdict, ""));
     return Fail;
   }
   const bool ok = verdict.code == Ok;
   bool written = Write(stdout, ok ? "1.0\n" : "0.0\n");
-  written = Write(stderr, (ok ? "translate:success\n" : "translate:wrong\n") + message) && written;
+  written = Write(stderr, (ok ? "translate:success\n" : "translate:wrong\n") +
+                              Lines(verdict, "ADMIN_MESSAGE: ")) &&
+            written;
   if (written) return 0;
   verdict.code = Fail;  // an outcome CMS may not have read is no verdict
   return Fail;
