@@ -9,6 +9,7 @@
 
 #include "check/block_scan.h"
 #include "check/gap_scan.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -111,15 +112,13 @@ class Rounds : public BlockForms {
     std::int64_t gapSum = 0, lineLength = 0;
   };
 
-  // Named after the test, as CTest runs the tests side by side.
-  std::string Write(const char* name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + "rounds_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    return path;
+  // The streams are the check's own globals: none stays open on a removed file.
+  void TearDown() override {
+    checker::inputFile.Close();
+    checker::outputFile.Close();
   }
+
+  std::string Write(const char* name, const std::string& content) { return ws_.Write(name, content); }
 
   // Opens both files and reads them up to the word loop, as the check does.
   checker::LineMeter Start(const std::string& input, const std::string& output) {
@@ -190,6 +189,7 @@ class Rounds : public BlockForms {
     return words + 1;
   }
 
+  harness::Workspace ws_;
   const unsigned char* inStart_ = nullptr;
   const unsigned char* outStart_ = nullptr;
 };
