@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "check/gap_scan.h"
+#include "check/implementation.h"
 #include "check/layout_rule.h"
 #include "check/stretch_kernels.h"
 #include "framework/framework.h"
@@ -57,32 +58,19 @@ template <class Scan>
 
 }  // namespace
 
-bool Runs(Implementation implementation) {
-  return implementation != Implementation::kAvx2Stretches || stretch::Avx2KernelsRun();
-}
-
-Implementation Fastest() {
-  static const Implementation kFastest = Runs(Implementation::kAvx2Stretches)
-                                             ? Implementation::kAvx2Stretches
-                                             : Implementation::kSixteen;
-  return kFastest;
-}
-
 // The one place that turns an implementation into the code that runs it.
-void CheckLayoutAs(Implementation implementation) {
-  switch (implementation) {
-    case Implementation::kByteByByte:
+void CheckLayout() {
+  switch (ChosenImplementation()) {
+    case Implementation::Plain:
       CheckLayoutWith(ByteByByte{});
-    case Implementation::kSixteen:
+    case Implementation::Sixteen:
       CheckLayoutWith(Buffered(nullptr));
-    case Implementation::kPlainStretches:
+    case Implementation::PlainStretches:
       CheckLayoutWith(Buffered(&stretch::kPlainKernels));
-    case Implementation::kAvx2Stretches:
+    case Implementation::Avx2:
       CheckLayoutWith(Buffered(stretch::kAvx2Kernels));
   }
   __builtin_unreachable();
 }
-
-void CheckLayout() { CheckLayoutAs(Fastest()); }
 
 }  // namespace checker

@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Fuzzes the unchanged checker with AFL++ in fork-server mode, one target per
-# file it reads (the contestant's output, the input, the answer), each for the
-# given time, then replays everything found under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Fails, listing the inputs, on any crash, hang,
-# sanitizer report, exit status that is no verdict, or changed file.
-#   fuzz/run.sh <seconds per target> [--save]   (--save minimises the queues into fuzz/corpus)
+# Fuzzes with AFL++, each target for the given time, in parallel: the
+# unchanged checker in fork-server mode, one target per file it reads (the
+# contestant's output, the input, the answer, each against fixed partners), and
+# the pairs target in persistent mode, whose every input becomes a whole test
+# that every implementation of the check must judge alike. Then replays
+# everything found under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Fails, listing the inputs, on any crash (for pairs, any difference between
+# the implementations), hang, sanitizer report, exit status that is no
+# verdict, or changed file.
+#   fuzz/run.sh <seconds per target> [--save] [target...]
+#   (targets: output input answer pairs, all by default; --save minimises the
+#   queues into fuzz/corpus)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-seconds=${1:?usage: fuzz/run.sh <seconds per target> [--save]}
-save=${2:-}
+usage="usage: fuzz/run.sh <seconds per target> [--save] [output|input|answer|pairs...]"
+seconds=${1:?$usage}
+shift
+save=
+if [[ ${1:-} == --save ]]; then
+  save=--save
+  shift
+fi
+targets=("$@")
+((${#targets[@]})) || targets=(output input answer pairs)
 work=$root/build/fuzz-work
 
-echo "== building the instrumented checker (build/fuzz) and the sanitized one (build/asan)"
+echo "== building the instrumented programs (build/fuzz) and the sanitized ones (build/asan)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target checker >/dev/null
+cmake --build --preset fuzz --target checker pair_fuzzer pair_replay >/dev/null
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target checker >/dev/null
+cmake --build --preset asan --target checker pair_replay >/dev/null
 cc -O2 -shared -fPIC -o build/fuzz/no_wait.so fuzz/no_wait.c
 
 rm -rf "$work"
@@ -24,28 +38,38 @@ mkdir -p "$work/fixed"
 cp examples/input.txt examples/output.txt examples/answer.txt "$work/fixed/"
 fixed=$work/fixed
 
-# The arguments of each target, "@@" standing for the fuzzed file. The input
+# The command of each target, "@@" standing for the fuzzed file. The input
 # target also names a result file, so that path is fuzzed too.
-declare -A arguments=(
-  [output]="$fixed/input.txt @@ $fixed/answer.txt"
-  [input]="@@ $fixed/output.txt $fixed/answer.txt $work/input.result"
-  [answer]="$fixed/input.txt $fixed/output.txt @@"
+declare -A commands=(
+  [output]="$root/build/fuzz/checker $fixed/input.txt @@ $fixed/answer.txt"
+  [input]="$root/build/fuzz/checker @@ $fixed/output.txt $fixed/answer.txt $work/input.result"
+  [answer]="$root/build/fuzz/checker $fixed/input.txt $fixed/output.txt @@"
+  [pairs]="$root/build/fuzz/fuzz/pair_fuzzer"
 )
-targets=(output input answer)
+for target in "${targets[@]}"; do
+  [[ -n ${commands[$target]:-} ]] || { echo "$usage" >&2; exit 2; }
+done
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
 export AFL_PRELOAD=$root/build/fuzz/no_wait.so
 echo "== fuzzing ${targets[*]} for ${seconds}s each, in parallel"
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/in"
-  cp fuzz/seeds/"$target"/* "$work/$target/in/"
-  if [[ -d fuzz/corpus/$target ]]; then cp fuzz/corpus/"$target"/* "$work/$target/in/"; fi
+  if [[ $target == pairs ]]; then
+    # The pairs target's inputs are no text: its seeds come from its own encoder.
+    build/fuzz/fuzz/pair_replay --write-seeds "$work/$target/in"
+    dictionary=()
+  else
+    cp fuzz/seeds/"$target"/* "$work/$target/in/"
+    dictionary=(-x fuzz/checker.dict)
+  fi
+  if compgen -G "fuzz/corpus/$target/*" >/dev/null; then cp fuzz/corpus/"$target"/* "$work/$target/in/"; fi
   # setsid: no controlling terminal, so the verdict line goes to standard error,
   # which the fuzzer discards.
   # shellcheck disable=SC2086
-  setsid afl-fuzz -V "$seconds" -t 1000 -m none -x fuzz/checker.dict \
+  setsid afl-fuzz -V "$seconds" -t 1000 -m none "${dictionary[@]}" \
     -i "$work/$target/in" -o "$work/$target/out" -- \
-    "$root/build/fuzz/checker" ${arguments[$target]} </dev/null >"$work/$target.log" 2>&1 &
+    ${commands[$target]} </dev/null >"$work/$target.log" 2>&1 &
 done
 status=0
 wait || true
@@ -74,11 +98,23 @@ echo "== replaying every queued input under the sanitizers"
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:exitcode=86
 replayed=0
 for target in "${targets[@]}"; do
+  if [[ $target == pairs ]]; then
+    # In one process: each input is judged by every implementation in turn.
+    queue=$work/$target/out/default/queue
+    code=0
+    timeout 600 build/asan/fuzz/pair_replay "$queue" >"$work/replay.out" 2>"$work/replay.err" || code=$?
+    replayed=$((replayed + $(find "$queue" -maxdepth 1 -type f -name 'id:*' | wc -l)))
+    if ((code != 0)) || grep -q -e "Sanitizer" -e "runtime error" "$work/replay.err"; then
+      failures+=("pairs replay (exit status $code): $(grep -v '^/' "$work/replay.err" | head -c 600) after $(grep '^/' "$work/replay.err" | tail -n 1)")
+    fi
+    continue
+  fi
   for case in "$work/$target/out/default/queue"/id:*; do
     [[ -e $case ]] || continue
     before=$(sha256sum "$case" "$fixed"/*.txt)
     # shellcheck disable=SC2086
-    args=${arguments[$target]//@@/$case}
+    args=${commands[$target]//@@/$case}
+    args=${args#"$root/build/fuzz/checker "}
     code=0
     # shellcheck disable=SC2086
     timeout 10 setsid "$root/build/asan/checker" $args </dev/null >/dev/null 2>"$work/replay.err" || code=$?
@@ -102,7 +138,9 @@ if [[ $save == --save ]]; then
     rm -rf "fuzz/corpus/$target"
     # shellcheck disable=SC2086
     afl-cmin -i "$work/$target/out/default/queue" -o "fuzz/corpus/$target" -t 1000 -m none -- \
-      "$root/build/fuzz/checker" ${arguments[$target]} >/dev/null
+      ${commands[$target]} >/dev/null
+    # The fuzzer writes its queue for its owner alone; the suite may run as anyone.
+    chmod a+r fuzz/corpus/"$target"/*
     echo "$target: $(ls "fuzz/corpus/$target" | wc -l) inputs kept in fuzz/corpus/$target"
   done
 fi

@@ -548,6 +548,18 @@ TEST(ExamplePackage, TheInputValidatorAcceptsEveryInputAndRejectsMalformedOnes) 
 
 // --- CMS ---------------------------------------------------------------------
 
+// Whether an ordinary user may make a user namespace and chroot in it.
+bool CanChrootAsRootOfAUserNamespace() {
+  static const bool can = [] {
+    RunOptions options;
+    options.terminal = false;
+    return Launch("/usr/bin/unshare", {"--map-root-user", "/usr/sbin/chroot", "/", "/bin/true"},
+                  options)
+               .exitStatus == 0;
+  }();
+  return can;
+}
+
 // The lines after the first as CMS reads them: marked for the administrators,
 // with the characters it refuses (U+007F to U+00BF) shown as "?".
 std::string ForCms(const std::string& message, const std::string& prefix) {
@@ -600,17 +612,28 @@ TEST_P(Judged, ByCmsInASandboxHoldingNothingButTheChecker) {
     options.terminal = false;
     options.uid = JudgeUser();
     ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
-  } else if (getuid() == 0 && CHECKER_CMS_STATIC) {
+  } else if (CHECKER_CMS_STATIC) {
     // The workspace is the sandbox's root: the one executable and the three files.
-    // (A sanitized build links dynamically and needs more than that.)
     EXPECT_EQ(Listing(ws.Dir()),
               (std::set<std::string>{"checker", "in put.txt", "an swer.txt", "out put.txt"}));
-    Outcome run = Launch("/usr/sbin/chroot",
-                         {"--userspec=65534:65534", ws.Dir(), "/checker", "/in put.txt",
-                          "/an swer.txt", "/out put.txt"},
-                         options);
-    ExpectCms(c, run, "/an swer.txt");
+    const std::vector<std::string> inside = {ws.Dir(), "/checker", "/in put.txt", "/an swer.txt",
+                                             "/out put.txt"};
+    std::vector<std::string> args;
+    std::string command = "/usr/sbin/chroot";
+    if (getuid() == 0) {
+      args = {"--userspec=65534:65534"};
+    } else if (CanChrootAsRootOfAUserNamespace()) {
+      // An ordinary user may chroot as the root of a user namespace of their own.
+      command = "/usr/bin/unshare";
+      args = {"--map-root-user", "/usr/sbin/chroot"};
+    } else {
+      ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
+      SKIP_OR_FAIL("judged outside the sandbox: chroot needs root or a user namespace");
+    }
+    args.insert(args.end(), inside.begin(), inside.end());
+    ExpectCms(c, Launch(command, args, options), "/an swer.txt");
   } else {
+    // A sanitized build links dynamically and needs more than the sandbox holds.
     ExpectCms(c, Launch(checker, {in, ans, out}, options), ans);
   }
 }

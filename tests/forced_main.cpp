@@ -3,13 +3,12 @@
 // the byte-by-byte reference. Built for the tests only, never shipped: the
 // shipped checker's behaviour is set by its command line alone.
 #include "check/driver.h"
+#include "check/implementation.h"
 #include "framework/framework.h"
 
 int main(int argc, char** argv) {
-  constexpr checker::Implementation kImplementation =
-      checker::Implementation::CHECKER_IMPLEMENTATION;
   // A processor without it: the tests take this status as a skip.
-  if (!checker::Runs(kImplementation)) return 77;
+  if (!checker::ForceImplementation(checker::Implementation::CHECKER_IMPLEMENTATION)) return 77;
   checker::StartUp(argc, argv);
-  checker::CheckLayoutAs(kImplementation);
+  checker::CheckLayout();
 }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
@@ -56,12 +56,33 @@ Workspace::Workspace() {
   chmod(dir_.c_str(), 0755);  // readable by the unprivileged user of the permission tests
 }
 
-Workspace::~Workspace() {
-  nftw(
-      dir_.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-      FTW_DEPTH | FTW_PHYS);
+namespace {
+
+// Removes a tree the way its owner can: a test may have left a directory
+// without write or search permission, which only root passes without chmod.
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  chmod(path.c_str(), 0700);
+  if (DIR* dir = opendir(path.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) RemoveTree(path + "/" + name);
+  }
+  rmdir(path.c_str());
 }
+
+}  // namespace
+
+Workspace::~Workspace() { RemoveTree(dir_); }
 
 std::string Workspace::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
 
@@ -69,8 +90,8 @@ std::string Workspace::Write(std::string_view name, std::string_view bytes) cons
   std::string path = Path(name);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !whole) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
@@ -131,15 +152,28 @@ Snapshot Snapshot::Of(const std::string& path) {
   return s;
 }
 
+namespace {
+
+// A process that may write / is above the mode bits: root, or a user with
+// root's powers in a user namespace.
+bool ModesBind() { return faccessat(AT_FDCWD, "/", W_OK, AT_EACCESS) != 0; }
+
+}  // namespace
+
 bool CanRunAsOrdinaryUser(std::string& why) {
-  if (getuid() != 0) return true;
+  if (getuid() != 0) {
+    if (ModesBind()) return true;
+    why = "the tests' user " + std::to_string(getuid()) +
+          " may write /, so no mode bits bind it: the permission cases need a user they bind";
+    return false;
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     bool dropped = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
                    setuid(kOrdinaryUser) == 0;
     // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
-    _exit(dropped && access("/", W_OK) != 0 ? 0 : 1);
+    _exit(dropped && ModesBind() ? 0 : 1);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -204,21 +238,36 @@ class WineTurn {
   int fd_ = -1;
 };
 
-std::string TempCapture() {
+// A file for a child's output that has no name from the start, so that not
+// even a run killed with the test leaves it behind.
+int TempCapture() {
   char pattern[] = "/tmp/checker-capture-XXXXXX";
-  int fd = mkstemp(pattern);
+  int fd = mkostemp(pattern, O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("mkstemp");
+  unlink(pattern);
+  return fd;
+}
+
+std::string ReadCapture(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) != 0; at += n) {
+    if (n < 0 && errno == EINTR) n = 0;
+    else if (n < 0) break;
+    else bytes.append(chunk, static_cast<std::size_t>(n));
+  }
   close(fd);
-  return pattern;
+  return bytes;
 }
 
 [[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
-                            const RunOptions& options, const std::string& out,
-                            const std::string& err) {
-  int in = open(options.standardInput.c_str(), O_RDONLY);
-  int o = open(out.c_str(), O_WRONLY | O_TRUNC);
-  int e = open(err.c_str(), O_WRONLY | O_TRUNC);
-  if (in < 0 || o < 0 || e < 0) _exit(126);
+                            const RunOptions& options, int o, int e) {
+  // Without waiting for a writer: a fed pipe's writer may be done and gone,
+  // its bytes kept in the pipe (see LaunchFeedingPipe).
+  int in = open(options.standardInput.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in >= 0) fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  if (in < 0) _exit(126);
   // Keeps the terminal open while the standard streams move away from it, so
   // the reader never sees a hang-up before the checker has opened /dev/tty.
   const int keeper = options.terminal ? dup(0) : -1;
@@ -268,7 +317,7 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   }
   std::optional<WineTurn> turn;
   if (UnderWine()) turn.emplace(!twin.empty() && !linuxOptions.wrapper.empty());
-  std::string out = TempCapture(), err = TempCapture();
+  const int out = TempCapture(), err = TempCapture();
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
@@ -334,10 +383,8 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  ReadFile(out, outcome.standardOutput);
-  ReadFile(err, outcome.standardError);
-  unlink(out.c_str());
-  unlink(err.c_str());
+  outcome.standardOutput = ReadCapture(out);
+  outcome.standardError = ReadCapture(err);
   return outcome;
 }
 
@@ -392,23 +439,38 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   unlink(fifo.c_str());
   if (mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo " + fifo);
   chmod(fifo.c_str(), 0666);
+  // The writer's end is open before the child starts, or a child that opens
+  // the pipe without waiting could find no writer and read it as empty. A
+  // writer's open waits for a reader, so the harness holds one (which never
+  // reads) until the child is gone: the bytes then stay in the pipe for the
+  // child however late it opens it, even when the writer is done, and closing
+  // that reader stops a writer the child left blocked. Neither end passes to
+  // the child.
+  const int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (holder < 0) throw std::runtime_error("open " + fifo);
+  const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    close(holder);
+    throw std::runtime_error("open " + fifo + " to write");
+  }
+  fcntl(fd, F_SETPIPE_SZ, 4096);
   std::thread writer([&] {
     // A reader that stops early must not kill the test with SIGPIPE.
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, 4096);
     const std::size_t step = chunk ? chunk : bytes.size();
-    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+    for (std::size_t at = 0; at < bytes.size();) {
       ssize_t n = write(fd, bytes.data() + at, std::min(step, bytes.size() - at));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (fd >= 0) close(fd);
+    close(fd);
   });
   Outcome run = Launch(program, args, options);
+  close(holder);
   writer.join();
   return run;
 }

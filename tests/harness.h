@@ -76,11 +76,14 @@ struct RunOptions {
   int wineTerminalStream = 2;
 };
 
-/// The unprivileged user the permission tests run the checker as.
+/// The unprivileged user the permission tests run the checker as, when they run as root.
 inline constexpr int kOrdinaryUser = 65534;
 
-/// True when a child can run as kOrdinaryUser: the tests run as root and may
-/// change user, or they run as an ordinary user already. `why` says what is missing.
+/// True when a child can run as a user whom the files' mode bits bind: the
+/// tests run as root and may change to kOrdinaryUser (RunOptions::uid), or
+/// they run as such a user already, and the child runs as they do. The
+/// permission tests deny what they test to everyone but root, the files'
+/// owner included, so both judge the same. `why` says what is missing.
 bool CanRunAsOrdinaryUser(std::string& why);
 
 /// Copies `program` into the workspace, executable by anyone, so that the
@@ -154,7 +157,11 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
 /// Makes the named pipe `fifo` and runs `program` while another thread writes
 /// `bytes` into it, `chunk` bytes a write (all at once when 0) through a pipe
 /// that holds one page at most, so that every read of it is short. The caller
-/// names the pipe as a file argument or as the standard input.
+/// names the pipe as a file argument or as the standard input. The writer is
+/// there before the program starts, and the bytes wait for it however late it
+/// opens the pipe, as long as it opens it without waiting for a writer (as
+/// the checker does, and the harness for the standard input): once all is
+/// written, a writer is no longer there to wait for.
 Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std::size_t chunk,
                           const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});

@@ -430,10 +430,13 @@ TEST(ResultFile, AResultFileTheUserMayNotWriteIsAFailureAndStaysUnchanged) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
-  std::string kept = ws.Write("kept.txt", "an earlier verdict\r\n");
-  chmod(kept.c_str(), 0644);  // the tests' own user's file: no write for others
+  // Only root may write the file or the directory that holds it, so the checker
+  // is denied as an ordinary user even when that user owns them.
   std::string closed = ws.Path("closed");
   mkdir(closed.c_str(), 0755);
+  std::string kept = ws.Write("closed/kept.txt", "an earlier verdict\r\n");
+  chmod(kept.c_str(), 0444);
+  chmod(closed.c_str(), 0555);
   RunOptions options;
   options.uid = harness::kOrdinaryUser;
   std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);

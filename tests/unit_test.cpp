@@ -2,8 +2,6 @@
 // short-string truncation and the saturating counts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "framework/cp866.h"
 #include "framework/number.h"
 #include "framework/short_string.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -83,19 +82,15 @@ TEST(Cp866, LiteralsBecomeDosCyrillicBytes) {
 
 // The table is the code page itself; the system's converter is the reference.
 TEST(Cp866, TableMatchesTheSystemConverter) {
-  char path[] = "/tmp/cp866-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  unsigned char high[128];
-  for (int i = 0; i < 128; ++i) high[i] = static_cast<unsigned char>(128 + i);
-  ASSERT_EQ(write(fd, high, sizeof high), 128);
-  close(fd);
-  FILE* pipe = popen(("iconv -f CP866 -t UTF-32LE " + std::string(path)).c_str(), "r");
+  std::string high;
+  for (int i = 0; i < 128; ++i) high += static_cast<char>(128 + i);
+  harness::Workspace ws;
+  const std::string path = ws.Write("high.bin", high);
+  FILE* pipe = popen(("iconv -f CP866 -t UTF-32LE " + path).c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char32_t decoded[128] = {};
   std::size_t n = fread(decoded, sizeof(char32_t), 128, pipe);
   EXPECT_EQ(pclose(pipe), 0);
-  unlink(path);
   ASSERT_EQ(n, 128u);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(decoded[i], kCp866High[i]) << "byte " << 128 + i;
 }

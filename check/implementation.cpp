@@ -1,0 +1,46 @@
+// Which implementation the check takes.
+#include "check/implementation.h"
+
+#include <optional>
+
+#include "check/stretch_kernels.h"
+
+namespace checker {
+
+namespace {
+std::optional<Implementation> forced;
+}  // namespace
+
+std::string_view NameOf(Implementation implementation) {
+  switch (implementation) {
+    case Implementation::Plain:
+      return "plain";
+    case Implementation::Sixteen:
+      return "sixteen";
+    case Implementation::PlainStretches:
+      return "plain-stretches";
+    case Implementation::Avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+bool Runs(Implementation implementation) {
+  return implementation != Implementation::Avx2 || WidestImplementation() == Implementation::Avx2;
+}
+
+Implementation WidestImplementation() {
+  static const Implementation widest =
+      stretch::Avx2KernelsRun() ? Implementation::Avx2 : Implementation::Sixteen;
+  return widest;
+}
+
+Implementation ChosenImplementation() { return forced ? *forced : WidestImplementation(); }
+
+bool ForceImplementation(Implementation implementation) {
+  if (!Runs(implementation)) return false;
+  forced = implementation;
+  return true;
+}
+
+}  // namespace checker

@@ -1,0 +1,651 @@
+// Decoding fuzzer inputs into tests, and writing the seeds in the same form.
+#include "fuzz/pairs.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "framework/in_stream.h"
+
+namespace checker::pairs {
+
+namespace {
+
+// The stated value takes a field of fixed size, so that the output's bytes lie
+// where the decoder put them whatever the sum turns out to be.
+constexpr std::size_t kStatedField = 12;
+
+// The kind byte of a chunk, modulo 8; 0 to 3 are all words.
+constexpr unsigned kWordsChunk = 0, kLiteralChunk = 4, kRawGapsChunk = 5, kEdgeChunk = 6, kLongRunChunk = 7;
+constexpr unsigned kLongestRun = 3000;
+// The header's read size: below kShortReads whole buffers, from there on reads
+// of 1 to kShortestReadsSpan bytes.
+constexpr std::uint16_t kWholeBuffers = 0;
+constexpr std::uint16_t kShortReads = 0xA000;
+constexpr unsigned kShortestReadsSpan = 8192;
+
+// A small generator for a chunk's words and gaps (SplitMix64).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // By multiplying, not dividing: the words' bytes take one draw each.
+  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 32) * n >> 32); }
+  unsigned Between(unsigned low, unsigned high) { return low + Below(high - low + 1); }
+  bool OneIn(unsigned n) { return Below(n) == 0; }
+  /// Below(n) for n up to 256, from a quarter of a draw.
+  unsigned Small(unsigned n) {
+    if (left_ == 0) {
+      pool_ = Next();
+      left_ = 4;
+    }
+    const auto bits = static_cast<unsigned>(pool_ & 0xFFFF);
+    pool_ >>= 16;
+    --left_;
+    return bits * n >> 16;
+  }
+
+ private:
+  std::uint64_t state_;
+  std::uint64_t pool_ = 0;
+  unsigned left_ = 0;
+};
+
+class Reader {
+ public:
+  Reader(const unsigned char* data, std::size_t size) : p_(data), left_(size) {}
+  bool Empty() const { return left_ == 0; }
+  unsigned U8() { return left_ ? (--left_, *p_++) : 0; }
+  unsigned U16() { return U8() | U8() << 8; }
+  std::uint32_t U24() { return U16() | U8() << 16; }
+  std::string Bytes(std::size_t n) {
+    n = std::min(n, left_);
+    std::string bytes(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    left_ -= n;
+    return bytes;
+  }
+
+ private:
+  const unsigned char* p_;
+  std::size_t left_;
+};
+
+bool IsBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+
+// A byte that may stand in a word: no blank, and a 26 only where it is wanted.
+char WordByte(unsigned b) {
+  const auto byte = static_cast<unsigned char>(b);
+  return static_cast<char>(IsBlank(byte) || byte == 26 ? byte ^ 0x40 : byte);
+}
+
+int WidthOf(unsigned code) {
+  static constexpr int kCoded[8] = {80, 16, 255, 32767, 60, 40, -1, 0};
+  return code < 8 ? kCoded[code] : static_cast<int>(code) - 8;
+}
+
+// The styles of a words chunk, as its bytes give them.
+struct WordStyle {
+  Lengths lengths;
+  Alphabet alphabet;
+  Odd odd;
+  explicit WordStyle(unsigned b)
+      : lengths(static_cast<Lengths>(b & 7)), alphabet(static_cast<Alphabet>(b >> 3 & 3)),
+        odd(static_cast<Odd>(b >> 5 & 3)) {}
+};
+
+struct OutputStyle {
+  Spaces spaces;
+  Tabs tabs;
+  LineEnds ends;
+  bool extras;
+  explicit OutputStyle(unsigned b)
+      : spaces(static_cast<Spaces>(b & 7)), tabs(static_cast<Tabs>(b >> 3 & 3)),
+        ends(static_cast<LineEnds>(b >> 5 & 3)), extras(b >> 7 & 1) {}
+};
+
+struct InputStyle {
+  Separators separators;
+  PerLine perLine;
+  LineEnds ends;
+  bool extras;
+  explicit InputStyle(unsigned b)
+      : separators(static_cast<Separators>(b & 3)), perLine(static_cast<PerLine>(b >> 2 & 3)),
+        ends(static_cast<LineEnds>(b >> 4 & 3)), extras(b >> 6 & 1) {}
+};
+
+// The functions that make words and gaps fill a string the caller keeps, as
+// they run once for each word of reports up to a megabyte long.
+void Word(Random& random, const WordStyle& style, std::string& word) {
+  static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9}, {1, 12}, {1, 24}, {1, 2}, {5, 16}, {30, 80}, {200, 255}};
+  const auto& range = kLengths[static_cast<unsigned>(style.lengths)];
+  word.assign(random.Between(range[0], range[1]), 'a');
+  switch (style.alphabet) {
+    case Alphabet::kAscii:
+      for (char& c : word) c = static_cast<char>('a' + random.Small(26));
+      break;
+    case Alphabet::kCp866:  // А to п, then р to ё
+      for (char& c : word) {
+        const unsigned letter = random.Small(66);
+        c = static_cast<char>(letter < 48 ? 0x80 + letter : 0xE0 + letter - 48);
+      }
+      break;
+    case Alphabet::kMixed:  // A to z and what lies between, or a byte of 128 and above
+      for (char& c : word) {
+        const unsigned letter = random.Small(186);
+        c = static_cast<char>(letter < 58 ? 'A' + letter : 0x80 + letter - 58);
+      }
+      break;
+    case Alphabet::kAnyByte:
+      for (char& c : word) c = WordByte(random.Small(256));
+      break;
+  }
+  static constexpr char kControls[] = {'\0', '\x01', '\x08', '\x0b', '\x0c', '\x1b', '\x7f', '\xff'};
+  const bool control = (style.odd == Odd::kControls || style.odd == Odd::kControlsAndEnd)
+                           ? random.OneIn(64)
+                           : style.odd == Odd::kMany && random.OneIn(8);
+  if (control) word[random.Below(static_cast<unsigned>(word.size()))] = kControls[random.Below(8)];
+  if (style.odd == Odd::kControlsAndEnd && random.OneIn(4096)) word[random.Below(static_cast<unsigned>(word.size()))] = 26;
+}
+
+std::string_view LineEnd(Random& random, LineEnds ends) {
+  static const char* const kMixed[] = {"\n", "\r\n", "\r", "\n\n"};
+  switch (ends) {
+    case LineEnds::kLf:
+      return "\n";
+    case LineEnds::kCrLf:
+      return "\r\n";
+    case LineEnds::kCr:
+      return "\r";
+    case LineEnds::kMixed:
+      break;
+  }
+  return kMixed[random.Below(4)];
+}
+
+// The spaces and tabs of one output gap between two words on a line.
+void OutputGap(Random& random, const OutputStyle& style, std::string& gap) {
+  unsigned spaces = 1;
+  switch (style.spaces) {
+    case Spaces::kOne:
+    case Spaces::kOneToo:
+      break;
+    case Spaces::k1to2:
+      spaces = random.Between(1, 2);
+      break;
+    case Spaces::k1to3:
+    case Spaces::kTabHeavy:
+      spaces = random.Between(1, 3);
+      break;
+    case Spaces::k1to9:
+      spaces = random.Between(1, 9);
+      break;
+    case Spaces::k0to3:
+      spaces = random.Between(0, 3);
+      break;
+    case Spaces::k60to70:
+      spaces = random.Between(60, 70);
+      break;
+  }
+  gap.assign(spaces, ' ');
+  unsigned tabs = 0;
+  switch (style.tabs) {
+    case Tabs::kNever:
+      break;
+    case Tabs::kSometimes:
+      tabs = random.OneIn(16);
+      break;
+    case Tabs::kOften:
+      tabs = random.OneIn(4);
+      break;
+    case Tabs::kAlways:
+      tabs = random.Between(1, 2);
+      break;
+  }
+  if (style.spaces == Spaces::kTabHeavy) tabs += random.Between(1, 3);
+  if (gap.empty() && tabs == 0) tabs = 1;
+  for (unsigned i = 0; i < tabs; ++i) gap.insert(random.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
+}
+
+// Where a word lies in a file.
+struct Span {
+  std::size_t start, size;
+};
+
+// The two files as they are built: the words go to both, each with its own
+// blanks. The output starts with room for the stated value.
+class Builder {
+ public:
+  Builder(int width, std::string_view outputLead, std::string_view inputLead, Pair& pair)
+      : output_(pair.output), input_(pair.input), width_(width) {
+    // The files' strings, and the words' places, keep their room from one input to the next.
+    static std::vector<Span> outputWords, inputWords;
+    outputWords.clear();
+    inputWords.clear();
+    outputWords_ = &outputWords;
+    inputWords_ = &inputWords;
+    output_.assign(kStatedField, '0');
+    input_ = std::to_string(width);
+    input_ += inputLead;
+    Blanks(outputLead);
+  }
+
+  bool Full() const { return output_.size() - kStatedField >= kMaxReport; }
+
+  // A word with gaps made by the styles: the output's lines are broken where
+  // the next word would take them past the width, the input's after so many words.
+  void StyledWord(Random& random, const std::string& word, const OutputStyle& out, const InputStyle& in) {
+    std::string& outGap = outGap_;
+    std::string& inGap = inGap_;
+    outGap.clear();
+    inGap.clear();
+    if (words_ > 0) {
+      OutputGap(random, out, outGap);
+      if (lineLength_ > 0 && lineLength_ + static_cast<long>(outGap.size() + word.size()) > width_) {
+        outGap.clear();
+        if (out.extras && random.OneIn(8) && lineLength_ + 2 <= width_) outGap.append(random.Between(1, 2), ' ');
+        outGap += LineEnd(random, out.ends);
+        if (out.extras && random.OneIn(16)) outGap += LineEnd(random, out.ends);
+        if (out.extras && random.OneIn(8)) {
+          const unsigned indent = random.Between(1, 3);
+          if (static_cast<long>(indent + word.size()) <= width_) outGap.append(indent, ' ');
+        }
+      }
+      InputGap(random, in, inGap);
+    }
+    Add(word, outGap, inGap);
+  }
+
+  // A word with the gaps given.
+  void Add(const std::string& word, std::string_view outGap, std::string_view inGap) {
+    Blanks(outGap);
+    input_ += inGap;
+    outputWords_->push_back({output_.size(), word.size()});
+    inputWords_->push_back({input_.size(), word.size()});
+    output_ += word;
+    input_ += word;
+    lineLength_ += static_cast<long>(word.size());
+    ++words_;
+  }
+
+  // Line breaks on one side until its next byte is `distance` before an edge of the buffers.
+  void ToEdge(bool output, int distance, std::size_t readSize) {
+    const std::size_t at = output ? output_.size() : input_.size();
+    std::size_t edge = (at / readSize + 1) * readSize;
+    while (static_cast<long long>(edge) - distance < static_cast<long long>(at)) edge += readSize;
+    const std::size_t breaks = static_cast<std::size_t>(static_cast<long long>(edge) - distance) - at;
+    if (output) {
+      output_.append(breaks, '\n');
+      if (breaks > 0) lineLength_ = 0;
+    } else {
+      input_.append(breaks, '\n');
+    }
+  }
+
+  void Tails(std::string_view output, std::string_view input) {
+    Blanks(output);
+    input_ += input;
+  }
+
+  std::string& output_;
+  std::string& input_;
+  std::vector<Span>* outputWords_;
+  std::vector<Span>* inputWords_;
+  int width_;
+
+ private:
+  void InputGap(Random& random, const InputStyle& style, std::string& gap) {
+    static const char* const kMixedBreaks[] = {"\n", "\r\n", "\r", " \t\r\n  "};
+    const unsigned perLine[] = {1, 3, 10, 0};
+    const unsigned limit = perLine[static_cast<unsigned>(style.perLine)];
+    if (style.separators == Separators::kBreaks || (limit && ++wordsOnInputLine_ >= limit)) {
+      wordsOnInputLine_ = 0;
+      gap = style.ends == LineEnds::kMixed ? std::string_view(kMixedBreaks[random.Below(4)]) : LineEnd(random, style.ends);
+      if (style.extras && random.OneIn(8)) gap += gap;
+      if (style.extras && random.OneIn(4)) gap.append(random.Between(1, 4), ' ');
+      return;
+    }
+    switch (style.separators) {
+      case Separators::kSpace:
+        gap = " ";
+        return;
+      case Separators::kSpaces:
+        gap.assign(random.Between(1, 3), ' ');
+        return;
+      case Separators::kSpacesAndTabs:
+        for (unsigned n = random.Between(1, 4); n > 0; --n) gap += random.OneIn(2) ? ' ' : '\t';
+        return;
+      case Separators::kBreaks:
+        break;
+    }
+  }
+
+  // Blanks on the output's side, the line's length kept as the check keeps it.
+  void Blanks(std::string_view blanks) {
+    for (char c : blanks) lineLength_ = c == '\n' || c == '\r' ? 0 : lineLength_ + 1;
+    output_ += blanks;
+  }
+
+  std::string outGap_, inGap_;
+  long lineLength_ = 0;
+  unsigned wordsOnInputLine_ = 0;
+  std::size_t words_ = 0;
+};
+
+// This test's own sum of the cubes: runs of spaces and tabs, each ended by any
+// other byte; the data ends at the first 26.
+long long CubesOf(std::string_view report) {
+  long long sum = 0, gap = 0;
+  for (char c : report) {
+    if (c == 26) break;
+    if (c == ' ') {
+      ++gap;
+    } else if (c != '\t') {
+      sum += gap * gap * gap;
+      gap = 0;
+    }
+  }
+  return sum + gap * gap * gap;
+}
+
+long long Offset(unsigned code, long long far) {
+  static constexpr long long kSmall[7] = {0, 0, 0, 0, 0, 1, -1};
+  return code < 7 ? kSmall[code] : far;
+}
+
+std::int32_t Clamped(long long value) {
+  return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+// The stated value in its field: zeros lead, after any sign.
+std::string StatedField(std::int32_t value, bool hex) {
+  static_assert(kStatedField == 12, "the formats below fill the field");
+  char text[32];
+  if (hex) {
+    std::snprintf(text, sizeof text, "$%011X", static_cast<unsigned>(value));
+  } else if (value < 0) {
+    std::snprintf(text, sizeof text, "-%011lld", -static_cast<long long>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%012d", value);
+  }
+  return text;
+}
+
+// The byte a place names in a file of `size` bytes read `readSize` at a time.
+std::size_t ByteAt(std::uint32_t place, std::size_t size, std::size_t readSize) {
+  if (size == 0) return 0;
+  const std::uint32_t value = place & 0x7FFFFF;
+  if (!(place >> 23)) return value % size;
+  const std::size_t edges = size / readSize + 1;
+  const long long at = static_cast<long long>((value >> 8) % edges * readSize) + static_cast<std::int8_t>(value & 0xFF);
+  return static_cast<std::size_t>(std::clamp<long long>(at, 0, static_cast<long long>(size) - 1));
+}
+
+// The first word that starts at or after `at`, else the last one.
+std::size_t WordAt(const std::vector<Span>& words, std::size_t at) {
+  const auto it = std::lower_bound(words.begin(), words.end(), at,
+                                   [](const Span& w, std::size_t a) { return w.start < a; });
+  return it == words.end() ? words.size() - 1 : static_cast<std::size_t>(it - words.begin());
+}
+
+std::string LongWord(std::size_t size) {
+  std::string word(size, 'a');
+  for (std::size_t i = 0; i < size; ++i) word[i] = static_cast<char>('a' + i % 26);
+  return word;
+}
+
+// The faults that change the report before its sum is taken.
+void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t place, std::size_t readSize) {
+  std::string& report = b.output_;
+  const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
+  if (b.outputWords_->empty()) {
+    if (fault == Fault::kAddedWord) report += " extra";
+    return;
+  }
+  const std::size_t index = WordAt(*b.outputWords_, at);
+  const Span word = (*b.outputWords_)[index];
+  const Span inputWord = (*b.inputWords_)[index];
+  switch (fault) {
+    case Fault::kChangedWord:
+      report[word.start + variant % word.size] ^= static_cast<char>(1 << (variant & 7));
+      break;
+    case Fault::kDroppedWord:
+      report.erase(word.start, word.size);
+      break;
+    case Fault::kAddedWord:
+      report.insert(word.start, std::string(1 + variant % 9, 'x') + " ");
+      break;
+    case Fault::kWord255:
+      report.replace(word.start, word.size, LongWord(255));
+      b.input_.replace(inputWord.start, inputWord.size, LongWord(255));
+      break;
+    case Fault::kWord256:
+      // In the output, in the input, or in both.
+      if (variant % 3 != 1) report.replace(word.start, word.size, LongWord(256));
+      if (variant % 3 != 0) b.input_.replace(inputWord.start, inputWord.size, LongWord(256));
+      break;
+    case Fault::kLineOverWidth: {
+      // The line that holds the word: its length as the check counts it.
+      const std::size_t begin = report.find_last_of("\r\n", word.start);
+      const std::size_t start = begin == std::string::npos ? kStatedField : begin + 1;
+      std::size_t end = report.find_first_of("\r\n", word.start);
+      if (end == std::string::npos) end = report.size();
+      const long long over = static_cast<long long>(b.width_) + 1 - static_cast<long long>(end - start);
+      if (over > 0 && over <= 40000) report.insert(end, static_cast<std::size_t>(over), '\t');
+      break;
+    }
+    case Fault::kRunOf1290: {
+      // The run in front of the word becomes so many spaces (the stated value's field ends any run).
+      const std::size_t start = report.find_last_not_of(" \t", word.start - 1) + 1;
+      report.replace(start, word.start - start, 1289 + variant % 4, ' ');
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The faults that change the files once they are written.
+void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place) {
+  const bool input = fault == Fault::kCutInput || (fault == Fault::kEndMark && variant & 1);
+  std::string& file = input ? pair.input : pair.output;
+  const std::size_t at = ByteAt(place, file.size(), pair.readSize);
+  switch (fault) {
+    case Fault::kCutOutput:
+    case Fault::kCutInput:
+      file.resize(at);
+      break;
+    case Fault::kEndMark:
+      if (variant & 2) {
+        file.insert(at, 1, '\x1a');
+      } else if (at < file.size()) {
+        file[at] = '\x1a';
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+Pair Decode(const unsigned char* data, std::size_t size) {
+  Pair pair;
+  Decode(data, size, pair);
+  return pair;
+}
+
+void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
+  Reader reader(data, size);
+  const unsigned read = reader.U16();
+  pair.readSize = read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
+  const int width = WidthOf(reader.U8());
+  const unsigned values = reader.U8(), ends = reader.U8(), faultByte = reader.U8();
+  const std::uint32_t place = reader.U24();
+
+  static const char* const kOutputLeads[8] = {"\r\n", "\n", " ", "\t", "\r\n\r\n", " \t\r\n", "\r", "  "};
+  static const char* const kOutputTails[8] = {"", "\r\n", "\n", " \r\n", "\r", "  ", "\r\n\r\n", "\t"};
+  static const char* const kInputEnds[4][2] = {{"\r\n", "\r\n"}, {"\n", ""}, {" ", "\n"}, {"\r", " \t"}};
+  Builder b(width, kOutputLeads[ends & 7], kInputEnds[ends >> 6][0], pair);
+
+  // The styles last from one chunk to the next, so that literal words and raw gaps fit in.
+  WordStyle wordStyle(0);
+  OutputStyle outputStyle(0);
+  InputStyle inputStyle(0);
+  Random random(0);
+  std::string word;
+  for (unsigned chunk = 0; !reader.Empty() && !b.Full(); ++chunk) {
+    switch (reader.U8() % 8) {
+      case kLiteralChunk: {
+        word = reader.Bytes(reader.U8() % 64 + 1);
+        for (char& c : word) c = c == 26 ? c : WordByte(static_cast<unsigned char>(c));
+        if (word.empty()) word = "w";
+        b.StyledWord(random, word, outputStyle, inputStyle);
+        break;
+      }
+      case kRawGapsChunk: {
+        auto gap = [&] {
+          std::string blanks = reader.Bytes(reader.U8() % 32);
+          for (char& c : blanks) c = " \t\n\r"[static_cast<unsigned char>(c) & 3];
+          return blanks.empty() ? std::string(" ") : blanks;
+        };
+        const std::string outGap = gap(), inGap = gap();
+        Word(random, wordStyle, word);
+        b.Add(word, outGap, inGap);
+        break;
+      }
+      case kEdgeChunk: {
+        const bool output = reader.U8() & 1;
+        b.ToEdge(output, static_cast<std::int8_t>(reader.U8()), pair.readSize);
+        break;
+      }
+      case kLongRunChunk: {
+        const unsigned run = reader.U16();
+        std::string gap(std::min(run & 0x7FFF, kLongestRun), ' ');
+        if (run >> 15) gap.insert(gap.size() / 2, 1, '\t');
+        Word(random, wordStyle, word);
+        b.Add(word, gap.empty() ? "\t" : gap, " ");
+        break;
+      }
+      default: {  // kinds 0 to 3: words
+        const unsigned count = reader.U8();
+        wordStyle = WordStyle(reader.U8());
+        outputStyle = OutputStyle(reader.U8());
+        inputStyle = InputStyle(reader.U8());
+        random = Random(reader.U16() | std::uint64_t{chunk} << 16);
+        const unsigned words = count < 192 ? count + 1 : (count - 191) * 600;
+        for (unsigned i = 0; i < words && !b.Full(); ++i) {
+          Word(random, wordStyle, word);
+          b.StyledWord(random, word, outputStyle, inputStyle);
+        }
+        break;
+      }
+    }
+  }
+  b.Tails(kOutputTails[ends >> 3 & 7], kInputEnds[ends >> 6][1]);
+
+  const auto fault = static_cast<Fault>(faultByte & 15);
+  const unsigned variant = faultByte >> 4;
+  PlantInReport(b, fault, variant, place, pair.readSize);
+  const long long sum = CubesOf(std::string_view(pair.output).substr(kStatedField));
+  const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
+  const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
+  pair.output.replace(0, kStatedField, StatedField(stated, values >> 6 & 1));
+  pair.answer = std::to_string(jury) + "\r\n";
+  PlantInFiles(pair, fault, variant, place);
+}
+
+namespace {
+
+std::uint8_t WidthCode(int width) {
+  for (unsigned code = 0; code < 8; ++code)
+    if (WidthOf(code) == width) return static_cast<std::uint8_t>(code);
+  return static_cast<std::uint8_t>(std::clamp(width, 0, 247) + 8);
+}
+
+}  // namespace
+
+Encoder::Encoder(std::size_t readSize, int width, unsigned statedOffset, unsigned juryOffset) {
+  std::uint16_t read = kWholeBuffers;
+  if (readSize != 0 && readSize != InStream::kBufferSize)
+    read = static_cast<std::uint16_t>(kShortReads + (readSize - 1) % kShortestReadsSpan);
+  bytes_ = {static_cast<char>(read & 0xFF), static_cast<char>(read >> 8), static_cast<char>(WidthCode(width)),
+            static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3), 0, 0, 0, 0, 0};
+}
+
+Encoder& Encoder::HexStated() {
+  bytes_[3] = static_cast<char>(bytes_[3] | 0x40);
+  return *this;
+}
+
+Encoder& Encoder::Ends(unsigned outputLead, unsigned outputTail, unsigned inputEnds) {
+  bytes_[4] = static_cast<char>((outputLead & 7) | (outputTail & 7) << 3 | (inputEnds & 3) << 6);
+  return *this;
+}
+
+Encoder& Encoder::Plant(Fault fault, unsigned variant, Place place) {
+  bytes_[5] = static_cast<char>(static_cast<unsigned>(fault) | (variant & 15) << 4);
+  const std::uint32_t where = place.value | std::uint32_t{place.nearEdge} << 23;
+  bytes_[6] = static_cast<char>(where & 0xFF);
+  bytes_[7] = static_cast<char>(where >> 8 & 0xFF);
+  bytes_[8] = static_cast<char>(where >> 16);
+  return *this;
+}
+
+Encoder& Encoder::Words(unsigned words, const Shape& shape, std::uint16_t seed) {
+  const unsigned word = static_cast<unsigned>(shape.lengths) | static_cast<unsigned>(shape.alphabet) << 3 |
+                        static_cast<unsigned>(shape.odd) << 5;
+  const unsigned output = static_cast<unsigned>(shape.spaces) | static_cast<unsigned>(shape.tabs) << 3 |
+                          static_cast<unsigned>(shape.ends) << 5 | unsigned{shape.extras} << 7;
+  const unsigned input = static_cast<unsigned>(shape.separators) | static_cast<unsigned>(shape.perLine) << 2 |
+                         static_cast<unsigned>(shape.inputEnds) << 4 | unsigned{shape.inputExtras} << 6;
+  while (words > 0) {
+    // 1 to 192 words a chunk by their number, more in steps of 600.
+    const unsigned count = words <= 192 ? words - 1 : std::min(191 + words / 600, 255u);
+    const unsigned made = count < 192 ? count + 1 : (count - 191) * 600;
+    for (unsigned b : {kWordsChunk, count, word, output, input, seed & 0xFFu, unsigned{seed} >> 8})
+      bytes_ += static_cast<char>(b);
+    words -= std::min(made, words);
+    ++seed;
+  }
+  return *this;
+}
+
+Encoder& Encoder::Literal(std::string_view word) {
+  bytes_ += static_cast<char>(kLiteralChunk);
+  bytes_ += static_cast<char>((word.size() - 1) % 64);
+  bytes_ += word.substr(0, 64);
+  return *this;
+}
+
+Encoder& Encoder::RawGaps(std::string_view output, std::string_view input) {
+  auto coded = [](std::string_view blanks) {
+    std::string bytes(1, static_cast<char>(blanks.size() % 32));
+    for (char c : blanks.substr(0, 31)) bytes += static_cast<char>(c == ' ' ? 0 : c == '\t' ? 1 : c == '\n' ? 2 : 3);
+    return bytes;
+  };
+  bytes_ += static_cast<char>(kRawGapsChunk);
+  bytes_ += coded(output) + coded(input);
+  return *this;
+}
+
+Encoder& Encoder::ToEdge(bool output, std::int8_t distance) {
+  bytes_ += static_cast<char>(kEdgeChunk);
+  bytes_ += static_cast<char>(output);
+  bytes_ += static_cast<char>(distance);
+  return *this;
+}
+
+Encoder& Encoder::LongRun(unsigned spaces, bool tab) {
+  const unsigned run = std::min(spaces, kLongestRun) | unsigned{tab} << 15;
+  bytes_ += static_cast<char>(kLongRunChunk);
+  bytes_ += static_cast<char>(run & 0xFF);
+  bytes_ += static_cast<char>(run >> 8);
+  return *this;
+}
+
+}  // namespace checker::pairs

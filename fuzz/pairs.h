@@ -1,0 +1,127 @@
+// Fuzzer inputs that become whole tests: one input decodes into an input file
+// and a contestant's output that hold the same words, each side with blanks of
+// its own, a width, a stated value and a jury's value near the layout's true
+// sum, and now and then one fault. So a mutated input still reaches deep into
+// the check, where the implementations differ, instead of stopping at its
+// first word.
+//
+// The form, every field read as 0 once the input runs out:
+//   header: read size (2 bytes), width, values, ends, fault, fault place (3 bytes)
+//   then chunks, each a kind byte and its fields, until the input ends:
+//     words:   count, word style, output gaps, input gaps, seed (2 bytes)
+//     literal: length, that many bytes of one word (blank bytes made letters)
+//     raw gaps: length, the output's next gap; length, the input's; then a word
+//     to edge: side, distance: line breaks on that side up to a buffer's edge
+//     long run: length (2 bytes): the output's next gap, then a word
+// The Encoder writes this form field by field, for the seeds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace checker::pairs {
+
+/// One decoded test, and at most how many bytes one read of a file returns.
+struct Pair {
+  std::string input, output, answer;
+  std::size_t readSize = 0;
+};
+
+/// Decodes any bytes at all; the output's report grows to about kMaxReport.
+Pair Decode(const unsigned char* data, std::size_t size);
+/// The same into `pair`, whose strings keep their room for the next input.
+void Decode(const unsigned char* data, std::size_t size, Pair& pair);
+inline constexpr std::size_t kMaxReport = 640 * 1024;  // five read buffers
+
+/// Lengths, alphabets and odd bytes of the words a chunk makes.
+enum class Lengths : std::uint8_t { k1to4, k1to9, k1to12, k1to24, k1to2, k5to16, k30to80, k200to255 };
+enum class Alphabet : std::uint8_t { kAscii, kCp866, kMixed, kAnyByte };
+/// None; a control byte in one word of 64; that and a byte 26 in one of 4096; a control in one of 8.
+enum class Odd : std::uint8_t { kNone, kControls, kControlsAndEnd, kMany };
+
+/// The output's gaps: how many spaces, how often tabs join them, how lines end,
+/// and whether lines now and then get trailing spaces, an indent or a blank line after them.
+enum class Spaces : std::uint8_t { kOne, kOneToo, k1to2, k1to3, k1to9, k0to3, k60to70, kTabHeavy };
+enum class Tabs : std::uint8_t { kNever, kSometimes, kOften, kAlways };
+enum class LineEnds : std::uint8_t { kLf, kCrLf, kCr, kMixed };
+
+/// The input's separators, how many words make one of its lines, and its line breaks.
+enum class Separators : std::uint8_t { kSpace, kSpaces, kSpacesAndTabs, kBreaks };
+enum class PerLine : std::uint8_t { kOne, kThree, kTen, kUnbroken };
+
+/// The planted faults; the kinds below kChangedWord plant none.
+enum class Fault : std::uint8_t {
+  kNone = 0,
+  kChangedWord = 6,  // one byte of an output word flipped
+  kDroppedWord,      // an output word left out
+  kAddedWord,        // a word more in the output
+  kWord255,          // a word of 255 bytes in both files
+  kWord256,          // a word of 256 bytes: in the output, in the input, or in both
+  kLineOverWidth,    // tabs at an output line's end take it one over the width
+  kRunOf1290,        // an output run of 1289 to 1292 spaces
+  kCutOutput,        // the output cut at a byte
+  kCutInput,         // the input cut at a byte
+  kEndMark,          // a byte 26 put into the output or the input
+};
+
+/// Where a fault or an edge goes: a byte of the file, or near a buffer's edge.
+struct Place {
+  bool nearEdge = false;
+  std::uint32_t value = 0;  // 23 bits: a byte (taken modulo the size); or edge number and signed offset
+};
+constexpr Place AtByte(std::uint32_t byte) { return {false, byte & 0x7FFFFF}; }
+constexpr Place NearEdge(std::uint32_t edge, std::int8_t offset) {
+  return {true, (edge & 0x7FFF) << 8 | static_cast<std::uint8_t>(offset)};
+}
+
+/// The styles of a words chunk.
+struct Shape {
+  Lengths lengths = Lengths::k1to12;
+  Alphabet alphabet = Alphabet::kAscii;
+  Odd odd = Odd::kNone;
+  Spaces spaces = Spaces::k1to3;
+  Tabs tabs = Tabs::kSometimes;
+  LineEnds ends = LineEnds::kMixed;
+  bool extras = false;
+  Separators separators = Separators::kSpace;
+  PerLine perLine = PerLine::kTen;
+  LineEnds inputEnds = LineEnds::kMixed;
+  bool inputExtras = false;
+};
+
+/// Writes fuzzer inputs in the form Decode reads.
+class Encoder {
+ public:
+  /// readSize 0 reads whole buffers; `width` must be one the header can give
+  /// (-1, 0 to 247, 255, 32767); offsets of the stated and the jury's values
+  /// 0 to 7: 0 to 4 none, 5 one more, 6 one less, 7 far off.
+  Encoder(std::size_t readSize, int width, unsigned statedOffset = 0, unsigned juryOffset = 0);
+  Encoder& HexStated();
+  /// The output's blanks after the stated value (0 to 7) and at its end (0 to
+  /// 7), and the input's around its report (0 to 3); see the decoder's tables.
+  Encoder& Ends(unsigned outputLead, unsigned outputTail, unsigned inputEnds);
+  Encoder& Plant(Fault fault, unsigned variant, Place place);
+
+  /// About `words` words in this shape, in as many chunks as that takes.
+  Encoder& Words(unsigned words, const Shape& shape, std::uint16_t seed);
+  Encoder& Literal(std::string_view word);
+  /// Blanks before the next word, each side up to 31 of them; the word has the last chunk's style.
+  Encoder& RawGaps(std::string_view output, std::string_view input);
+  Encoder& ToEdge(bool output, std::int8_t distance);
+  Encoder& LongRun(unsigned spaces, bool tab);
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+/// The seed corpus: named inputs in the shapes of the benchmark's tests, the
+/// test tables' cases and each fault near the buffers' edges.
+std::vector<std::pair<std::string, std::string>> Seeds();
+
+}  // namespace checker::pairs
