@@ -61,7 +61,7 @@ bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char*
   const Pass output =
       kernels.scanOutput(out, outBlocks, LineMeasure{lineLength, 0, 0}, LongestLine(width),
                          input.words, scratch.outFacts, scratch.packedOut);
-  std::uint32_t words = std::min({input.words, output.words, output.wordsInWidth});
+  std::uint32_t words = std::min({input.words, output.words, output.wordsBeforeLongLine});
   // Words packed alike on both sides up to their separators are the same words.
   const std::size_t both = std::min(input.packed, output.packed);
   const std::size_t same = kernels.commonPrefix(scratch.packedIn, scratch.packedOut, both);

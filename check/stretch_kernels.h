@@ -42,9 +42,9 @@ struct Pass {
   std::size_t blocks = 0;
   std::size_t packed = 0;
   std::uint32_t words = 0;
-  /// The output's only: the words that end before its first byte past the
-  /// longest line, UINT32_MAX where the blocks taken hold no such byte.
-  std::uint32_t wordsInWidth = UINT32_MAX;
+  /// The output's only: the words before its first line break that ends a
+  /// line longer than the longest, UINT32_MAX where the blocks taken hold none.
+  std::uint32_t wordsBeforeLongLine = UINT32_MAX;
   /// The output's only: the measure after the blocks taken.
   LineMeasure after;
   bool operator==(const Pass&) const = default;
@@ -63,8 +63,8 @@ inline constexpr std::size_t kPackSlack = 2 * kBlock;
 struct Kernels {
   /// The output from a place in a gap, as long as its blocks hold a blank and
   /// a byte that is no space or tab; up to and including the block whose words
-  /// reach `enough`, or the one that holds the first byte at which a line,
-  /// begun with `start.length` bytes, holds more than `longest`.
+  /// reach `enough`, or the one that holds the first line break that ends a
+  /// line of more than `longest` bytes, the first begun with `start.length`.
   Pass (*scanOutput)(const unsigned char* p, std::size_t blocks, LineMeasure start,
                      std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                      unsigned char* packed);

@@ -197,7 +197,8 @@ AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::
 
 // The bytes of a block that no line break reaches within `longest` bytes
 // before them or at them, where longest is below 63: the breaks smeared on by
-// that many places, in doubling steps fixed by the width.
+// that many places, in doubling steps fixed by the width. A break just after
+// such a byte ends a line longer than the longest.
 class Smear {
  public:
   explicit Smear(std::int64_t longest) {
@@ -215,21 +216,16 @@ class Smear {
   unsigned shifts_[6] = {};  // 0 leaves the smear as it is
 };
 
-// The first byte of a block at which the line holds more than `longest` bytes,
-// or 64: the line that runs on into the block first (from `length`), then, in
-// a narrow layout, those that begin after its breaks.
+// The breaks of a block that end a line longer than `longest`: the first, where
+// the line that runs on into the block (from `length`) is too long, and in a
+// narrow layout those whose line began after an earlier break of the block.
 template <bool kNarrow>
-AVX2_TARGET inline unsigned FirstPastWidth(std::int64_t length, std::int64_t longest,
-                                           std::uint64_t breaks, const Smear& smear) {
-  const unsigned firstBreak = static_cast<unsigned>(_tzcnt_u64(breaks));
-  unsigned at = 64;
-  if (length + firstBreak > longest)
-    at = static_cast<unsigned>(std::max<std::int64_t>(longest - length, 0));
-  if (kNarrow) {
-    const std::uint64_t past = smear.Unreached(breaks) & ~_blsmsk_u64(breaks);
-    if (past) at = std::min(at, static_cast<unsigned>(_tzcnt_u64(past)));
-  }
-  return at;
+AVX2_TARGET inline std::uint64_t LongLineEnds(std::int64_t length, std::int64_t longest,
+                                              std::uint64_t breaks, const Smear& smear) {
+  const std::uint64_t first = _blsi_u64(breaks);
+  std::uint64_t ends = length + static_cast<std::int64_t>(_tzcnt_u64(breaks)) > longest ? first : 0;
+  if (kNarrow) ends |= breaks & ~first & (smear.Unreached(breaks) << 1);
+  return ends;
 }
 
 // Packs the bytes of two normalised halves of a block whose bit is set in
@@ -338,12 +334,11 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
     const std::uint64_t separators = Separators(k.blanks, before);
     *fact = {separators, {length, cubes, open}, words};
 
-    // Past the width: rare, and then the pass ends with this block.
-    bool past = length + static_cast<std::int64_t>(_tzcnt_u64(breaks)) > longest;
-    if (kNarrow) past |= (smear.Unreached(breaks) & ~_blsmsk_u64(breaks)) != 0;
+    // A line past the width ended: rare, and then the pass ends with this block.
+    const std::uint64_t longEnds = LongLineEnds<kNarrow>(length, longest, breaks, smear);
+    const bool past = longEnds != 0;
     if (past)
-      inWidth =
-          words + Count(separators & UpTo(FirstPastWidth<kNarrow>(length, longest, breaks, smear)));
+      inWidth = words + Count(separators & UpTo(static_cast<unsigned>(_tzcnt_u64(longEnds))));
 
     const std::uint64_t dropped = k.blanks & ~separators;
     const __m256i a = _mm256_blendv_epi8(k.a, space, k.blankA),
@@ -378,7 +373,7 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
   pass.blocks = static_cast<std::size_t>(fact - facts);
   pass.packed = static_cast<std::size_t>(to - packed);
   pass.words = words;
-  pass.wordsInWidth = inWidth;
+  pass.wordsBeforeLongLine = inWidth;
   pass.after = {length, cubes, open};
   return pass;
 }

@@ -23,18 +23,15 @@ struct Meter {
   explicit Meter(LineMeasure m) : length(m.length), ended(m.cubes - Cube(m.open)), gap(m.open) {}
   LineMeasure Now() const { return {length, ended + Cube(gap), gap}; }
 
-  // Returns the length of the line through byte c: a break adds nothing to the
-  // line it ends, and the next one starts after it.
-  std::int64_t Step(unsigned char c) {
-    const std::int64_t through = IsLineBreak(c) ? length : ++length;
-    if (IsLineBreak(c)) length = 0;
+  // A break ends the line, which adds nothing to it; any other byte adds one.
+  void Step(unsigned char c) {
+    length = IsLineBreak(c) ? 0 : length + 1;
     if (IsRunByte(c)) {
       gap += IsGapSpace(c);
     } else {
       ended += Cube(gap);
       gap = 0;
     }
-    return through;
   }
 };
 
@@ -45,7 +42,7 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
   Pass pass;
   Meter meter(start);
   bool blankBefore = true;
-  for (; pass.blocks < blocks && pass.words < enough && pass.wordsInWidth == UINT32_MAX;
+  for (; pass.blocks < blocks && pass.words < enough && pass.wordsBeforeLongLine == UINT32_MAX;
        ++pass.blocks) {
     const unsigned char* block = p + kBlock * pass.blocks;
     if (!AnyBlank(block) || std::all_of(block, block + kBlock, IsRunByte)) break;
@@ -61,8 +58,9 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
         ++pass.words;
       }
       blankBefore = IsBlank(c);
-      if (meter.Step(c) > longest && pass.wordsInWidth == UINT32_MAX)
-        pass.wordsInWidth = pass.words;
+      if (IsLineBreak(c) && meter.length > longest && pass.wordsBeforeLongLine == UINT32_MAX)
+        pass.wordsBeforeLongLine = pass.words;
+      meter.Step(c);
     }
   }
   pass.after = meter.Now();

@@ -171,7 +171,7 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   const Pass wide = plain.scanOutput(p, 3, LineMeasure{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
   EXPECT_EQ(wide.blocks, 3u);
   EXPECT_EQ(wide.words, 8u);  // the z's go on past the blocks
-  EXPECT_EQ(wide.wordsInWidth, UINT32_MAX);
+  EXPECT_EQ(wide.wordsBeforeLongLine, UINT32_MAX);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), wide.packed),
             "ab c de f g h " + std::string(58, 'x') + " yy " + std::string(61, 'z'));
   // Gaps of 2, 0 (a tab alone), 51, 2 (open at the first block's end), 2, 1 and 1.
@@ -184,11 +184,19 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   EXPECT_EQ(facts[2].wordsBefore, 7u);
   EXPECT_EQ(wide.after.length, 61);
 
-  // Width 7: the line after the LF passes it at its eighth byte, a space
-  // after "de": the words before it are "ab", "c" and "de".
-  const Pass narrow = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 7, UINT32_MAX, facts, packed);
-  EXPECT_EQ(narrow.blocks, 1u);
-  EXPECT_EQ(narrow.wordsInWidth, 3u);
+  // Width 5: the CR ends a line of 6, which holds "ab" and "c". Width 7: the
+  // LF in the third block ends the first line that passes it, after "yy".
+  const Pass five = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 5, UINT32_MAX, facts, packed);
+  EXPECT_EQ(five.blocks, 1u);
+  EXPECT_EQ(five.wordsBeforeLongLine, 2u);
+  const Pass seven = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 7, UINT32_MAX, facts, packed);
+  EXPECT_EQ(seven.blocks, 3u);
+  EXPECT_EQ(seven.wordsBeforeLongLine, 8u);
+  // A line within a block: "cdefghij" after a line that fits.
+  const std::string lines = "ab\ncdefghij\nk" + std::string(3 * kBlock, ' ');
+  const Pass inner = plain.scanOutput(reinterpret_cast<const unsigned char*>(lines.data()), 1,
+                                      LineMeasure{0, 0, 0}, 3, UINT32_MAX, facts, packed);
+  EXPECT_EQ(inner.wordsBeforeLongLine, 2u);
   // Enough words end the pass with the block that reaches them.
   EXPECT_EQ(plain.scanOutput(p, 3, LineMeasure{}, 1000, 5, facts, packed).blocks, 2u);
 
@@ -296,22 +304,21 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     return words;
   }
 
-  // The first word whose end takes its line past `width` (from 1, after the
-  // stated value's byte), or one past the last word.
-  static std::size_t FirstWordPast(const std::string& output, std::int64_t width) {
+  // The words (from 1, after the stated value's byte) before the first line
+  // break that ends a line longer than `width`.
+  static std::size_t WordsBeforeLongLine(const std::string& output, std::int64_t width) {
     std::int64_t length = 0;
     std::size_t words = 0;
     for (std::size_t i = 1; i < output.size(); ++i) {
       if (output[i] == '\n' || output[i] == '\r') {
+        if (length > width) return words;
         length = 0;
         continue;
       }
       ++length;
-      if (output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ') &&
-          (++words, length > width))
-        return words;
+      words += output[i] > ' ' && (i + 1 == output.size() || output[i + 1] <= ' ');
     }
-    return words + 1;
+    return words;
   }
 
   const Kernels* kernels_ = nullptr;
@@ -370,9 +377,9 @@ TEST_P(Stretches, StopRightBeforeAFaultForThePassesToFind) {
   const std::size_t before = WordsIn(output.substr(1, wordStart - 1));
   const Bend bends[] = {
       {"a changed word", changed, before + 1},
-      // A line only grows up to its break, so it is a fault from the word that
-      // takes it past the width on; the passes then find it at the break.
-      {"two lines joined", joined, FirstWordPast(joined, 60)},
+      // A line past the width is a fault at the break that ends it: the words
+      // up to there are compared all the same, and may go in a stretch.
+      {"two lines joined", joined, WordsBeforeLongLine(joined, 60) + 1},
       {"a word over 255 bytes", longWord, before + 1},
       {"an odd byte in a word", odd, before + 1},
       {"the end mark in a word", endMark, before + 1},
