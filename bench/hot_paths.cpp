@@ -1,7 +1,11 @@
-// The byte-level hot paths one at a time, on text like the benchmark's
-// reports, for tuning: the 64-byte block forms, whole block rounds, the 16-byte
-// classification and the number parser. Not part of the suite; run it by hand.
+// The byte-level hot paths one at a time, for tuning: each stretch kernel, in
+// its AVX2 and its plain form, on reports of three shapes (words of 1 to 4
+// letters with single spaces, 1 to 12 with gaps of 1 to 3, and width 16),
+// whole stretches over two buffers, the 16-byte classification and the number
+// parser. Not part of the suite; run it by hand.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,93 +13,129 @@
 #include <string>
 #include <vector>
 
-#include "check/block_scan.h"
 #include "check/gap_scan.h"
+#include "check/stretch_kernels.h"
 #include "framework/byte_scan.h"
 #include "framework/framework.h"
 #include "framework/number.h"
 
 namespace {
 
-// 64 KiB of words of 1 to 12 letters with gaps of 1 to 3 spaces, some tabs and line breaks.
-std::string Report() {
-  std::mt19937_64 random(3);
-  std::string text;
-  while (text.size() < 65536 + 64) {
-    text.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
-    text.append(1 + random() % 3, ' ');
-    if (random() % 16 == 0) text += '\t';
-    if (random() % 10 == 0) text += random() % 2 ? "\n" : "\r\n";
-  }
-  return text;
-}
+using checker::stretch::kBlock;
+using checker::stretch::Kernels;
 
-const std::string kReport = Report();
+constexpr std::size_t kBlocks = 256;  // a stretch's worth of each file
 
-// The block forms need AVX2 and the rest; elsewhere their rows say so.
-bool Runs(benchmark::State& state) {
-  if (checker::BlockFormsRun()) return true;
-  state.SkipWithError("this processor lacks AVX2, BMI, LZCNT or POPCNT");
-  return false;
-}
-const auto* const kBytes = reinterpret_cast<const unsigned char*>(kReport.data());
-
-void ClassifyBlock(benchmark::State& state) {
-  if (!Runs(state)) return;
-  for (auto _ : state)
-    for (std::size_t at = 0; at < 65536; at += 64) benchmark::DoNotOptimize(checker::ClassifyBlock(kBytes + at));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 65536);
-}
-
-void CubesInBlock(benchmark::State& state) {
-  if (!Runs(state)) return;
-  std::vector<checker::BlockMasks> masks;
-  for (std::size_t at = 0; at < 65536; at += 64) masks.push_back(checker::ClassifyBlockPlain(kBytes + at));
-  for (auto _ : state)
-    for (const auto& m : masks) benchmark::DoNotOptimize(checker::CubesInBlock(m.blanks & ~m.breaks, m.spaces));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 65536);
-}
-
-void PackBlock(benchmark::State& state) {
-  if (!Runs(state)) return;
-  std::vector<std::uint64_t> keep;
-  for (std::size_t at = 0; at < 65536; at += 64) keep.push_back(~checker::ClassifyBlockPlain(kBytes + at).blanks);
-  std::vector<unsigned char> to(65536 + 64);
-  for (auto _ : state) {
-    unsigned n = 0;
-    for (std::size_t b = 0; b < keep.size(); ++b) n += checker::PackBlock(kBytes + 64 * b, keep[b], to.data() + n);
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 65536);
-}
-
-// A report and its input that fill most of one read buffer each: a greedy
-// layout of width 80 with gaps of 1 to 3 spaces, the input ten words a line.
-struct RoundFiles {
+// A report and its input laid out greedily, in the shape the benchmark's row names.
+struct Report {
   std::string input, output;
-  RoundFiles() {
-    std::mt19937_64 random(5);
-    std::string in = "80\n", out = "0\n", word;
-    std::size_t line = 0;
-    for (int i = 0; out.size() < 100000; ++i) {
-      word.assign(1 + random() % 12, static_cast<char>('a' + random() % 26));
-      const std::string gap(line ? 1 + random() % 3 : 0, ' ');
-      if (line + gap.size() + word.size() > 80) {
-        out += random() % 2 ? "\n" : "\r\n";
-        line = 0;
-      } else {
-        out += gap;
-        line += gap.size();
-      }
-      out += word;
-      line += word.size();
-      in += word + (i % 10 == 9 ? (random() % 2 ? "\n" : "\r\n") : " ");
+  std::int64_t width;
+};
+
+Report Laid(unsigned longestWord, unsigned mostSpaces, std::int64_t width) {
+  std::mt19937_64 random(5);
+  Report r{std::to_string(width) + "\n", "0\n", width};
+  std::size_t line = 0;
+  for (int i = 0; r.output.size() < 100000; ++i) {
+    const std::string word(1 + random() % longestWord, static_cast<char>('a' + random() % 26));
+    const std::string gap(1 + random() % mostSpaces, ' ');
+    if (line > 0 && line + gap.size() + word.size() <= static_cast<std::size_t>(width)) {
+      r.output += gap;
+      line += gap.size();
+    } else if (line > 0) {
+      r.output += random() % 2 ? "\n" : "\r\n";
+      line = 0;
     }
-    input = Write("in", in);
-    output = Write("out", out + "\n");
+    r.output += word;
+    line += word.size();
+    r.input += word + (i % 10 == 9 ? (random() % 2 ? "\n" : "\r\n") : " ");
   }
-  static std::string Write(const char* name, const std::string& text) {
-    const std::string path = std::string(P_tmpdir) + "/hot_paths_" + name;
+  r.output += "\n";
+  return r;
+}
+
+const Report kReports[] = {Laid(4, 1, 80), Laid(12, 3, 80), Laid(4, 3, 16)};
+const char* const kShapes[] = {"words 1-4, single spaces", "words 1-12, gaps 1-3",
+                               "width 16, gaps 1-3"};
+
+const Kernels* KernelsOf(benchmark::State& state) {
+  if (state.range(1) == 0) return &checker::stretch::kPlainKernels;
+  if (checker::stretch::Avx2KernelsRun()) return checker::stretch::kAvx2Kernels;
+  state.SkipWithError("this processor lacks AVX2, BMI, LZCNT or POPCNT");
+  return nullptr;
+}
+
+const unsigned char* Bytes(const std::string& text) {
+  return reinterpret_cast<const unsigned char*>(text.data()) +
+         4;  // past the width or the stated value
+}
+
+void Label(benchmark::State& state, std::size_t blocks) {
+  state.SetLabel(std::string(kShapes[state.range(0)]) + (state.range(1) ? ", AVX2" : ", plain"));
+  state.counters["ns/block"] = benchmark::Counter(
+      static_cast<double>(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ScanOutput(benchmark::State& state) {
+  const Kernels* kernels = KernelsOf(state);
+  if (!kernels) return;
+  const Report& r = kReports[state.range(0)];
+  std::vector<checker::stretch::OutputBlock> facts(kBlocks);
+  std::vector<unsigned char> packed(kBlocks * kBlock + checker::stretch::kPackSlack);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    const auto pass = kernels->scanOutput(Bytes(r.output), kBlocks, {}, r.width, UINT32_MAX,
+                                          facts.data(), packed.data());
+    benchmark::DoNotOptimize(pass);
+    blocks += pass.blocks;
+  }
+  Label(state, blocks);
+}
+
+void ScanInput(benchmark::State& state) {
+  const Kernels* kernels = KernelsOf(state);
+  if (!kernels) return;
+  const Report& r = kReports[state.range(0)];
+  std::vector<checker::stretch::InputBlock> facts(kBlocks);
+  std::vector<unsigned char> packed(kBlocks * kBlock + checker::stretch::kPackSlack);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    const auto pass =
+        kernels->scanInput(Bytes(r.input), kBlocks, UINT32_MAX, facts.data(), packed.data());
+    benchmark::DoNotOptimize(pass);
+    blocks += pass.blocks;
+  }
+  Label(state, blocks);
+}
+
+void CommonPrefix(benchmark::State& state) {
+  const Kernels* kernels = KernelsOf(state);
+  if (!kernels) return;
+  const std::string& text = kReports[state.range(0)].output;
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kernels->commonPrefix(Bytes(text), Bytes(text), kBlocks * kBlock));
+    blocks += kBlocks;
+  }
+  Label(state, blocks);
+}
+
+// A private directory for the report's files, removed at the end.
+struct Files {
+  std::string dir, input, output;
+  explicit Files(const Report& r) {
+    char name[] = "/tmp/hot_paths_XXXXXX";
+    dir = mkdtemp(name) ? name : "/tmp";
+    input = Write("in", r.input);
+    output = Write("out", r.output);
+  }
+  ~Files() {
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    rmdir(dir.c_str());
+  }
+  std::string Write(const char* name, const std::string& text) const {
+    const std::string path = dir + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -103,52 +143,63 @@ struct RoundFiles {
   }
 };
 
-// Rounds over the whole of both buffers, as the check's word loop takes them;
-// opening and the first read are left out of the time.
-void BlockRounds(benchmark::State& state) {
-  if (!Runs(state)) return;
-  static const RoundFiles files;
+// Stretches over the whole of both buffers, as the check's word loop takes
+// them; opening and the first read are left out of the time.
+void Stretches(benchmark::State& state) {
+  const Kernels* kernels = KernelsOf(state);
+  if (!kernels) return;
+  const Files files(kReports[state.range(0)]);
   checker::allowReadAtEof = true;
-  std::int64_t bytes = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     checker::inputFile.Close();
     checker::outputFile.Close();
     checker::inputFile.Open(files.input.c_str(), checker::StreamKind::Input);
     checker::outputFile.Open(files.output.c_str(), checker::StreamKind::Output);
-    const unsigned char* start = checker::outputFile.Window();
-    checker::outputFile.ReadInt32();
     checker::LineMeter line;
     line.width = checker::inputFile.ReadInt16();
     checker::ByteByByte::ScanGaps(line, checker::inputFile, false);
+    const unsigned char* start = checker::outputFile.Window();
+    checker::outputFile.ReadInt32();
+    const checker::Buffered bulk(kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
-    while (checker::Buffered::BlockRound(line, gapSum)) {
+    while (bulk.Stretch(line, gapSum)) {
     }
     benchmark::DoNotOptimize(gapSum);
-    bytes += checker::outputFile.Window() - start;
+    bytes += static_cast<std::size_t>(checker::outputFile.Window() - start);
   }
-  state.SetBytesProcessed(bytes);
+  Label(state, bytes / kBlock);
 }
 
 void ClassifySixteen(benchmark::State& state) {
+  const unsigned char* bytes = Bytes(kReports[1].output);
   for (auto _ : state)
-    for (std::size_t at = 0; at < 65536; at += 16) benchmark::DoNotOptimize(checker::ClassifySixteen(kBytes + at));
+    for (std::size_t at = 0; at < 65536; at += 16)
+      benchmark::DoNotOptimize(checker::ClassifySixteen(bytes + at));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 65536);
 }
 
 void ParseNumber(benchmark::State& state) {
-  const std::string_view tokens[] = {"0", "2147483647", "-2147483648", "$7FFFFFFF", "00000000123", "99999999999"};
+  const std::string_view tokens[] = {"0",         "2147483647",  "-2147483648",
+                                     "$7FFFFFFF", "00000000123", "99999999999"};
   for (auto _ : state)
     for (std::string_view token : tokens) benchmark::DoNotOptimize(checker::ParseNumber(token));
 }
 
+// Every shape, with each form of the kernels.
+void Shapes(benchmark::internal::Benchmark* b) {
+  for (int shape = 0; shape < 3; ++shape)
+    for (int avx2 = 0; avx2 < 2; ++avx2) b->Args({shape, avx2});
+}
+
 }  // namespace
 
-BENCHMARK(ClassifyBlock);
-BENCHMARK(CubesInBlock);
-BENCHMARK(PackBlock);
-BENCHMARK(BlockRounds);
+BENCHMARK(ScanOutput)->Apply(Shapes);
+BENCHMARK(ScanInput)->Apply(Shapes);
+BENCHMARK(CommonPrefix)->Apply(Shapes);
+BENCHMARK(Stretches)->Apply(Shapes);
 BENCHMARK(ClassifySixteen);
 BENCHMARK(ParseNumber);
 BENCHMARK_MAIN();

@@ -6,12 +6,16 @@
 
 #include "check/gap_scan.h"
 #include "check/implementation.h"
+#include "check/layout_rule.h"
+#include "check/stretch_kernels.h"
 #include "framework/framework.h"
 
 namespace checker {
 
+namespace {
+
 template <class Scan>
-void CheckLayoutWith() {
+[[noreturn]] void CheckLayoutWith(Scan bulk) {
   allowReadAtEof = true;
   bool juryBeaten = false;
 
@@ -23,13 +27,12 @@ void CheckLayoutWith() {
   Scan::ScanGaps(line, inputFile, false);
   const std::int32_t statedValue = outputFile.ReadInt32();
   if (statedValue > juryValue)
-    Quit(WrongAnswer, Concat(Decimal(statedValue), " вместо "_cp866, Decimal(juryValue)));
+    Quit(WrongAnswer, Concat(Decimal(statedValue), kInsteadOf, Decimal(juryValue)));
   if (statedValue < juryValue) juryBeaten = true;
 
   std::int64_t gapSum = 0;
 
   ShortString inputSpill, outputSpill;
-  Scan bulk;
   while (!inputFile.AtEof() && !outputFile.AtEof()) {
     bulk.QuickPasses(line, gapSum);
     if (inputFile.AtEof() || outputFile.AtEof()) break;
@@ -38,28 +41,36 @@ void CheckLayoutWith() {
     const std::string_view inputWord = Scan::ReadWord(inputFile, inputSpill);
     const std::string_view outputWord = Scan::ReadWord(outputFile, outputSpill);
     line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
-    if (!Scan::SameWords(inputWord, outputWord)) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    if (!Scan::SameWords(inputWord, outputWord)) Quit(WrongAnswer, kReportChanged);
     Scan::ScanGaps(line, inputFile, false);
   }
   gapSum = SaturatingAdd(gapSum, Scan::ScanGaps(line, outputFile, true));
   // A last line that no line break follows is measured too.
   if (outputFile.AtEof()) line.EndLine();
 
-  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, "Отчет удлинился"_cp866);
-  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, "Отчет укоротился"_cp866);
-  if (gapSum != statedValue) Quit(WrongAnswer, "Неправильно подсчитана сумма кубов пустот"_cp866);
+  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, kReportLonger);
+  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, kReportShorter);
+  if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
-  if (juryBeaten) Quit(Fail, " Неправильный тест"_cp866);
+  if (juryBeaten) Quit(Fail, kBrokenTest);
   Quit(Ok, "");
 }
 
-template void CheckLayoutWith<ByteByByte>();
-template void CheckLayoutWith<Buffered>();
+}  // namespace
 
+// The one place that turns an implementation into the code that runs it.
 void CheckLayout() {
-  // The two buffered implementations share the passes; the rounds ask which one runs.
-  if (ChosenImplementation() == Implementation::Plain) CheckLayoutWith<ByteByByte>();
-  CheckLayoutWith<Buffered>();
+  switch (ChosenImplementation()) {
+    case Implementation::Plain:
+      CheckLayoutWith(ByteByByte{});
+    case Implementation::Sixteen:
+      CheckLayoutWith(Buffered(nullptr));
+    case Implementation::PlainStretches:
+      CheckLayoutWith(Buffered(&stretch::kPlainKernels));
+    case Implementation::Avx2:
+      CheckLayoutWith(Buffered(stretch::kAvx2Kernels));
+  }
+  __builtin_unreachable();
 }
 
 }  // namespace checker

@@ -3,13 +3,9 @@
 
 namespace checker {
 
-/// Judges the contestant's layout against the input and the jury's sum and
-/// ends the run through Quit in every case, reading the report with `Scan`
-/// (ByteByByte or Buffered, which give the same verdicts).
-template <class Scan>
-[[noreturn]] void CheckLayoutWith();
-
-/// The check with the chosen implementation (check/implementation.h).
+/// Judges the contestant's layout against the input and the jury's sum with
+/// the chosen implementation (check/implementation.h), all of which give the
+/// same verdicts, and ends the run through Quit in every case.
 [[noreturn]] void CheckLayout();
 
 }  // namespace checker

@@ -1,21 +1,23 @@
 // The gap scan over the blanks between words, in its two forms.
 #include "check/gap_scan.h"
 
+#include "check/stretch.h"
+
 namespace checker {
 
 std::int64_t ByteByByte::ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
   std::int64_t sum = 0;
   for (;;) {
     // The end mark is no blank: a stream at its end returns at once.
-    if (!Blanks.Contains(stream.CurChar())) return sum;
-    while (stream.CurChar() == '\n' || stream.CurChar() == '\r') {
+    if (!IsBlank(stream.CurChar())) return sum;
+    while (IsLineBreak(stream.CurChar())) {
       if (countLength) line.EndLine();
       stream.NextChar();
     }
     // Tabs continue a run and take a column, but add nothing to the gap.
     std::int64_t gap = 0;
-    while (stream.CurChar() == '\t' || stream.CurChar() == ' ') {
-      if (stream.NextChar() == ' ') ++gap;
+    while (IsRunByte(stream.CurChar())) {
+      if (IsGapSpace(stream.NextChar())) ++gap;
       if (countLength) line.lineLength = SaturatingAdd(line.lineLength, 1);
     }
     sum = SaturatingAdd(sum, SaturatingCube(gap));
@@ -24,15 +26,38 @@ std::int64_t ByteByByte::ScanGaps(LineMeter& line, InStream& stream, bool countL
 
 namespace {
 
-// What each byte is to the gap scan's byte-at-a-time steps.
-enum ByteClass : unsigned char { kOther = 0, kSpace = 1, kTab = 2, kBreak = 3 };
+// What each byte is to the gap scan's byte-at-a-time steps, from the rule.
+enum ByteClass : unsigned char { kOther, kSpace, kTab, kBreak };
 
-constexpr unsigned char kClassOf[256] = {
-    /* 00 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 3, 0, 0,
-    /* 10 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    /* 20 */ 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    // 30 to FF: all kOther
+struct ByteClasses {
+  ByteClass of[256];
 };
+
+constexpr ByteClasses MakeByteClasses() {
+  ByteClasses classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    classes.of[c] = IsLineBreak(b) ? kBreak : IsGapSpace(b) ? kSpace : IsRunByte(b) ? kTab : kOther;
+  }
+  return classes;
+}
+
+constexpr ByteClasses kClassOf = MakeByteClasses();
+
+// The sixteen-byte masks that the buffered passes read are the rule's spaces and breaks.
+constexpr bool SixteenByteMasksKeepTheRule() {
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned char bytes[16] = {};
+    for (auto& b : bytes) b = static_cast<unsigned char>(c);
+    const ByteMasks m = ClassifySixteenPlain(bytes);
+    const auto b = static_cast<unsigned char>(c);
+    if ((m.spaces == 0xffff) != IsGapSpace(b) || (m.breaks == 0xffff) != IsLineBreak(b))
+      return false;
+    if ((m.low == 0xffff) != (c <= 32)) return false;
+  }
+  return true;
+}
+static_assert(SixteenByteMasksKeepTheRule(), "the sixteen-byte masks follow the rule");
 
 }  // namespace
 
@@ -46,7 +71,7 @@ std::int64_t Buffered::ScanSlowly(LineMeter& line, InStream& stream) {
     if (kCountLength) line.lineLength = SaturatingAdd(line.lineLength, p - run);
   };
   for (;;) {
-    switch (kClassOf[*p]) {
+    switch (kClassOf.of[*p]) {
       case kSpace:
         ++gap;
         ++p;
@@ -72,6 +97,19 @@ std::int64_t Buffered::ScanSlowly(LineMeter& line, InStream& stream) {
         return SaturatingAdd(sum, SaturatingCube(gap));
     }
   }
+}
+
+bool Buffered::Stretch(LineMeter& line, std::int64_t& gapSum) const {
+  stretch::Taken taken;
+  if (!stretch::Take(*kernels_, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(),
+                     inputFile.WindowEnd(), line.lineLength, line.width, taken))
+    return false;
+  gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
+  line.lineLength = taken.lineLength;
+  outputFile.SkipTo(taken.outStop);
+  inputFile.SkipTo(taken.inStop);
+  Scan<false>(line, inputFile);
+  return true;
 }
 
 template std::int64_t Buffered::ScanSlowly<true>(LineMeter&, InStream&);

@@ -5,23 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "check/layout_rule.h"
+#include "check/stretch_kernels.h"
 #include "framework/framework.h"
 
 namespace checker {
-
-/// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
-constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
-}
-
-/// gap³ for a non-negative gap, saturating like SaturatingAdd.
-constexpr std::int64_t SaturatingCube(std::int64_t gap) {
-  std::int64_t square, cube;
-  if (__builtin_mul_overflow(gap, gap, &square) || __builtin_mul_overflow(square, gap, &cube))
-    return INT64_MAX;
-  return cube;
-}
 
 /// The contestant's current line, measured against the width.
 struct LineMeter {
@@ -31,7 +19,7 @@ struct LineMeter {
   /// At a line break of the output (or at its end): a line over the width is a
   /// wrong answer; otherwise a new line starts.
   void EndLine() {
-    if (lineLength > width) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
+    if (!LineFits(lineLength, width)) Quit(WrongAnswer, kLineTooLong);
     lineLength = 0;
   }
 };
@@ -58,6 +46,9 @@ struct ByteByByte {
 };
 
 struct Buffered {
+  /// Reads in stretches with `kernels` where given, and sixteen bytes at a time otherwise.
+  explicit Buffered(const stretch::Kernels* kernels) : kernels_(kernels) {}
+
   static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
     return countLength ? Scan<true>(line, stream) : Scan<false>(line, stream);
   }
@@ -67,21 +58,24 @@ struct Buffered {
   static bool SameWords(std::string_view a, std::string_view b) { return SameBytes16(a, b); }
   void QuickPasses(LineMeter& line, std::int64_t& gapSum);
   /// Takes passes of the word loop in one stretch, as many whole words as both
-  /// windows hold, where the processor has the block forms; false when it takes none.
-  static bool BlockRound(LineMeter& line, std::int64_t& gapSum);
+  /// windows hold; false when it takes none.
+  [[nodiscard]] bool Stretch(LineMeter& line, std::int64_t& gapSum) const;
 
  private:
-  // After a round that took nothing (odd bytes, long words, a buffer's end),
-  // the next calls leave rounds alone, for longer after each failure in a row:
-  // a report full of what rounds cannot take would otherwise pay for a failed
-  // round at every word.
+  // After a stretch that took nothing (a long word or run, the end mark, a
+  // line past the width), the next calls leave stretches alone, for longer after each failure
+  // in a row: a report full of what they cannot take would otherwise pay for
+  // a failed stretch at every word.
   static constexpr unsigned kLongestPause = 64;
-  unsigned roundsPaused_ = 0, pause_ = 1;
 
+  void SixteenBytePasses(LineMeter& line, std::int64_t& gapSum);
   template <bool kCountLength>
   static std::int64_t Scan(LineMeter& line, InStream& stream);
   template <bool kCountLength>
   static std::int64_t ScanSlowly(LineMeter& line, InStream& stream);
+
+  const stretch::Kernels* kernels_;
+  unsigned paused_ = 0, pause_ = 1;
 };
 
 // The buffered scan runs once per word in the check's loop, so its common case
@@ -95,30 +89,40 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
   if (p[n] > ' ' && n < 16) {
     if (kCountLength) line.lineLength = SaturatingAdd(line.lineLength, n);
     stream.SkipTo(p + n);
-    return static_cast<std::int64_t>(n) * n * n;
+    return SaturatingCube(n);
   }
   return ScanSlowly<kCountLength>(line, stream);
 }
 
-// Passes of the word loop in bulk: first block rounds, as long as they take
-// words; then passes each where it all lies in the first sixteen bytes of both
-// windows: spaces and line breaks then a word in the output, a word then blanks
-// in the input. The windows stay in registers meanwhile; a pass that does not
-// fit is left, unread, to the byte-wise path.
+// Passes of the word loop in bulk: stretches, where there are kernels for
+// them, and otherwise passes each where it all lies in the first sixteen bytes
+// of both windows. Whatever does not fit, or breaks the rule, is left unread to
+// the byte-wise path, which judges it.
 inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
-  if (roundsPaused_ > 0) {
-    --roundsPaused_;
-  } else {
-    bool took = false;
-    while (BlockRound(line, gapSum)) took = true;
-    if (took) {
-      pause_ = 1;
-    } else {
-      roundsPaused_ = pause_;
-      pause_ = std::min(2 * pause_, kLongestPause);
-    }
-    if (inputFile.AtEof() || outputFile.AtEof()) return;
+  if (!kernels_) return SixteenBytePasses(line, gapSum);
+  // Stretches, or a word at a time: the byte-wise path crosses the ends of the
+  // buffers and meets what stopped a stretch, then stretches go on. Near a
+  // buffer's end, where no stretch can take a block, they wait for the refill.
+  if (outputFile.WindowEnd() - outputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock) ||
+      inputFile.WindowEnd() - inputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock))
+    return;
+  if (paused_ > 0) {
+    --paused_;
+    return;
   }
+  bool took = false;
+  while (Stretch(line, gapSum)) took = true;
+  if (took) {
+    pause_ = 1;
+  } else {
+    paused_ = pause_;
+    pause_ = std::min(2 * pause_, kLongestPause);
+  }
+}
+
+// Spaces and line breaks then a word in the output, a word then blanks in the
+// input, each within sixteen bytes. The windows stay in registers meanwhile.
+inline void Buffered::SixteenBytePasses(LineMeter& line, std::int64_t& gapSum) {
   const unsigned char* out = outputFile.Window();
   const unsigned char* in = inputFile.Window();
   std::int64_t length = line.lineLength, sum = gapSum;
@@ -133,21 +137,22 @@ inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
     if (!(inEnd < 16 && IsWordEnd(in[inEnd]) && !inputFile.AtBufferEnd(in + inEnd))) break;
 
     // The output's blanks: runs of spaces, each line break ending a line.
+    std::int64_t passLength = length, passSum = sum;
+    bool fits = true;
     unsigned run = 0;
     for (std::uint32_t breaks = o.breaks & ((1u << start) - 1); breaks; breaks &= breaks - 1) {
       const unsigned at = static_cast<unsigned>(__builtin_ctz(breaks));
-      length = SaturatingAdd(length, at - run);
-      sum = SaturatingAdd(sum, static_cast<std::int64_t>(at - run) * (at - run) * (at - run));
-      if (length > line.width) Quit(WrongAnswer, "Длина строки слишком большая"_cp866);
-      length = 0;
+      passLength = SaturatingAdd(passLength, at - run);
+      passSum = SaturatingAdd(passSum, SaturatingCube(at - run));
+      fits = fits && LineFits(passLength, line.width);
+      passLength = 0;
       run = at + 1;
     }
-    sum = SaturatingAdd(sum, static_cast<std::int64_t>(start - run) * (start - run) * (start - run));
-    length = SaturatingAdd(length, end - run);  // the last run and the word
-
     const std::string_view inputWord(reinterpret_cast<const char*>(in), inEnd);
     const std::string_view outputWord(reinterpret_cast<const char*>(out + start), end - start);
-    if (!SameBytes16(inputWord, outputWord)) Quit(WrongAnswer, "Изменился отчет"_cp866);
+    if (!fits || !SameBytes16(inputWord, outputWord)) break;
+    sum = SaturatingAdd(passSum, SaturatingCube(start - run));
+    length = SaturatingAdd(passLength, end - run);  // the last run and the word
     out += end;
 
     // The input's blanks, up to its next word if that is in sight.

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "check/block_scan.h"
+#include "check/stretch_kernels.h"
 
 namespace checker {
 
@@ -17,6 +17,8 @@ std::string_view NameOf(Implementation implementation) {
       return "plain";
     case Implementation::Sixteen:
       return "sixteen";
+    case Implementation::PlainStretches:
+      return "plain-stretches";
     case Implementation::Avx2:
       return "avx2";
   }
@@ -24,11 +26,12 @@ std::string_view NameOf(Implementation implementation) {
 }
 
 bool Runs(Implementation implementation) {
-  return static_cast<int>(implementation) <= static_cast<int>(WidestImplementation());
+  return implementation != Implementation::Avx2 || WidestImplementation() == Implementation::Avx2;
 }
 
 Implementation WidestImplementation() {
-  static const Implementation widest = BlockFormsRun() ? Implementation::Avx2 : Implementation::Sixteen;
+  static const Implementation widest =
+      stretch::Avx2KernelsRun() ? Implementation::Avx2 : Implementation::Sixteen;
   return widest;
 }
 

@@ -1,5 +1,5 @@
-// The ways the check can read the report, and the one it takes: the widest this
-// processor runs. Only the tests and the benchmark choose another, in-process.
+// The ways the check can read the report, and the one it takes: the fastest this
+// processor runs. Only the tests and the benchmark choose another.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +7,23 @@
 
 namespace checker {
 
-/// Narrowest first: byte by byte through the stream (the reference), the
-/// passes of sixteen bytes, and those passes with the AVX2 block rounds ahead.
-enum class Implementation : std::uint8_t { Plain, Sixteen, Avx2 };
+/// Byte by byte through the stream (the reference); the passes of sixteen bytes;
+/// stretches of 64-byte blocks with the plain kernels (for the tests); and
+/// stretches with the AVX2 kernels.
+enum class Implementation : std::uint8_t { Plain, Sixteen, PlainStretches, Avx2 };
 
-inline constexpr Implementation kImplementations[] = {Implementation::Plain, Implementation::Sixteen,
-                                                      Implementation::Avx2};
+inline constexpr Implementation kImplementations[] = {
+    Implementation::Plain, Implementation::Sixteen, Implementation::PlainStretches,
+    Implementation::Avx2};
 
-/// "plain", "sixteen" or "avx2".
+/// "plain", "sixteen", "plain-stretches" or "avx2".
 [[nodiscard]] std::string_view NameOf(Implementation implementation);
 
 /// Whether this processor runs `implementation`.
 [[nodiscard]] bool Runs(Implementation implementation);
 
-/// The widest implementation this processor runs, asked of it once.
+/// The implementation the checker takes: AVX2 where the processor runs it,
+/// the passes of sixteen bytes otherwise; asked of the processor once.
 [[nodiscard]] Implementation WidestImplementation();
 
 /// The implementation CheckLayout takes: the widest, unless one was forced.

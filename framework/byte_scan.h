@@ -29,7 +29,7 @@ struct ByteMasks {
 };
 
 /// The masks of p[0..15], one byte at a time: the reference for the fast form.
-inline ByteMasks ClassifySixteenPlain(const unsigned char* p) {
+constexpr ByteMasks ClassifySixteenPlain(const unsigned char* p) {
   ByteMasks m;
   for (unsigned i = 0; i < 16; ++i) {
     m.spaces |= std::uint32_t{p[i] == ' '} << i;

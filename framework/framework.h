@@ -3,6 +3,8 @@
 // reads them through InStream and ends every run with Quit.
 #pragma once
 
+#include <string_view>
+
 #include "framework/char_set.h"
 #include "framework/cp866.h"
 #include "framework/in_stream.h"
@@ -10,6 +12,10 @@
 #include "framework/verdict.h"
 
 namespace checker {
+
+/// The usage message's first line, before the synopsis of the arguments.
+inline constexpr std::string_view kUsage =
+    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
 
 /// Checks the number of arguments (the usage message and a failure otherwise),
 /// takes the result file name and opens input, output and answer in this order.

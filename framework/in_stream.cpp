@@ -13,6 +13,8 @@ bool allowReadAtEof = false;
 // The buffers live apart from the streams so that they stay in zeroed memory.
 namespace {
 unsigned char buffers[3][InStream::kBufferSize + InStream::kBufferRoom];
+constexpr std::string_view kOpenFailed = "Ошибка открытия файла "_cp866;
+constexpr std::string_view kMissing = "Отсутствует файл "_cp866;
 }  // namespace
 
 InStream inputFile(buffers[0]);
@@ -26,25 +28,23 @@ void InStream::Open(const char* path, StreamKind kind) {
   pos_ = end_ = buffer_;
   *end_ = EofMark;
   opened_ = false;
-  size_ = 0;
   SetEofMark(true);
   const platform::OpenOutcome outcome = platform::OpenForReading(path, file_);
   if (outcome == platform::OpenOutcome::Opened) {
     opened_ = true;
+    // The size itself is never used; a file whose size cannot be taken is no file to judge.
     std::int64_t size = 0;
-    if (!platform::SizeOf(file_, size)) Quit(Fail, Concat("Ошибка открытия файла "_cp866, name_));
-    size_ = size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(size);
+    if (!platform::SizeOf(file_, size)) Quit(Fail, Concat(kOpenFailed, name_));
     SetEofMark(false);
     NextChar();
     return;
   }
   // A test without its input or answer is broken before anything is judged.
-  if (kind != StreamKind::Output) Quit(Fail, Concat("Отсутствует файл "_cp866, name_));
+  if (kind != StreamKind::Output) Quit(Fail, Concat(kMissing, name_));
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
-  if (outcome == platform::OpenOutcome::Failed)
-    Quit(Fail, Concat("Ошибка открытия файла "_cp866, name_));
-  QuitFor(PresentationError, Concat("Отсутствует файл "_cp866, name_));
+  if (outcome == platform::OpenOutcome::Failed) Quit(Fail, Concat(kOpenFailed, name_));
+  QuitFor(PresentationError, Concat(kMissing, name_));
 }
 
 void InStream::Close() {

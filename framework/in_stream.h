@@ -20,6 +20,16 @@ enum class StreamKind : std::uint8_t { Input = 0, Output = 1, Answer = 2 };
 /// The lookahead of a stream that has no more data. A byte 26 in a file ends its data.
 inline constexpr unsigned char EofMark = 26;
 
+static_assert(
+    [] {
+      for (unsigned c = 0; c <= 32; ++c)
+        if (IsWordEnd(static_cast<unsigned char>(c)) !=
+            (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
+          return false;
+      return true;
+    }(),
+    "a word ends at a blank or at the end mark");
+
 /// False at start: asking for the lookahead at the end is then the checker's
 /// error. A check that looks at ends freely sets it to true.
 extern bool allowReadAtEof;
@@ -28,11 +38,12 @@ class InStream {
  public:
   /// Read size of the stream's buffer.
   static constexpr std::size_t kBufferSize = 128 * 1024;
-  /// How far past any byte of a window a hot loop may read.
+  /// How many bytes a hot loop may read from any place in a window, its
+  /// closing 26 included.
   static constexpr std::size_t kReadAhead = 16;
-  /// Room after the data for the sentinel and for reading ahead; the block
-  /// rounds read up to 65 bytes past a window's end.
-  static constexpr std::size_t kBufferRoom = 96;
+  /// Room after the data for the sentinel and for reading ahead from it.
+  static constexpr std::size_t kBufferRoom = kReadAhead;
+  static_assert(kBufferRoom >= 1 + (kReadAhead - 1), "the sentinel, then the bytes read past it");
 
   /// A stream reading through `buffer`, which it keeps for its lifetime.
   constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
@@ -129,12 +140,6 @@ class InStream {
     return ReadWordSlowly(spill);
   }
 
-  const ShortString& Name() const { return name_; }
-  StreamKind Kind() const { return kind_; }
-
-  /// Size of the file in bytes when it was opened (saturated at 2^31 - 1), 0 if the open failed.
-  std::int32_t Size() const { return size_; }
-
  private:
   // The buffer ends in a sentinel 26, so one comparison finds both the end of
   // the buffer and a byte 26 in the data.
@@ -157,7 +162,6 @@ class InStream {
   unsigned char cur_ = EofMark;
   platform::File file_;
   bool opened_ = false;
-  std::int32_t size_ = 0;
   bool physicalEnd_ = false;
   unsigned char* buffer_;
   unsigned char* pos_;

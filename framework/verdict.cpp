@@ -3,7 +3,6 @@
 // then ends the process with the exit status the delivery gives.
 #include "framework/verdict.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "framework/cp866.h"
@@ -14,12 +13,6 @@ namespace checker {
 
 FileName resultFileName;
 const char* judgedFiles[3] = {"", "", ""};
-
-ShortString Decimal(std::int64_t value) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return ShortString(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
 
 namespace {
 

@@ -1,8 +1,10 @@
 // The buffered fast paths against their plain forms: the byte masks on every
-// byte value, and whole verdicts of the checker against the reference checker
-// that reads byte by byte, on random tests that cross buffer boundaries.
+// byte value, and whole verdicts of the checker, and of a build of it for each
+// implementation, against the reference checker that reads byte by byte, on
+// random tests that cross buffer boundaries.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -101,24 +103,50 @@ struct Generator {
   }
 };
 
-// Runs the checker and the reference on `count` tests made by `generate`; both
-// must show the same bytes and end with the same status. Counts the verdicts.
-template <class Generate>
-void ExpectTheReferenceVerdicts(Generate& generate, int count, int (&verdicts)[6]) {
-  for (int n = 0; n < count; ++n) {
-    harness::Case c = generate.Make();
-    harness::Workspace ws;
-    std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
-                ans = ws.Write("ans", c.answer);
-    harness::Outcome fast = harness::Launch(CHECKER_EXE, {in, out, ans});
-    harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
-    ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
-    ASSERT_EQ(fast.console, reference.console) << "case " << n;
-    if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
-  }
-}
+// The checker as shipped, and a build of it for each of its implementations;
+// one that this processor cannot run ends at once with status 77.
+struct Checker {
+  const char* name;
+  const char* path;
+};
 
-TEST(FastPath, GivesTheReferenceVerdictOnRandomTests) {
+void PrintTo(const Checker& checker, std::ostream* out) { *out << checker.name; }
+
+const Checker kCheckers[] = {
+    {"Shipped", CHECKER_EXE},
+    {"SixteenBytes", SIXTEEN_EXE},
+    {"PlainStretches", PLAIN_STRETCHES_EXE},
+    {"Avx2Stretches", AVX2_STRETCHES_EXE},
+};
+
+class FastPath : public ::testing::TestWithParam<Checker> {
+ protected:
+  void SetUp() override {
+    harness::Workspace ws;
+    const std::string empty = ws.Write("empty", "");
+    if (harness::Launch(GetParam().path, {empty, empty, empty}).exitStatus == 77)
+      GTEST_SKIP() << "this processor does not run " << GetParam().name;
+  }
+
+  // Runs the checker and the reference on `count` tests made by `generate`; both
+  // must show the same bytes and end with the same status. Counts the verdicts.
+  template <class Generate>
+  void ExpectTheReferenceVerdicts(Generate& generate, int count, int (&verdicts)[6]) {
+    for (int n = 0; n < count; ++n) {
+      harness::Case c = generate.Make();
+      harness::Workspace ws;
+      std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
+                  ans = ws.Write("ans", c.answer);
+      harness::Outcome fast = harness::Launch(GetParam().path, {in, out, ans});
+      harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
+      ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
+      ASSERT_EQ(fast.console, reference.console) << "case " << n;
+      if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
+    }
+  }
+};
+
+TEST_P(FastPath, GivesTheReferenceVerdictOnRandomTests) {
   Generator generate{std::mt19937_64(2024)};
   int verdicts[6] = {};
   ExpectTheReferenceVerdicts(generate, 600, verdicts);
@@ -193,7 +221,7 @@ struct StretchGenerator {
   }
 };
 
-TEST(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
+TEST_P(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
   StretchGenerator generate{std::mt19937_64(77)};
   int verdicts[6] = {};
   ExpectTheReferenceVerdicts(generate, 300, verdicts);
@@ -201,5 +229,10 @@ TEST(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
   EXPECT_GT(verdicts[1], 100);
   EXPECT_GT(verdicts[2], 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Implementations, FastPath, ::testing::ValuesIn(kCheckers),
+                         [](const ::testing::TestParamInfo<Checker>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

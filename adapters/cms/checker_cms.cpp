@@ -72,8 +72,7 @@ int DeliverToCms(Verdict& verdict) {
 int main(int argc, char** argv) {
   delivery = DeliverToCms;
   if (argc != 4) {
-    Quit(Fail, Concat("Тестирующая программа должна вызываться со следующими параметрами:"_cp866,
-                      " checker-cms <input file> <correct output> <contestant output>"));
+    Quit(Fail, Concat(kUsage, " checker-cms <input file> <correct output> <contestant output>"));
   }
   const char* const arguments[] = {argv[0], argv[1], argv[3], argv[2]};
   StartUp(4, arguments);

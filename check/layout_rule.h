@@ -1,0 +1,64 @@
+// The layout rule, for every path of the check: which blanks separate words
+// and which of them break lines or count in a gap, what a line may hold
+// against the width, what a gap costs, all without wrapping, and what the
+// check says when the layout breaks the rule.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "framework/char_set.h"
+#include "framework/cp866.h"
+
+namespace checker {
+
+/// The blanks separate words (the framework's set); of them, LF and CR break
+/// lines, and the others continue a run of the gap, which only spaces count.
+constexpr bool IsBlank(unsigned char c) { return Blanks.Contains(c); }
+constexpr bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+constexpr bool IsGapSpace(unsigned char c) { return c == ' '; }
+/// A byte of a run: a blank that breaks no line (a space or a tab).
+constexpr bool IsRunByte(unsigned char c) { return IsBlank(c) && !IsLineBreak(c); }
+
+static_assert(IsBlank('\n') && IsBlank('\r') && IsBlank(' '), "breaks and spaces are blanks");
+static_assert(
+    [] {
+      for (unsigned c = 33; c < 256; ++c)
+        if (IsBlank(static_cast<unsigned char>(c))) return false;
+      return true;
+    }(),
+    "every blank is 32 or below, where the scans look for them first");
+
+/// The longest line that fits the width: the line's bytes, its break not among them.
+constexpr std::int64_t LongestLine(std::int16_t width) { return width; }
+
+/// True when a line of `length` bytes fits the width.
+constexpr bool LineFits(std::int64_t length, std::int16_t width) {
+  return length <= LongestLine(width);
+}
+
+/// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
+constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
+/// What a gap of `gap` spaces costs: gap³, saturating like SaturatingAdd.
+constexpr std::int64_t SaturatingCube(std::int64_t gap) {
+  std::int64_t square, cube;
+  if (__builtin_mul_overflow(gap, gap, &square) || __builtin_mul_overflow(square, gap, &cube))
+    return INT64_MAX;
+  return cube;
+}
+
+/// The check's comments.
+inline constexpr std::string_view kLineTooLong = "Длина строки слишком большая"_cp866;
+inline constexpr std::string_view kReportChanged = "Изменился отчет"_cp866;
+inline constexpr std::string_view kReportLonger = "Отчет удлинился"_cp866;
+inline constexpr std::string_view kReportShorter = "Отчет укоротился"_cp866;
+inline constexpr std::string_view kWrongSum = "Неправильно подсчитана сумма кубов пустот"_cp866;
+inline constexpr std::string_view kInsteadOf =
+    " вместо "_cp866;  // between the stated value and the jury's
+inline constexpr std::string_view kBrokenTest = " Неправильный тест"_cp866;
+
+}  // namespace checker
