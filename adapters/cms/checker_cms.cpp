@@ -22,17 +22,10 @@ std::string Utf8(std::string_view cp866) {
     const char32_t c = b < 0x80 ? b : kCp866High[b - 0x80];
     if (c < 0x20 || (c >= 0x7F && c <= 0xBF)) {
       out += '?';
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-      } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      }
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      continue;
     }
+    char utf8[kLongestUtf8];
+    out.append(utf8, Utf8Of(b, utf8));
   }
   return out;
 }
