@@ -35,13 +35,31 @@ struct Meter {
   }
 };
 
+// Packs bytes as they go by: a word's bytes as they are, and its separator, the
+// first blank after it, as one space, counted and marked in the block's mask.
+struct Packer {
+  bool blankBefore = true;
+
+  void Step(unsigned char c, unsigned i, std::uint64_t& separators, Pass& pass,
+            unsigned char* packed) {
+    if (!IsBlank(c)) {
+      packed[pass.packed++] = c;
+    } else if (!blankBefore) {
+      separators |= std::uint64_t{1} << i;
+      packed[pass.packed++] = kPackedSeparator;
+      ++pass.words;
+    }
+    blankBefore = IsBlank(c);
+  }
+};
+
 bool AnyBlank(const unsigned char* p) { return std::any_of(p, p + kBlock, IsBlank); }
 
 Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
                 std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
   Pass pass;
   Meter meter(start);
-  bool blankBefore = true;
+  Packer packer;
   for (; pass.blocks < blocks && pass.words < enough && pass.wordsBeforeLongLine == UINT32_MAX;
        ++pass.blocks) {
     const unsigned char* block = p + kBlock * pass.blocks;
@@ -50,14 +68,7 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
     fact = {0, meter.Now(), pass.words};
     for (unsigned i = 0; i < kBlock; ++i) {
       const unsigned char c = block[i];
-      if (!IsBlank(c)) {
-        packed[pass.packed++] = c;
-      } else if (!blankBefore) {
-        fact.separators |= std::uint64_t{1} << i;
-        packed[pass.packed++] = kPackedSeparator;
-        ++pass.words;
-      }
-      blankBefore = IsBlank(c);
+      packer.Step(c, i, fact.separators, pass, packed);
       if (IsLineBreak(c) && meter.length > longest && pass.wordsBeforeLongLine == UINT32_MAX)
         pass.wordsBeforeLongLine = pass.words;
       meter.Step(c);
@@ -70,23 +81,13 @@ Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, s
 Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough, InputBlock* facts,
                unsigned char* packed) {
   Pass pass;
-  bool blankBefore = true;
+  Packer packer;
   for (; pass.blocks < blocks && pass.words < enough; ++pass.blocks) {
     const unsigned char* block = p + kBlock * pass.blocks;
     if (!AnyBlank(block) || std::find(block, block + kBlock, EofMark) != block + kBlock) break;
     InputBlock& fact = facts[pass.blocks];
     fact = {0, pass.words};
-    for (unsigned i = 0; i < kBlock; ++i) {
-      const unsigned char c = block[i];
-      if (!IsBlank(c)) {
-        packed[pass.packed++] = c;
-      } else if (!blankBefore) {
-        fact.separators |= std::uint64_t{1} << i;
-        packed[pass.packed++] = kPackedSeparator;
-        ++pass.words;
-      }
-      blankBefore = IsBlank(c);
-    }
+    for (unsigned i = 0; i < kBlock; ++i) packer.Step(block[i], i, fact.separators, pass, packed);
   }
   return pass;
 }
