@@ -71,10 +71,16 @@ make_test() {
   echo "$words"
 }
 
-# Peak resident memory (KiB) of the check of test $1.
+# Peak resident memory (KiB) of the check of test $1: the largest of three
+# runs, as one run now and then shows a hundred KiB or more too little.
 peak_of() {
-  # shellcheck disable=SC2069  # time's report on the standard error is what is kept
-  /usr/bin/time -f %M "$checker" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result" 2>&1 >/dev/null
+  local run peak largest=0
+  for run in 1 2 3; do
+    # shellcheck disable=SC2069  # time's report on the standard error is what is kept
+    peak=$(/usr/bin/time -f %M "$checker" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result" 2>&1 >/dev/null)
+    ((peak > largest)) && largest=$peak
+  done
+  echo "$largest"
 }
 
 # hyperfine on the chosen processors, its warnings about outliers kept back
