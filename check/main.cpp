@@ -1,8 +1,59 @@
-// checker <input file> <output file> <answer file> [<result file>]
+// layout-checker <input file> <output file> <answer file> [<result file>]
+// A single --help, -h or --version is answered on standard output; every
+// other command line is the checker's own.
+#include <cstdio>
+#include <cstring>
+
 #include "check/driver.h"
 #include "framework/framework.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: " CHECKER_NAME " <input file> <output file> <answer file> [<result file>]\n"
+    "\n"
+    "Judges a contestant's output for the report layout task: the output must keep\n"
+    "the input's words in order, in lines of at most W characters, and state the\n"
+    "sum of the cubes of its gaps, which must equal the jury's minimal sum.\n"
+    "\n"
+    "  input file   the test's input: the width W, then the report\n"
+    "  output file  the contestant's output: the stated sum, then the laid-out report\n"
+    "  answer file  the jury's answer: the minimal sum (nothing after it is read)\n"
+    "\n"
+    "Verdicts, and the exit status with three arguments:\n"
+    "  0  ok\n"
+    "  1  WA  wrong answer\n"
+    "  2  PE  presentation error (wrong output format)\n"
+    "  5  failure of the test or of the checker; 3 and 4 are never given\n"
+    "\n"
+    "The verdict is one line on standard error, coloured on a terminal, code page\n"
+    "866 bytes elsewhere. With a result file, the verdict goes there as three lines\n"
+    "in code page 866 and the exit status is 0; a failure always goes to standard\n"
+    "error, writes no result file and exits with 5.\n"
+    "\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the name and version\n"
+    "\n"
+    "More: man " CHECKER_NAME "; the README, with every message and its meaning, in\n"
+    "share/doc/" CHECKER_NAME "/; the bundles for DOMjudge, Kattis, CMS and ejudge,\n"
+    "with their guide, in share/" CHECKER_NAME "/ (under /usr from the Debian\n"
+    "package), or under build/release/ of a build from source.\n";
+
+constexpr const char* kVersion = CHECKER_NAME " " CHECKER_VERSION "\n";
+
+// Exit status 0 once the text is written whole, 5 (a failure) otherwise.
+int Print(const char* text) {
+  const std::size_t length = std::strlen(text);
+  const bool written = std::fwrite(text, 1, length, stdout) == length;
+  return written && std::fflush(stdout) == 0 ? 0 : 5;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return Print(kHelp);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);
   checker::StartUp(argc, argv);
   checker::CheckLayout();
 }

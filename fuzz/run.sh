@@ -41,9 +41,9 @@ fixed=$work/fixed
 # The command of each target, "@@" standing for the fuzzed file. The input
 # target also names a result file, so that path is fuzzed too.
 declare -A commands=(
-  [output]="$root/build/fuzz/checker $fixed/input.txt @@ $fixed/answer.txt"
-  [input]="$root/build/fuzz/checker @@ $fixed/output.txt $fixed/answer.txt $work/input.result"
-  [answer]="$root/build/fuzz/checker $fixed/input.txt $fixed/output.txt @@"
+  [output]="$root/build/fuzz/layout-checker $fixed/input.txt @@ $fixed/answer.txt"
+  [input]="$root/build/fuzz/layout-checker @@ $fixed/output.txt $fixed/answer.txt $work/input.result"
+  [answer]="$root/build/fuzz/layout-checker $fixed/input.txt $fixed/output.txt @@"
   [pairs]="$root/build/fuzz/fuzz/pair_fuzzer"
 )
 for target in "${targets[@]}"; do
@@ -114,10 +114,10 @@ for target in "${targets[@]}"; do
     before=$(sha256sum "$case" "$fixed"/*.txt)
     # shellcheck disable=SC2086
     args=${commands[$target]//@@/$case}
-    args=${args#"$root/build/fuzz/checker "}
+    args=${args#"$root/build/fuzz/layout-checker "}
     code=0
     # shellcheck disable=SC2086
-    timeout 10 setsid "$root/build/asan/checker" $args </dev/null >/dev/null 2>"$work/replay.err" || code=$?
+    timeout 10 setsid "$root/build/asan/layout-checker" $args </dev/null >/dev/null 2>"$work/replay.err" || code=$?
     replayed=$((replayed + 1))
     case $code in
       0 | 1 | 2 | 5) ;;

@@ -52,8 +52,9 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
 enum class Colour : std::uint8_t { LightGrey = 7, LightGreen = 10, LightCyan = 11, LightRed = 12, Yellow = 14 };
 
 /// Writes `bytes` to the console in the foreground colour `colour`, leaving the
-/// background alone. The console is the screen, not the standard output; a
-/// write that fails there never ends the process.
+/// background alone. The console is standard error: a terminal (or a Windows
+/// console) shows the text in colour and in its own character set, anything
+/// else gets the bytes as they are. A write that fails never ends the process.
 void ConsoleWrite(Colour colour, std::string_view bytes);
 
 /// Sounds a tone of `hertz` for `milliseconds`, then silences it.

@@ -1,17 +1,19 @@
-// Linux and other POSIX systems: raw read(2) on descriptors, the controlling
-// terminal as the console with ANSI colours, in UTF-8 where the locale says
-// so, and the console's tone ioctl.
+// Linux and other POSIX systems: raw read(2) on descriptors, standard error
+// as the console, with ANSI colours and UTF-8 on a terminal, and the Linux
+// console's tone ioctl.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #if defined(__linux__)
@@ -26,6 +28,8 @@ namespace checker::platform {
 
 namespace {
 
+constexpr int kDefaultForeground = 39;
+
 // A write fails with an error and never ends the process: a result file past
 // the file-size limit (SIGXFSZ) or a pipe whose reader left (SIGPIPE) is a
 // failure to report, and a console verdict keeps its exit status. Set before
@@ -33,6 +37,18 @@ namespace {
 [[maybe_unused]] const bool kWriteSignalsIgnored = [] {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}();
+
+// Standard error is the console. Where a standard stream is closed, it is
+// held on /dev/null, so that no file the checker opens lands on it and takes
+// a line meant for the console.
+[[maybe_unused]] const bool kStandardStreamsHeld = [] {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (held >= 0 && held != fd) ::close(held);  // not the lowest free: leave it
+  }
   return true;
 }();
 
@@ -95,36 +111,69 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
   return true;
 }
 
-// The console: the controlling terminal, or standard error when there is none.
+// The console is standard error, as for every other tool: redirected, it
+// takes the line where the caller wants it, and no background job is stopped
+// for writing to a terminal it does not own.
 struct Console {
-  int fd = -1;
+  bool opened = false;
   bool terminal = false;
-  bool utf8 = false;  // a terminal in a UTF-8 locale, shown the same characters in UTF-8
-  bool coloured = false;
+  bool utf8 = false;     // shown in UTF-8 rather than as code page 866 bytes
+  bool colours = false;  // colour sequences wanted
+  bool coloured = false;  // a colour other than the terminal's own is set
 };
 
 Console console;
 
-// Whether the user's locale writes UTF-8. The locale is taken from the
-// environment for this question alone; the program stays in the C locale.
-bool LocaleIsUtf8() {
-  bool utf8 = false;
+// Whether a locale's character set, by any of its usual names, is code page 866.
+bool IsCp866(const char* codeset) {
+  char name[16];
+  std::size_t n = 0;
+  for (const char* c = codeset; *c && *c != '@' && n + 1 < sizeof name; ++c)
+    if (*c != '-' && *c != '_') name[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  name[n] = '\0';
+  return std::strcmp(name, "cp866") == 0 || std::strcmp(name, "ibm866") == 0 ||
+         std::strcmp(name, "866") == 0 || std::strcmp(name, "csibm866") == 0;
+}
+
+// A terminal shows the line in UTF-8 unless its locale's character set is code
+// page 866 itself. So C, POSIX and every other character set get UTF-8, which
+// never puts a byte 128 to 159 (a C1 control to an 8-bit terminal) on the
+// screen. A locale that is named but not installed is judged by its name. The
+// program itself stays in the C locale.
+bool TerminalIsCp866() {
+  char codeset[64] = "";
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = ::nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+    const char* set = ::nl_langinfo(CODESET);
+    if (set) std::snprintf(codeset, sizeof codeset, "%s", set);
+    std::setlocale(LC_CTYPE, "C");
+  } else {
+    // The variables in the order the C library reads them.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      const char* dot = std::strchr(value, '.');
+      if (dot) std::snprintf(codeset, sizeof codeset, "%s", dot + 1);
+      break;
+    }
   }
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+  return IsCp866(codeset);
+}
+
+// Colours on a terminal, unless the user asked for none (NO_COLOR, by its
+// common convention) or the terminal understands no escape sequences.
+bool ColoursWanted() {
+  const char* noColor = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return !(noColor && *noColor) && !(term && std::strcmp(term, "dumb") == 0);
 }
 
 Console& OpenConsole() {
-  if (console.fd < 0) {
-    console.fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (console.fd < 0) console.fd = STDERR_FILENO;
-    console.terminal = ::isatty(console.fd) == 1;
+  if (!console.opened) {
+    console.opened = true;
+    console.terminal = ::isatty(STDERR_FILENO) == 1;
     // Standard error that is no terminal goes to judges and scripts: code page 866 as it is.
-    console.utf8 = console.terminal && LocaleIsUtf8();
+    console.utf8 = console.terminal && !TerminalIsCp866();
+    console.colours = console.terminal && ColoursWanted();
   }
   return console;
 }
@@ -136,9 +185,12 @@ void Sleep(int milliseconds) {
 }
 
 // The 16 PC colours: 0-7 map to SGR 30-37 and 8-15 to the bright 90-97, but
-// the PC orders the bits blue, green, red where ANSI orders them red, green, blue.
+// the PC orders the bits blue, green, red where ANSI orders them red, green,
+// blue. Light grey, the DOS text colour, is the terminal's own foreground
+// (39), which suits a light background as well as a dark one.
 int AnsiForeground(Colour colour) {
   static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (colour == Colour::LightGrey) return kDefaultForeground;
   int pc = static_cast<int>(colour) & 15;
   return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
 }
@@ -208,18 +260,18 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
   char line[8 + kLongestUtf8 * 256];
   static_assert(sizeof line >= 5 + kLongestUtf8 * ShortString::kCapacity);
   std::size_t n = 0;
-  if (c.terminal) {
+  if (c.colours) {
     int code = AnsiForeground(colour);
     line[n++] = '\x1b';
     line[n++] = '[';
     line[n++] = static_cast<char>('0' + code / 10);
     line[n++] = static_cast<char>('0' + code % 10);
     line[n++] = 'm';
-    c.coloured = true;
+    c.coloured = code != kDefaultForeground;
   }
   for (char byte : bytes) {
     if (n + kLongestUtf8 > sizeof line) {
-      WriteAll(c.fd, line, n);
+      WriteAll(STDERR_FILENO, line, n);
       n = 0;
     }
     if (c.utf8) {
@@ -228,7 +280,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
       line[n++] = byte;
     }
   }
-  if (n > 0) WriteAll(c.fd, line, n);
+  if (n > 0) WriteAll(STDERR_FILENO, line, n);
 }
 
 void ConsoleTone(int hertz, int milliseconds) {
@@ -237,19 +289,19 @@ void ConsoleTone(int hertz, int milliseconds) {
   if (c.terminal) {
 #if defined(KIOCSOUND)
     // The Linux text console has a speaker tone; any other terminal gets a bell.
-    sounding = ::ioctl(c.fd, KIOCSOUND, 1193180 / hertz) == 0;
+    sounding = ::ioctl(STDERR_FILENO, KIOCSOUND, 1193180 / hertz) == 0;
 #endif
-    if (!sounding) WriteAll(c.fd, "\a", 1);
+    if (!sounding) WriteAll(STDERR_FILENO, "\a", 1);
   }
   Sleep(milliseconds);
 #if defined(KIOCSOUND)
-  if (sounding) ::ioctl(c.fd, KIOCSOUND, 0);
+  if (sounding) ::ioctl(STDERR_FILENO, KIOCSOUND, 0);
 #endif
 }
 
 void ExitProcess(int status) {
   // Leave the user's shell in its own colours.
-  if (console.coloured) WriteAll(console.fd, "\x1b[39m", 5);
+  if (console.coloured) WriteAll(STDERR_FILENO, "\x1b[39m", 5);
   std::exit(status);
 }
 

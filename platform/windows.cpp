@@ -1,5 +1,5 @@
-// Windows: raw ReadFile on handles, the console (CONOUT$) with its own colour
-// attributes and UTF-16 text, and Beep.
+// Windows: raw ReadFile on handles, standard error as the console, with the
+// console's own colour attributes and UTF-16 text where it is one, and Beep.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -80,12 +80,15 @@ bool WriteAll(HANDLE handle, const char* bytes, std::size_t length) {
   return true;
 }
 
-// The console of the process, or standard error when it has none.
+// The console is standard error, as on POSIX: a console screen is written in
+// its own colours and in Unicode, and anything else it is redirected to gets
+// the code page 866 bytes.
 struct Console {
   bool opened = false;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  bool screen = false;  // a console screen buffer, not standard error
-  WORD original = 0;    // its attributes before the checker wrote
+  bool screen = false;   // a console screen buffer, not a file or a pipe
+  bool colours = false;  // colour attributes wanted
+  WORD original = 0;     // its attributes before the checker wrote
   bool coloured = false;
 };
 
@@ -94,19 +97,18 @@ Console console;
 Console& OpenConsole() {
   if (console.opened) return console;
   console.opened = true;
-  // CONOUT$ is the screen even when the standard handles are redirected.
-  HANDLE screen =
-      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+  console.handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (screen != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(screen, &info)) {
-    console.handle = screen;
+  if (console.handle != INVALID_HANDLE_VALUE && console.handle != nullptr &&
+      ::GetConsoleMode(console.handle, &mode) &&
+      ::GetConsoleScreenBufferInfo(console.handle, &info)) {
     console.screen = true;
     console.original = info.wAttributes;
-    return console;
+    // NO_COLOR, by its common convention, asks for no colours.
+    char noColor[2];
+    console.colours = ::GetEnvironmentVariableA("NO_COLOR", noColor, sizeof noColor) == 0;
   }
-  if (screen != INVALID_HANDLE_VALUE) ::CloseHandle(screen);
-  console.handle = ::GetStdHandle(STD_ERROR_HANDLE);
   return console;
 }
 
@@ -210,9 +212,14 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
     return;
   }
   // The foreground from the colour, the background as the console had it.
-  const WORD attributes =
-      static_cast<WORD>((c.original & 0xF0) | (static_cast<WORD>(colour) & 0x0F));
-  if (::SetConsoleTextAttribute(c.handle, attributes)) c.coloured = true;
+  // Light grey, the DOS text colour, is the console's own foreground.
+  if (c.colours) {
+    const WORD attributes =
+        colour == Colour::LightGrey
+            ? c.original
+            : static_cast<WORD>((c.original & 0xF0) | (static_cast<WORD>(colour) & 0x0F));
+    if (::SetConsoleTextAttribute(c.handle, attributes)) c.coloured = attributes != c.original;
+  }
   wchar_t text[256];
   while (!bytes.empty()) {
     const std::size_t take = bytes.size() < 256 ? bytes.size() : 256;

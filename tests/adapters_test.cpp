@@ -733,7 +733,8 @@ std::string OneLine(std::string message) {
 
 // ejudge runs check_cmd with the input, output and answer files (use_corr = 1)
 // and reads its exit status and standard error. Started without -D, ejudge
-// leaves the checker on ejudge's own terminal (unix/reuse_exec.c).
+// leaves the checker on ejudge's own terminal (unix/reuse_exec.c), while the
+// checker's standard error goes to ejudge.
 TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   const JudgedCase& c = GetParam();
   Workspace ws;
@@ -747,6 +748,7 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
     options = FailingRead(out);
   }
   options.uid = JudgeUser();
+  options.terminalStream = 0;
   Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, EjudgeCode(c));
   EXPECT_EQ(run.standardError, OneLine(Replace(c.message, "{ans}", ans)));
@@ -840,36 +842,38 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
   ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
 
   std::set<std::string> expected = {
-      "bin/checker",
-      "bin/checker-cms",
-      "share/doc/checker/README.md",
-      "share/checker/README.md",
-      "share/checker/examples/input.txt",
-      "share/checker/examples/output.txt",
-      "share/checker/examples/answer.txt",
-      "share/checker/cms/checker",
-      "share/checker/domjudge/layout-validator.zip",
-      "share/checker/ejudge/checker",
-      "share/checker/ejudge/checker-ejudge",
+      "bin/layout-checker",
+      "bin/layout-checker-cms",
+      "share/doc/layout-checker/README.md",
+      "share/doc/layout-checker/copyright",
+      "share/man/man1/layout-checker.1.gz",
+      "share/layout-checker/README.md",
+      "share/layout-checker/examples/input.txt",
+      "share/layout-checker/examples/output.txt",
+      "share/layout-checker/examples/answer.txt",
+      "share/layout-checker/cms/checker",
+      "share/layout-checker/domjudge/layout-validator.zip",
+      "share/layout-checker/ejudge/checker",
+      "share/layout-checker/ejudge/checker-ejudge",
   };
   for (const char* program : {"run", "build", "checker"}) {
-    expected.insert(std::string("share/checker/kattis/output_validators/layout/") + program);
-    expected.insert(std::string("share/checker/kattis/layout/output_validators/layout/") + program);
+    expected.insert(std::string("share/layout-checker/kattis/output_validators/layout/") + program);
+    expected.insert(std::string("share/layout-checker/kattis/layout/output_validators/layout/") + program);
   }
   std::set<std::string> example;
-  Files(CHECKER_SOURCE_DIR "/examples/layout", "share/checker/kattis/layout", example);
+  Files(CHECKER_SOURCE_DIR "/examples/layout", "share/layout-checker/kattis/layout", example);
   expected.insert(example.begin(), example.end());
   std::set<std::string> files;
   Files(prefix, "", files);
   EXPECT_EQ(files, expected);
-  EXPECT_TRUE(Read(prefix + "/bin/checker") == Read(CHECKER_EXE));
-  EXPECT_TRUE(Read(prefix + "/share/checker/ejudge/checker") == Read(CHECKER_EXE));
+  EXPECT_TRUE(Read(prefix + "/bin/layout-checker") == Read(CHECKER_EXE));
+  EXPECT_TRUE(Read(prefix + "/share/layout-checker/ejudge/checker") == Read(CHECKER_EXE));
 
-  const std::string examples = prefix + "/share/checker/examples/";
+  const std::string examples = prefix + "/share/layout-checker/examples/";
   const std::string in = examples + "input.txt", out = examples + "output.txt",
                     ans = examples + "answer.txt";
   options.uid = JudgeUser();
-  Outcome run = Launch(prefix + "/bin/checker", {in, out, ans}, options);
+  Outcome run = Launch(prefix + "/bin/layout-checker", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError, "ok  \r\n");
 
@@ -877,16 +881,16 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
   mkdir(feedback.c_str(), 0777);
   chmod(feedback.c_str(), 0777);
   options.standardInput = out;
-  run = Launch(prefix + "/share/checker/kattis/output_validators/layout/run", {in, ans, feedback},
+  run = Launch(prefix + "/share/layout-checker/kattis/output_validators/layout/run", {in, ans, feedback},
                options);
   EXPECT_EQ(run.exitStatus, 42) << Read(feedback + "/judgeerror.txt");
   EXPECT_EQ(Read(feedback + "/judgemessage.txt"), "ok\n");
 
-  run = Launch(prefix + "/share/checker/ejudge/checker-ejudge", {in, out, ans}, options);
+  run = Launch(prefix + "/share/layout-checker/ejudge/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError, "ok\n");
 
-  run = Launch(prefix + "/share/checker/cms/checker", {in, ans, out}, options);
+  run = Launch(prefix + "/share/layout-checker/cms/checker", {in, ans, out}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, "1.0\n");
 }

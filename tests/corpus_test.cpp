@@ -16,18 +16,16 @@ namespace fs = std::filesystem;
 
 const std::string kRoot = CHECKER_SOURCE_DIR;
 
-// The console line of `code`: its description, then the comment line, which
-// is a space, the console-safe comment, a space and CR LF, cut at 255 bytes.
+// The terminal line of `code`: its description, then the comment line in the
+// terminal's own colour, which is a space, the console-safe comment, a space
+// and CR LF, cut at 255 bytes of code page 866 and shown in UTF-8.
 void ExpectWellFormedLine(int code, const std::string& console) {
-  const std::string grey = "\x1b[37m", reset = "\x1b[39m";
+  const std::string grey = "\x1b[39m";
   std::size_t start = console.find(grey);
   ASSERT_NE(start, std::string::npos) << console;
-  ASSERT_GE(console.size(), start + grey.size() + reset.size());
   std::string head = console.substr(0, start);
-  std::string line = console.substr(start + grey.size(),
-                                    console.size() - start - grey.size() - reset.size());
-  EXPECT_EQ(console.substr(console.size() - reset.size()), reset);
-  bool extraOutput = head == "\x1b[96m" + harness::Description(2);
+  std::string line = harness::Cp866(console.substr(start + grey.size()));
+  bool extraOutput = head == "\x1b[96m" + harness::Utf8OfCp866(harness::Description(2));
   std::string expectedHead = harness::TerminalBytes(code, "", extraOutput);
   EXPECT_EQ(head, expectedHead.substr(0, expectedHead.find(grey)));
   ASSERT_FALSE(line.empty());

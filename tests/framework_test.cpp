@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,14 +288,16 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
 TEST(Quit, TheDescriptionsAreTheseBytes) {
   // Spelled out once, so that the expectations above cannot drift with the helper.
   Outcome run = Launch(PROBE_EXE, {"quit", "5", "x"});
-  EXPECT_TRUE(
-      ConsoleShows(run.console, "\x1b[91m\x8E\x98\x88\x81\x8A\x80\a\x1b[37m x \r\n\x1b[39m"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[91mОШИБКА\a\x1b[39m x \r\n"));
   run = Launch(PROBE_EXE, {"quit", "0", ""});
-  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[92mok\x1b[37m  \r\n\x1b[39m"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[92mok\x1b[39m  \r\n"));
   run = Launch(PROBE_EXE, {"quit", "7", ""});
-  EXPECT_TRUE(ConsoleShows(run.console,
-                           "\x1b[93mPC1 \x97\xA0\xE1\xE2\xA8\xE7\xAD\xAE \xA2\xA5\xE0\xAD\xEB\xA9 "
-                           "\xAE\xE2\xA2\xA5\xE2\x1b[37m  \r\n\x1b[39m"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[93mPC1 Частично верный ответ\x1b[39m  \r\n"));
+  // And the bytes that judges and scripts read: code page 866.
+  RunOptions detached;
+  detached.terminal = false;
+  run = Launch(PROBE_EXE, {"quit", "5", "x"}, detached);
+  EXPECT_EQ(run.standardError, "\x8E\x98\x88\x81\x8A\x80 x \r\n");
 }
 
 TEST(Quit, OkNeedsNothingButBlanksLeftInTheOutput) {
@@ -323,8 +326,7 @@ TEST(Quit, LongCommentsLoseTheEndOfTheTerminalLine) {
     std::string grey = First255(" " + comment + " \r\n");
     EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(1, First255(comment))));
     // Spelled out, so that the grey part is seen to be cut exactly where the helper says.
-    EXPECT_TRUE(ConsoleShows(run.console,
-                             "\x1b[91m" + C("WA Неверный ответ") + "\x1b[37m" + grey + "\x1b[39m"));
+    EXPECT_TRUE(ConsoleShows(run.console, "\x1b[91mWA Неверный ответ\x1b[39m" + grey));
     Workspace ws;
     run = Launch(PROBE_EXE, {"quit", "1", comment, "-", ws.Path("r.txt")});
     std::string written;
@@ -442,48 +444,143 @@ TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
   EXPECT_GE(run.seconds, 0.030);
 }
 
-// A terminal is shown the verdict's characters in its locale's character
-// set: UTF-8 where the locale says so, code page 866 otherwise. The colours,
-// the bell, the cut at 255 bytes of code page 866 and the "?" for control
-// bytes are the same in both.
-TEST(Console, ATerminalShowsTheVerdictInTheLocalesCharacterSet) {
+// A code page 866 locale made in the workspace (LOCPATH), since no system
+// ships one generated; empty, with `why` said, where it cannot be made.
+std::string MakeCp866Locale(const Workspace& ws, std::string& why) {
+  RunOptions options;
+  options.terminal = false;
+  Outcome made = Launch("/usr/bin/localedef", {"-i", "ru_RU", "-f", "IBM866",
+                                               ws.Path("ru_RU.IBM866")}, options);
+  if (made.exitStatus != 0) {
+    why = "localedef cannot make ru_RU.IBM866 (Debian's locales package has its sources): " +
+          made.standardError;
+    return "";
+  }
+  return ws.Dir();
+}
+
+// A terminal is shown the verdict in UTF-8, whatever the locale, unless the
+// locale's character set is code page 866 itself: the C locale, a UTF-8
+// locale and one that is named but not installed all get UTF-8. Colours
+// unless NO_COLOR or TERM=dumb; the bell, the cut at 255 bytes of code page
+// 866 and the "?" for control bytes the same in every form.
+TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
   std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
   // Box-drawing bytes take three bytes each in UTF-8; the escape shows as "?".
-  std::string boxes = ws.Write("boxes.txt", "\x1b" + std::string(250, '\xB0') + "\n");
+  const std::string boxes = "\x1b" + std::string(250, '\xB0');
+  std::string boxed = ws.Write("boxes.txt", boxes + "\n");
   std::string missing = ws.Path("missing.txt");
-  // The grey part of the cut line: a space, the comment's "Вместо \"", the
-  // escape and as many boxes as fill 255 bytes.
-  std::string cutBoxes;
-  for (int i = 0; i < 255 - 1 - 8 - 1; ++i) cutBoxes += "░";
-  // The last is not installed, so it is the C locale.
+  std::string why;
+  const std::string locales = MakeCp866Locale(ws, why);
   struct Row {
-    const char* locale;
-    bool utf8;
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset;
+    harness::TerminalForm form;
   } rows[] = {
-      {"C.UTF-8", true}, {"C.utf8", true}, {"C", false}, {"POSIX", false}, {"xx_XX.UTF-8", false}};
+      {"LC_ALL=C.UTF-8", {{"LC_ALL", "C.UTF-8"}}, {}, {}},
+      {"LC_ALL=C.utf8", {{"LC_ALL", "C.utf8"}}, {}, {}},
+      {"LC_ALL=C", {{"LC_ALL", "C"}}, {}, {}},
+      {"LC_ALL=POSIX", {{"LC_ALL", "POSIX"}}, {}, {}},
+      {"no locale at all", {}, {"LC_ALL", "LC_CTYPE", "LANG"}, {}},
+      {"a UTF-8 locale that is not installed", {{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, {}},
+      {"a code page 866 locale that is not installed, by LC_ALL",
+       {{"LC_ALL", "ru_RU.CP866"}}, {}, {.utf8 = false}},
+      {"a code page 866 locale that is not installed, by LC_CTYPE over LANG",
+       {{"LC_CTYPE", "ru_RU.ibm-866"}, {"LANG", "C.UTF-8"}}, {"LC_ALL"}, {.utf8 = false}},
+      {"a code page 866 locale that is installed",
+       {{"LC_ALL", "ru_RU.IBM866"}, {"LOCPATH", locales}}, {}, {.utf8 = false}},
+      {"NO_COLOR", {{"NO_COLOR", "1"}}, {}, {.colours = false}},
+      {"an empty NO_COLOR", {{"NO_COLOR", ""}}, {}, {}},
+      {"TERM=dumb", {{"TERM", "dumb"}}, {}, {.colours = false}},
+  };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.locale);
+    SCOPED_TRACE(row.what);
+    if (row.env.count("LOCPATH") && locales.empty()) {
+      if (harness::EveryTestMustRun()) ADD_FAILURE() << why;
+      continue;
+    }
     RunOptions options;
-    options.env["LC_ALL"] = row.locale;
+    options.env = row.env;
+    options.unset = row.unset;
     Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.console, row.utf8
-                               ? "\x1b[91mWA Неверный ответ\x1b[37m Изменился отчет \r\n\x1b[39m"
-                               : TerminalBytes(1, C("Изменился отчет")));
+    EXPECT_EQ(run.console, harness::TerminalLine(1, C("Изменился отчет"), row.form));
     run = Launch(CHECKER_EXE, {in, out, missing}, options);
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console,
-              row.utf8 ? "\x1b[91mОШИБКА\a\x1b[37m Отсутствует файл " + missing + " \r\n\x1b[39m"
-                       : TerminalBytes(5, C("Отсутствует файл ") + missing));
-    run = Launch(CHECKER_EXE, {in, boxes, ans}, options);
+    EXPECT_EQ(run.console, harness::TerminalLine(5, C("Отсутствует файл ") + missing, row.form));
+    run = Launch(CHECKER_EXE, {in, boxed, ans}, options);
     EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.console,
-              row.utf8
-                  ? "\x1b[91mPE Неверный формат вывода\x1b[37m Вместо \"?" + cutBoxes + "\x1b[39m"
-                  : TerminalBytes(2, harness::NotANumber("\x1b" + std::string(250, '\xB0'))));
+    EXPECT_EQ(run.console, harness::TerminalLine(2, harness::NotANumber(boxes), row.form));
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "");
   }
+  // Spelled out once, so that the forms above cannot drift with the helper.
+  RunOptions options;
+  Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.console, "\x1b[91mWA Неверный ответ\x1b[39m Изменился отчет \r\n");
+  options.env["NO_COLOR"] = "yes";
+  run = Launch(CHECKER_EXE, {in, out, missing}, options);
+  EXPECT_EQ(run.console, "ОШИБКА\a Отсутствует файл " + missing + " \r\n");
+}
+
+// A contestant's bytes 128 to 159 are letters of code page 866, but C1 control
+// codes to an 8-bit terminal (155 is CSI, which could rewrite the verdict
+// line). In UTF-8 they reach the terminal as the letters alone.
+TEST(Console, ContestantBytesReachATerminalOnlyAsTheLettersTheyStandFor) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  std::string c1;
+  for (int b = 0x80; b <= 0x9F; ++b) c1 += static_cast<char>(b);
+  std::string out = ws.Write("output.txt", "\x9B" "2J" + c1 + "\n");
+  for (const char* locale : {"C", "C.UTF-8", "xx_XX.ISO-8859-1"}) {
+    SCOPED_TRACE(locale);
+    RunOptions options;
+    options.env["LC_ALL"] = locale;
+    Outcome run = Launch(CHECKER_EXE, {in, out, ans}, options);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.console, TerminalBytes(2, harness::NotANumber("\x9B" "2J" + c1)));
+    EXPECT_NE(run.console.find("Вместо \"Ы2JАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\""),
+              std::string::npos);
+    // Decoded as UTF-8, nothing on the screen is a C1 control.
+    for (std::size_t i = 0; i < run.console.size();) {
+      const auto lead = static_cast<unsigned char>(run.console[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      ASSERT_LE(i + length, run.console.size());
+      ASSERT_TRUE(lead < 0x80 || lead >= 0xC2) << "no UTF-8 at byte " << i;
+      // U+0080 to U+009F are C2 80 to C2 9F.
+      const bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(run.console[i + 1]) < 0xA0;
+      EXPECT_FALSE(c1) << "a C1 control at byte " << i;
+      i += length;
+    }
+  }
+}
+
+// Standard error sent elsewhere at a terminal: the line goes where it is
+// sent, as code page 866 bytes without colours, and the terminal stays blank.
+TEST(Console, StandardErrorRedirectedAtATerminalTakesThePlainLine) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
+  std::string bad = ws.Write("bad.txt", "1\nab ce\n");
+  RunOptions options;
+  options.terminalStream = 0;
+  options.env["LC_ALL"] = "C.UTF-8";
+  Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.console, "");
+  run = Launch(CHECKER_EXE, {in, bad, ws.Path("missing")}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing")));
+  EXPECT_EQ(run.console, "");
+  // Standard output on the terminal instead: still nothing there.
+  options.terminalStream = 1;
+  run = Launch(CHECKER_EXE, {in, bad, ans}, options);
+  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
+  EXPECT_EQ(run.console, "");
 }
 
 // What judges and scripts read stays in code page 866 whatever the locale:

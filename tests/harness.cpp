@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -28,26 +29,30 @@
 
 namespace harness {
 
-std::string Cp866(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    if ((lead & 0xE0) != 0xC0 || i + 1 >= utf8.size()) throw std::invalid_argument("not Cyrillic");
-    unsigned code = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    i += 2;
-    if (code >= 0x410 && code <= 0x43F) out += static_cast<char>(0x80 + (code - 0x410));  // А..п
-    else if (code >= 0x440 && code <= 0x44F) out += static_cast<char>(0xE0 + (code - 0x440));  // р..я
-    else if (code == 0x401) out += '\xF0';  // Ё
-    else if (code == 0x451) out += '\xF1';  // ё
-    else throw std::invalid_argument("not Cyrillic");
-  }
+namespace {
+
+// One text from one character set into another, by the C library's iconv.
+std::string Converted(std::string_view text, const char* to, const char* from) {
+  iconv_t convert = iconv_open(to, from);
+  if (convert == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+  std::string in(text), out(in.size() * 3 + 1, '\0');
+  char* source = in.data();
+  char* target = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const std::size_t converted = iconv(convert, &source, &left, &target, &room);
+  iconv_close(convert);
+  if (converted == static_cast<std::size_t>(-1))
+    throw std::invalid_argument(std::string("not ") + from + ", or nothing in " + to);
+  out.resize(out.size() - room);
   return out;
 }
+
+}  // namespace
+
+std::string Cp866(std::string_view utf8) { return Converted(utf8, "CP866", "UTF-8"); }
+
+std::string Utf8OfCp866(std::string_view cp866) { return Converted(cp866, "UTF-8", "CP866"); }
 
 Workspace::Workspace() {
   char pattern[] = "/tmp/checker-test-XXXXXX";
@@ -269,10 +274,10 @@ std::string ReadCapture(int fd) {
   if (in >= 0) fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
   if (in < 0) _exit(126);
   // Keeps the terminal open while the standard streams move away from it, so
-  // the reader never sees a hang-up before the checker has opened /dev/tty.
+  // the reader never sees a hang-up before the program is done with it.
   const int keeper = options.terminal ? dup(0) : -1;
   if (options.terminal && keeper < 0) _exit(126);
-  const int terminalStream = options.terminal && UnderWine() ? options.wineTerminalStream : -1;
+  const int terminalStream = options.terminal ? options.terminalStream : -1;
   dup2(in, 0);
   if (terminalStream != 1) dup2(o, 1);
   if (terminalStream != 2) dup2(e, 2);
@@ -288,6 +293,7 @@ std::string ReadCapture(int fd) {
   // for another. Wine draws its console in the locale the suite gives it.
   if (!UnderWine()) setenv("LC_ALL", "C", 1);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+  for (const std::string& name : options.unset) unsetenv(name.c_str());
   if (options.uid >= 0 && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)
       _exit(126);

@@ -11,9 +11,10 @@
 
 namespace harness {
 
-/// Code page 866 bytes of a UTF-8 text; only ASCII and Cyrillic are expected.
-/// Written independently of the program's own table on purpose.
+/// Code page 866 bytes of a UTF-8 text, and the UTF-8 of code page 866 bytes,
+/// both by the C library's converter, independent of the program's own table.
 std::string Cp866(std::string_view utf8);
+std::string Utf8OfCp866(std::string_view cp866);
 
 /// A fresh temporary directory, removed with everything in it.
 class Workspace {
@@ -51,14 +52,21 @@ struct Snapshot {
 };
 
 struct RunOptions {
-  /// The child gets a pseudo-terminal as its controlling terminal; otherwise it
-  /// runs in a new session without one.
+  /// The child gets a pseudo-terminal as its controlling terminal, on the
+  /// standard stream `terminalStream`; otherwise it runs in a new session
+  /// without one.
   bool terminal = true;
+  /// Which standard stream (1 or 2) is the terminal, where its bytes show in
+  /// `console`; 0 leaves both in their captures, with the terminal present
+  /// all the same, as when a user redirects standard error at a terminal.
+  int terminalStream = 2;
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
   /// Set in the child's environment, over LC_ALL=C, which the harness gives
   /// every child outside Wine so that no run depends on the suite's locale.
   std::map<std::string, std::string> env;
+  /// Removed from the child's environment (after `env` is set).
+  std::vector<std::string> unset;
   /// The child's working directory; the tests' own when empty.
   std::string directory;
   /// Runs the child as this user and group (when the tests run as root).
@@ -70,10 +78,6 @@ struct RunOptions {
   double timeoutSeconds = 60;
   /// A command that runs the program, such as a tracer, given before it.
   std::vector<std::string> wrapper;
-  /// Under Wine a program has a console only where a standard stream is a
-  /// terminal: this one (1 or 2) stays on the pseudo-terminal, so what the
-  /// program writes there shows in `console`, not in its own capture.
-  int wineTerminalStream = 2;
 };
 
 /// The unprivileged user the permission tests run the checker as, when they run as root.

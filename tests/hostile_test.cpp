@@ -753,30 +753,34 @@ TEST(Console, StandardErrorOverTheFileSizeLimitKeepsTheExitStatus) {
   EXPECT_EQ(run.standardError, PlainBytes(1, kChanged).substr(0, 10));
 }
 
+// Standard error is the console: closed, it shows nothing, but the exit
+// status tells the verdict, the result file is written, and the files, which
+// would otherwise be opened on descriptors 0 to 2, stay as they were.
 TEST(Console, ClosedStandardStreamsChangeNoFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string bad = ws.Write("bad.txt", "1\nab ce\n"), ans = ws.Write("answer.txt", kAns);
-  RunOptions closed;
-  closed.closeStandardStreams = true;
-  // On a terminal the verdict is shown in full even so.
-  ExpectJudgedFiles(in, bad, ans, 1, kChanged, ws.Path("r.txt"), closed);
-  // Without one it has nowhere to go, but the exit status tells it, the result
-  // file is written, and the files, opened on descriptors 0 to 2, stay as they were.
-  closed.terminal = false;
   const std::string files[4] = {in, out, bad, ans};
   harness::Snapshot before[4];
   for (int i = 0; i < 4; ++i) before[i] = harness::Snapshot::Of(files[i]);
-  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, closed);
-  EXPECT_EQ(run.exitStatus, 1);
-  run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, closed);
-  EXPECT_EQ(run.exitStatus, 5);
-  run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("r.txt")}, closed);
-  EXPECT_EQ(run.exitStatus, 0);
-  std::string written;
-  ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
-  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == before[i]) << files[i];
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "with a terminal" : "without a terminal");
+    RunOptions closed;
+    closed.closeStandardStreams = true;
+    closed.terminal = terminal;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, closed);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.console, "");
+    run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, closed);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.console, "");
+    run = harness::Launch(CHECKER_EXE, {in, bad, ans, ws.Path("r.txt")}, closed);
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
+    EXPECT_EQ(written, harness::ResultFileBytes(1, harness::Description(1), kChanged));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == before[i]) << files[i];
+  }
 }
 
 }  // namespace

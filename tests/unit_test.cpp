@@ -102,7 +102,8 @@ TEST(ShortString, KeepsTheFirst255Bytes) {
   EXPECT_TRUE(s.Full());
   s.Append('y').Append("zz");
   EXPECT_EQ(s.View(), std::string(255, 'x'));
-  EXPECT_EQ(Concat(std::string(250, 'a'), "bcdefgh").View(), std::string(250, 'a') + "bcdef");
+  const std::string a250(250, 'a');
+  EXPECT_EQ(Concat(a250, "bcdefgh").View(), a250 + "bcdef");
   EXPECT_EQ(Concat("a", ShortString("b"), std::string_view("c")).View(), "abc");
 }
 

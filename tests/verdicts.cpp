@@ -52,10 +52,18 @@ std::string CommentLine(std::string_view comment) {
 }
 
 std::string TerminalBytes(int code, std::string_view comment, bool extraOutput) {
-  std::string bytes(Sgr(code, extraOutput));
-  bytes.append(extraOutput ? Description(2) : Description(code));
+  return TerminalLine(code, comment, {.extraOutput = extraOutput});
+}
+
+std::string TerminalLine(int code, std::string_view comment, const TerminalForm& form) {
+  const std::string description = form.extraOutput ? Description(2) : Description(code);
+  auto text = [&](const std::string& cp866) { return form.utf8 ? Utf8OfCp866(cp866) : cp866; };
+  std::string bytes = form.colours ? Sgr(code, form.extraOutput) : "";
+  bytes.append(text(description));
   if (code == 5) bytes.append("\a");
-  return bytes.append("\x1b[37m").append(CommentLine(comment)).append("\x1b[39m");
+  // The comment in the terminal's own colour, which also leaves it so.
+  if (form.colours) bytes.append("\x1b[39m");
+  return bytes.append(text(CommentLine(comment)));
 }
 
 std::string PlainBytes(int code, std::string_view comment, bool extraOutput) {
@@ -69,7 +77,7 @@ testing::AssertionResult ConsoleShows(const std::string& console, const std::str
                                        << "\n  instead of " << testing::PrintToString(expected);
   }
   const std::string difference =
-      Difference(Draw(console, TextEncoding::Utf8), Draw(expected, TextEncoding::Cp866));
+      Difference(Draw(console, TextEncoding::Utf8), Draw(expected, TextEncoding::Utf8));
   if (difference.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << difference << "\n  the terminal got "
                                      << testing::PrintToString(console) << "\n  which should show "

@@ -26,9 +26,19 @@ std::string ConsoleSafe(std::string_view text);
 /// The description a code shows, "ok" when the output had nothing left over.
 std::string Description(int code);
 
+/// How a terminal is shown a verdict line.
+struct TerminalForm {
+  bool utf8 = true;      ///< UTF-8, as every locale but a code page 866 one gets
+  bool colours = true;   ///< colour sequences, unless NO_COLOR or TERM=dumb
+  bool extraOutput = false;  ///< code 0 turned into a presentation error
+};
+
 /// The terminal bytes of a verdict: the description in its colour (a bell after
-/// a failure), the comment made console-safe and framed by spaces in grey, CR
-/// LF, the colour reset.
+/// a failure), then the comment made console-safe, framed by spaces and ended
+/// by CR LF, in the terminal's own colour.
+std::string TerminalLine(int code, std::string_view comment, const TerminalForm& form);
+
+/// TerminalLine in the usual form: UTF-8 and coloured.
 /// `extraOutput` is code 0 turned into a presentation error.
 std::string TerminalBytes(int code, std::string_view comment, bool extraOutput = false);
 

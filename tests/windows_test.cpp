@@ -82,7 +82,7 @@ TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
 TEST_F(Windows, TheVerdictIsNotOnStandardErrorEither) {
   // Here the terminal is the standard output, and standard error is captured.
   RunOptions options;
-  options.wineTerminalStream = 1;
+  options.terminalStream = 1;
   Outcome run = Launch(CHECKER_EXE, {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "")));
