@@ -139,6 +139,12 @@ if [[ $save == --save ]]; then
     # shellcheck disable=SC2086
     afl-cmin -i "$work/$target/out/default/queue" -o "fuzz/corpus/$target" -t 1000 -m none -- \
       ${commands[$target]} >/dev/null
+    # The fuzzer's names ("id:000001,time:...") hold colons, which no Windows
+    # clone can check out: each input is named by a hash of its bytes instead.
+    for kept in fuzz/corpus/"$target"/*; do
+      hashed=fuzz/corpus/$target/$(sha256sum "$kept" | cut -c1-16)
+      [[ $kept == "$hashed" ]] || mv -f -- "$kept" "$hashed"
+    done
     # The fuzzer writes its queue for its owner alone; the suite may run as anyone.
     chmod a+r fuzz/corpus/"$target"/*
     echo "$target: $(ls "fuzz/corpus/$target" | wc -l) inputs kept in fuzz/corpus/$target"
