@@ -47,7 +47,7 @@ done
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target checker generate >/dev/null
-checker=$root/build/release/checker
+checker=$root/build/release/layout-checker
 generate=$root/build/release/bench/generate
 baseline=${BASELINE:-}
 pin=()

@@ -39,7 +39,7 @@ case $target in
         output) files[1]=$case ;;
         answer) files[2]=$case ;;
       esac
-      LLVM_PROFILE_FILE=$profiles/%p.profraw setsid "$program" "${files[@]}" </dev/null >/dev/null 2>&1 || true
+      LLVM_PROFILE_FILE=$profiles/%p.profraw "$program" "${files[@]}" </dev/null >/dev/null 2>&1 || true
     done
     ;;
   *)

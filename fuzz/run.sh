@@ -64,10 +64,8 @@ for target in "${targets[@]}"; do
     dictionary=(-x fuzz/checker.dict)
   fi
   if compgen -G "fuzz/corpus/$target/*" >/dev/null; then cp fuzz/corpus/"$target"/* "$work/$target/in/"; fi
-  # setsid: no controlling terminal, so the verdict line goes to standard error,
-  # which the fuzzer discards.
   # shellcheck disable=SC2086
-  setsid afl-fuzz -V "$seconds" -t 1000 -m none "${dictionary[@]}" \
+  afl-fuzz -V "$seconds" -t 1000 -m none "${dictionary[@]}" \
     -i "$work/$target/in" -o "$work/$target/out" -- \
     ${commands[$target]} </dev/null >"$work/$target.log" 2>&1 &
 done
@@ -117,7 +115,7 @@ for target in "${targets[@]}"; do
     args=${args#"$root/build/fuzz/layout-checker "}
     code=0
     # shellcheck disable=SC2086
-    timeout 10 setsid "$root/build/asan/layout-checker" $args </dev/null >/dev/null 2>"$work/replay.err" || code=$?
+    timeout 10 "$root/build/asan/layout-checker" $args </dev/null >/dev/null 2>"$work/replay.err" || code=$?
     replayed=$((replayed + 1))
     case $code in
       0 | 1 | 2 | 5) ;;

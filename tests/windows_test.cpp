@@ -79,25 +79,27 @@ TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(2, C("Отсутствует файл ") + missing)));
 }
 
-TEST_F(Windows, TheVerdictIsNotOnStandardErrorEither) {
-  // Here the terminal is the standard output, and standard error is captured.
+TEST_F(Windows, TheVerdictGoesToStandardErrorWhereverItIsSent) {
+  // Here the terminal is the standard output, and standard error is captured:
+  // the line goes there as code page 866 bytes, and the console stays blank.
   RunOptions options;
   options.terminalStream = 1;
   Outcome run = Launch(CHECKER_EXE, {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "")));
-  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardError, harness::PlainBytes(0, ""));
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
   const std::string empty = ws.Write("empty.txt", "");
   run = Launch(CHECKER_EXE, {empty, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 5);
   const std::string noWidth = C("Неожиданный конец файла, ожидалось целое число (") + empty + ")";
-  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, noWidth)));
-  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardError, harness::PlainBytes(5, noWidth));
+  EXPECT_TRUE(ConsoleShows(run.console, ""));
 }
 
 TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
-  // The judge's console is yellow on blue (1e). Each row: what runs, its exit
-  // status, and the attributes of the first line's 80 places afterwards.
+  // The judge's console is yellow on blue (1e), which is also the colour of
+  // the comment. Each row: what runs, its exit status, and the attributes of
+  // the first line's 80 places afterwards.
   const std::string probe = Environment("PROBE_UNDER_TEST");
   const std::string bad = ws.Write("bad.txt", "1\nab ce\n");
   struct Row {
@@ -106,10 +108,10 @@ TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
     int exitStatus;
     std::string cells;
   } rows[] = {
-      {Checker(), {in, out, ans}, 0, "1a*2 17*2 07*76"},    // "ok", then "  "
-      {Checker(), {in, bad, ans}, 1, "1c*17 17*17 07*46"},  // "WA ...", then the comment
-      {probe, {"quit", "5", "x"}, 5, "1c*6 17*3 07*71"},    // a failure, with its tone
-      {probe, {"quit", "7", ""}, 7, "1e*25 17*2 07*53"},    // partial credit in yellow
+      {Checker(), {in, out, ans}, 0, "1a*2 1e*2 07*76"},    // "ok", then "  "
+      {Checker(), {in, bad, ans}, 1, "1c*17 1e*17 07*46"},  // "WA ...", then the comment
+      {probe, {"quit", "5", "x"}, 5, "1c*6 1e*3 07*71"},    // a failure, with its tone
+      {probe, {"quit", "7", ""}, 7, "1e*25 1e*2 07*53"},    // partial credit in yellow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cells);
