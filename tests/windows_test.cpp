@@ -93,7 +93,8 @@ TEST_F(Windows, TheVerdictGoesToStandardErrorWhereverItIsSent) {
   EXPECT_EQ(run.exitStatus, 5);
   const std::string noWidth = C("Неожиданный конец файла, ожидалось целое число (") + empty + ")";
   EXPECT_EQ(run.standardError, harness::PlainBytes(5, noWidth));
-  EXPECT_TRUE(ConsoleShows(run.console, ""));
+  // Beep is the machine's tone, not the console's: it sounds all the same.
+  EXPECT_TRUE(ConsoleShows(run.console, "\a"));
 }
 
 TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
@@ -111,7 +112,7 @@ TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
       {Checker(), {in, out, ans}, 0, "1a*2 1e*2 07*76"},    // "ok", then "  "
       {Checker(), {in, bad, ans}, 1, "1c*17 1e*17 07*46"},  // "WA ...", then the comment
       {probe, {"quit", "5", "x"}, 5, "1c*6 1e*3 07*71"},    // a failure, with its tone
-      {probe, {"quit", "7", ""}, 7, "1e*25 1e*2 07*53"},    // partial credit in yellow
+      {probe, {"quit", "7", ""}, 7, "1e*27 07*53"},          // partial credit in yellow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cells);
