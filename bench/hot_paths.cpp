@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "check/gap_scan.h"
-#include "check/stretch_kernels.h"
-#include "framework/byte_scan.h"
+#include "check/fast/buffered.h"
+#include "check/rule/byte_by_byte.h"
+#include "check/fast/stretch_kernels.h"
+#include "text/byte_scan.h"
 #include "framework/framework.h"
 #include "framework/number.h"
 
@@ -165,7 +166,7 @@ void Stretches(benchmark::State& state) {
     const checker::Buffered bulk(kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
-    while (bulk.Stretch(line, gapSum)) {
+    while (bulk.Stretch(line, gapSum, checker::outputFile, checker::inputFile)) {
     }
     benchmark::DoNotOptimize(gapSum);
     bytes += static_cast<std::size_t>(checker::outputFile.Window() - start);

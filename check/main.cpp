@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "framework/char_set.h"
-#include "framework/cp866.h"
+#include "text/char_set.h"
+#include "text/cp866.h"
 #include "framework/in_stream.h"
-#include "framework/short_string.h"
+#include "text/short_string.h"
 #include "framework/verdict.h"
 
 namespace checker {

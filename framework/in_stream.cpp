@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/cp866.h"
+#include "text/cp866.h"
 
 namespace checker {
 

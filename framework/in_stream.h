@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/byte_scan.h"
-#include "framework/char_set.h"
-#include "framework/short_string.h"
+#include "text/byte_scan.h"
+#include "text/char_set.h"
+#include "text/end_mark.h"
+#include "text/short_string.h"
 #include "framework/verdict.h"
 #include "platform/platform.h"
 
@@ -16,19 +17,6 @@ namespace checker {
 
 /// Whose file a stream reads; it decides who is blamed for its faults.
 enum class StreamKind : std::uint8_t { Input = 0, Output = 1, Answer = 2 };
-
-/// The lookahead of a stream that has no more data. A byte 26 in a file ends its data.
-inline constexpr unsigned char EofMark = 26;
-
-static_assert(
-    [] {
-      for (unsigned c = 0; c <= 32; ++c)
-        if (IsWordEnd(static_cast<unsigned char>(c)) !=
-            (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
-          return false;
-      return true;
-    }(),
-    "a word ends at a blank or at the end mark");
 
 /// False at start: asking for the lookahead at the end is then the checker's
 /// error. A check that looks at ends freely sets it to true.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/cp866.h"
+#include "text/cp866.h"
 #include "framework/in_stream.h"
 #include "framework/number.h"
 

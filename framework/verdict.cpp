@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/cp866.h"
+#include "text/cp866.h"
 #include "framework/in_stream.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/short_string.h"
+#include "text/short_string.h"
 #include "platform/platform.h"
 
 namespace checker {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/implementation.h"
+#include "check/fast/implementation.h"
 #include "framework/in_stream.h"
 
 namespace checker::in_memory {

@@ -20,8 +20,8 @@
 #include <linux/kd.h>
 #endif
 
-#include "framework/cp866.h"
-#include "framework/short_string.h"
+#include "text/cp866.h"
+#include "text/short_string.h"
 #include "platform/platform.h"
 
 namespace checker::platform {

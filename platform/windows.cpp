@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "framework/cp866.h"
+#include "text/cp866.h"
 #include "platform/platform.h"
 
 namespace checker::platform {

@@ -8,13 +8,13 @@
 #include <random>
 #include <string>
 
-#include "framework/byte_scan.h"
+#include "text/byte_scan.h"
 #include "tests/verdicts.h"
 
 namespace {
 
 using checker::ClassifySixteen;
-using checker::ClassifySixteenPlain;
+using checker::ClassifySixteenByteByByte;
 
 TEST(ByteMasks, MatchThePlainFormOnEveryByteInEveryPlace) {
   unsigned char bytes[32];
@@ -22,13 +22,13 @@ TEST(ByteMasks, MatchThePlainFormOnEveryByteInEveryPlace) {
     for (int at = 0; at < 16; ++at) {
       for (auto& b : bytes) b = 'x';
       bytes[at] = static_cast<unsigned char>(value);
-      ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes)) << value << " at " << at;
+      ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenByteByByte(bytes)) << value << " at " << at;
     }
   }
   std::mt19937 random(7);
   for (int n = 0; n < 10000; ++n) {
     for (auto& b : bytes) b = static_cast<unsigned char>(random() % 48);
-    ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes));
+    ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenByteByByte(bytes));
   }
 }
 
@@ -138,7 +138,7 @@ class FastPath : public ::testing::TestWithParam<Checker> {
       std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
                   ans = ws.Write("ans", c.answer);
       harness::Outcome fast = harness::Launch(GetParam().path, {in, out, ans});
-      harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
+      harness::Outcome reference = harness::Launch(BYTE_BY_BYTE_EXE, {in, out, ans});
       ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
       ASSERT_EQ(fast.console, reference.console) << "case " << n;
       if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];

@@ -62,7 +62,7 @@ TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
     // The checker reads whole buffers from a file; short reads are the in-memory runs' own.
     if (pair.readSize != checker::InStream::kBufferSize) continue;
     ExpectTheChecker({name.c_str(), pair.input, pair.output, pair.answer});
-    const int code = Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::Plain).exitStatus;
+    const int code = Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::ByteByByte).exitStatus;
     if (code >= 0 && code < 6) ++verdicts[code];
   }
   // The seeds reach every verdict, so the comparison covers every way a run ends.
@@ -86,7 +86,7 @@ TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
 TEST(InMemory, EachRunStartsAfreshWhateverTheOneBeforeLeft) {
   const std::string input = "10\r\naa bb cc\r\n", output = "1\r\naa bb\r\ncc\r\n", answer = "1\r\n";
   const TestFiles ok(input, output, answer);
-  const Judgement first = Judge(ok, Implementation::Plain);
+  const Judgement first = Judge(ok, Implementation::ByteByByte);
   ASSERT_EQ(first.exitStatus, 0);
   // A failure leaves the streams open, a presentation error stops mid-number,
   // a long report leaves the buffers full, a short read size, a result file.

@@ -2,7 +2,7 @@
 // windows made of the bytes that matter to them (gaps of spaces and tabs, every
 // kind of line break, odd bytes and the end mark, long words and long runs),
 // at every kind of width; and the plain forms against what they mean.
-#include "check/stretch.h"
+#include "check/fast/stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "check/gap_scan.h"
-#include "check/stretch_kernels.h"
+#include "check/fast/buffered.h"
+#include "check/rule/byte_by_byte.h"
+#include "check/fast/stretch_kernels.h"
 #include "framework/framework.h"
 #include "tests/harness.h"
 
@@ -278,7 +279,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     const checker::Buffered bulk(kernels_);
-    for (*stretches = 0; bulk.Stretch(line, gapSum);) ++*stretches;
+    for (*stretches = 0; bulk.Stretch(line, gapSum, checker::outputFile, checker::inputFile);)
+      ++*stretches;
     return Consumed(line, gapSum);
   }
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "check/gap_scan.h"
-#include "framework/cp866.h"
+#include "check/rule/layout_rule.h"
+#include "text/cp866.h"
 #include "framework/number.h"
-#include "framework/short_string.h"
+#include "text/short_string.h"
 #include "tests/harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 
 namespace {
