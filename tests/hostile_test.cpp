@@ -340,15 +340,15 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
 }
 
 // With no descriptor left, the output is there all the same: the checker's
-// failure, not the contestant's missing file. The limit leaves one descriptor
-// beyond the standard streams, which the input takes.
+// failure, not the contestant's missing file. The limit leaves two descriptors
+// beyond the standard streams, which the input and the answer take.
 TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
   RunOptions options;
   options.terminal = false;
-  options.wrapper = {"prlimit", "--nofile=4"};
+  options.wrapper = {"prlimit", "--nofile=5"};
   // The leak checker of a sanitized build needs descriptors of its own at the exit.
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
@@ -495,7 +495,7 @@ TEST(ResultFile, AJudgedFileIsNeverOverwrittenWithTheVerdict) {
       expectRefused({paths[0], paths[1], paths[2], result});
     }
   }
-  // A missing output ends the run before the answer is opened: it is kept all the same.
+  // A missing output is the contestant's presentation error, which goes nowhere here either.
   SCOPED_TRACE("a missing output and the answer's name");
   expectRefused({paths[0], ws.Path("missing"), paths[2], "./answer.txt"});
 }
@@ -524,17 +524,22 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
     bool viaLink;          // the result path is a symbolic link to the file
     const char* injected;  // the call strace fails, or none for the size limit
     const char* error;
+    bool anyFile = false;  // the run's first such call fails, on whatever file
   } rows[] = {
       {"over the file-size limit", false, false, nullptr, nullptr},
       {"over the file-size limit, replacing a longer file", true, false, nullptr, nullptr},
       {"over the file-size limit, through a symbolic link", true, true, nullptr, nullptr},
-      {"a full disk", false, false, "write", "ENOSPC"},
+      // A new file is written under a name of its own, then renamed onto its path.
+      {"a full disk", false, false, "write", "ENOSPC", true},
       {"a full disk, replacing a file", true, false, "write", "ENOSPC"},
-      {"an I/O error at the close", false, false, "close", "EIO"},
+      {"an I/O error at the rename", false, false, "rename", "EIO", true},
+      {"an I/O error at the close, replacing a file", true, false, "close", "EIO"},
       {"an I/O error at the close, through a symbolic link", true, true, "close", "EIO"},
   };
   for (const Row& row : rows) {
     if (row.injected && !harness::CanFail(row.injected)) continue;
+    // Wine itself writes before the program does, and its server renames.
+    if (row.anyFile && UnderWine()) continue;
     SCOPED_TRACE(row.name);
     const std::string file = ws.Path("result.txt"), link = ws.Path("link.txt");
     unlink(file.c_str());
@@ -545,12 +550,15 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
     }
     const std::string result = row.viaLink ? link : file;
     RunOptions options =
-        row.injected ? harness::FailingCall(file, row.injected, 0, row.error) : overTheLimit;
+        row.injected ? harness::FailingCall(row.anyFile ? "" : file, row.injected, 0, row.error,
+                                            row.anyFile ? 1 : 0)
+                     : overTheLimit;
     harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
     EXPECT_FALSE(harness::Snapshot::Of(file).exists);
+    EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
     // The link is the caller's: it stays, leading nowhere.
     struct stat st;
     if (row.viaLink) {
