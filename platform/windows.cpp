@@ -293,10 +293,16 @@ bool WriteByRename(const char* path, std::string_view bytes, std::span<const cha
   bool ok = WriteAll(handle, bytes.data(), bytes.size());
   ok = ::CloseHandle(handle) && ok;
   // Shown as a plain file once it is in place.
-  ok = ok && ::SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) &&
-       ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-  if (!ok) ::DeleteFileA(temporary.c_str());
-  return ok;
+  if (ok && ::SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+      ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING))
+    return true;
+  ::DeleteFileA(temporary.c_str());
+  if (!ok) return false;
+  // Another checker's file, made meanwhile and still open, may refuse to be
+  // replaced: it is written in place instead, in its turn.
+  handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle != INVALID_HANDLE_VALUE && WriteInPlace(handle, false, path, bytes, judged);
 }
 
 }  // namespace

@@ -1111,7 +1111,9 @@ TEST(ResultFile, AFailedRunLeavesNoVerdictAtTheResultPath) {
   const std::string hard = ws.Path("hard-input.txt"), dir = ws.Path("dir"), fifo = ws.Path("fifo");
   ASSERT_EQ(::link(in.c_str(), hard.c_str()), 0);
   mkdir(dir.c_str(), 0755);
-  std::vector<std::string> kept = {link, hard, "/dev/null", dir};
+  std::vector<std::string> kept = {hard, "/dev/null", dir};
+  // Windows has neither: its links are reparse points, which Wine does not show.
+  if (!UnderWine()) kept.push_back(link);
   if (!UnderWine() && mkfifo(fifo.c_str(), 0644) == 0) kept.push_back(fifo);
   for (const std::string& path : kept) {
     SCOPED_TRACE(path);
