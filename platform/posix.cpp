@@ -324,8 +324,7 @@ bool WriteByRename(const char* path, std::string_view bytes, std::span<const cha
     if (SameEntry(path, name)) return false;
   const Entry entry = EntryOf(path);
   // Short enough to be a name on any file system, and unique by O_EXCL.
-  const std::string stem =
-      entry.directory + "/." + std::string(entry.name.substr(0, 200)) + ".";
+  const std::string stem = entry.directory + "/." + std::string(entry.name.substr(0, 200)) + ".";
   std::string temporary;
   int fd = -1;
   struct timespec now;

@@ -276,7 +276,8 @@ bool WriteByRename(const char* path, std::string_view bytes, std::span<const cha
   std::string stem = entry.directory;
   if (stem.back() != '\\' && stem.back() != '/') stem += '\\';
   stem += "." + std::string(entry.name.substr(0, 200)) + ".";
-  unsigned long long seed = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
+  unsigned long long seed =
+      ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
   std::string temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {

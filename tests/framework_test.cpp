@@ -95,7 +95,7 @@ TEST(Streams, AMissingOutputIsAPresentationErrorOnlyForASoundTest) {
     const char* input;
     const char* answer;  // null: no answer file
     int code;
-    std::string comment;  // {in} and {ans} stand for the paths
+    std::string comment;           // {in} and {ans} stand for the paths
     const char* failed = nullptr;  // a call strace fails on the answer
   } rows[] = {
       {"a sound test", kInput, kAnswer, 2, missingOutput},
@@ -107,7 +107,8 @@ TEST(Streams, AMissingOutputIsAPresentationErrorOnlyForASoundTest) {
       {"an empty input", "", kAnswer, 5, harness::kNoNumber + " ({in})"},
       {"an answer whose size cannot be taken", kInput, kAnswer, 5,
        C("Ошибка открытия файла ") + "{ans}", "%fstat"},
-      {"an answer that fails to read", kInput, kAnswer, 5, harness::kReadError + " ({ans})", "read"},
+      {"an answer that fails to read", kInput, kAnswer, 5, harness::kReadError + " ({ans})",
+       "read"},
   };
   for (const Row& row : rows) {
     if (row.failed && !harness::CanFail(row.failed)) continue;
@@ -117,8 +118,10 @@ TEST(Streams, AMissingOutputIsAPresentationErrorOnlyForASoundTest) {
     unlink(ans.c_str());
     if (row.answer) ws.Write("answer.txt", row.answer);
     std::string comment = row.comment;
-    for (const auto& [mark, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{ans}"), ans}})
-      if (auto at = comment.find(mark); at != std::string::npos) comment.replace(at, mark.size(), path);
+    for (const auto& [mark, path] :
+         {std::pair{std::string("{in}"), in}, std::pair{std::string("{ans}"), ans}})
+      if (auto at = comment.find(mark); at != std::string::npos)
+        comment.replace(at, mark.size(), path);
     harness::ExpectJudgedFiles(in, out, ans, row.code, comment, ws.Path("result"),
                                row.failed ? Inject(ans, row.failed) : RunOptions{});
   }
@@ -377,9 +380,9 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     Left left = Nothing;
     bool anyFile = false;  // the run's first such call fails, on whatever file
   } rows[] = {
-      {"/dev/full", {}, nullptr, Device},            // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
-      {dir, {}, nullptr, Directory},                 // names a directory
+      {"/dev/full", {}, nullptr, Device},  // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},  // cannot be created
+      {dir, {}, nullptr, Directory},       // names a directory
       // An existing file, written in place: the close or the write reports the error.
       {closing, Inject(closing, "close"), "close"},
       {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},

@@ -117,7 +117,8 @@ RunOptions TracingCalls(const std::string& path, const std::string& call, const 
 
 /// Options under which strace runs the program, and any it starts, with these
 /// `-e` expressions (trace=..., inject=...), writing what it traces to `log`.
-RunOptions Traced(const std::vector<std::string>& expressions, const std::string& log = "/dev/null");
+RunOptions Traced(const std::vector<std::string>& expressions,
+                  const std::string& log = "/dev/null");
 
 /// True where every test must run (CI sets CHECKER_TESTS_REQUIRE_ALL): a
 /// facility a test needs and cannot find is then a failure, not a skip.

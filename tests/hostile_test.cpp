@@ -553,10 +553,9 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
       ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     }
     const std::string result = row.viaLink ? link : file;
-    RunOptions options =
-        row.injected ? harness::FailingCall(row.anyFile ? "" : file, row.injected, 0, row.error,
-                                            row.anyFile ? 1 : 0)
-                     : overTheLimit;
+    RunOptions options = row.injected ? harness::FailingCall(row.anyFile ? "" : file, row.injected,
+                                                             0, row.error, row.anyFile ? 1 : 0)
+                                      : overTheLimit;
     harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 5);
@@ -768,15 +767,22 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
     bool existing;  // a file is there before: written in place
     bool anyFile;   // the run's first such call, made on the hidden new file
   } calls[] = {
-      {"openat", true, false}, {"flock", true, false}, {"ftruncate", true, false},
-      {"write", true, false},  {"close", true, false},
-      {"openat", false, false},  // the look for an existing file
-      {"write", false, true},    {"close", false, true}, {"rename", false, true},
+      {"openat", true, false},
+      {"flock", true, false},
+      {"ftruncate", true, false},
+      {"write", true, false},
+      {"close", true, false},
+      // On a new file: the look for an existing one, then the hidden file's calls.
+      {"openat", false, false},
+      {"write", false, true},
+      {"close", false, true},
+      {"rename", false, true},
   };
   for (const Signal& signal : kSignals) {
     for (const Call& call : calls) {
       // A sanitized build's loader closes files before the program's first close.
-      if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS")) continue;
+      if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
+        continue;
       SCOPED_TRACE(std::string(signal.name) + " at " + call.name +
                    (call.existing ? " on an existing file" : " on a new file"));
       unlink(result.c_str());
@@ -856,8 +862,10 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
     struct stat before;
     ASSERT_EQ(stat(log.c_str(), &before), 0);
     std::string command = "exec \"$0\" \"$@\" " + std::string(row.result) + " " + row.redirection;
-    for (const auto& [mark, path] : {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
-      if (auto at = command.find(mark); at != std::string::npos) command.replace(at, mark.size(), path);
+    for (const auto& [mark, path] :
+         {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
+      if (auto at = command.find(mark); at != std::string::npos)
+        command.replace(at, mark.size(), path);
     RunOptions options;
     options.wrapper = {"sh", "-c", command};
     harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
@@ -873,8 +881,8 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
       EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
     } else {
       EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_TRUE(harness::ConsoleShows(
-          run.console, harness::TerminalBytes(5, kNoResult + row.result)));
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
       EXPECT_EQ(logged, earlier);
     }
   }
@@ -919,7 +927,8 @@ TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
     if (UnderWine() && row.output == "/dev/stdin") continue;
     SCOPED_TRACE(row.name);
     std::string comment = row.comment;
-    if (auto at = comment.find("{out}"); at != std::string::npos) comment.replace(at, 5, row.output);
+    if (auto at = comment.find("{out}"); at != std::string::npos)
+      comment.replace(at, 5, row.output);
     RunOptions options;
     options.standardInput = row.standardInput;
     ExpectJudgedFiles(in, row.output, ans, row.code, comment, ws.Path("r.txt"), options);
@@ -962,8 +971,8 @@ TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
       {"root's link", madeBy(good, "root-good", 0), -1, 0, ""},
       {"the checker's own user's link", foreignGood, other, 0, ""},
       // The directories on the way are the judge's, whoever made their links.
-      {"another user's link on the way", madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt",
-       -1, 0, ""},
+      {"another user's link on the way",
+       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 0, ""},
   };
   const std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
   for (const Row& row : rows) {
@@ -983,14 +992,15 @@ TEST(ResultFile, AResultNamedAsTheMissingOutputLeavesNothingThere) {
   mkdir(ws.Path("sub").c_str(), 0755);
   RunOptions inWorkspace;
   inWorkspace.directory = ws.Dir();
-  for (const std::string& result :
-       {std::string("output.txt"), std::string("./output.txt"), std::string("sub/../output.txt"),
-        ws.Path("output.txt")}) {
+  for (const std::string& result : {std::string("output.txt"), std::string("./output.txt"),
+                                    std::string("sub/../output.txt"), ws.Path("output.txt")}) {
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(result + ", run " + std::to_string(round));
-      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, "output.txt", ans, result}, inWorkspace);
+      harness::Outcome run =
+          harness::Launch(CHECKER_EXE, {in, "output.txt", ans, result}, inWorkspace);
       EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
       EXPECT_FALSE(harness::Snapshot::Of(ws.Path("output.txt")).exists);
       EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
     }
@@ -1009,8 +1019,10 @@ TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
     std::string verdict;
   } contestants[4] = {
       {ws.Write("ok.txt", kOut), harness::ResultFileBytes(0, "ok", "")},
-      {ws.Write("wa.txt", "1\nab ce\n"), harness::ResultFileBytes(1, harness::Description(1), kChanged)},
-      {ws.Write("pe.txt", "x\n"), harness::ResultFileBytes(2, harness::Description(2), NotANumber("x"))},
+      {ws.Write("wa.txt", "1\nab ce\n"),
+       harness::ResultFileBytes(1, harness::Description(1), kChanged)},
+      {ws.Write("pe.txt", "x\n"),
+       harness::ResultFileBytes(2, harness::Description(2), NotANumber("x"))},
       {ws.Write("above.txt", "5\nab cd\n"),
        harness::ResultFileBytes(1, harness::Description(1), Above("5", "1"))},
   };
@@ -1019,8 +1031,10 @@ TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
   // A start under Wine costs a tenth of a second.
   const int rounds = UnderWine() ? 10 : 250;
   std::vector<std::string> prefix;
-  if (UnderWine()) prefix = {std::getenv("UNDER_WINE"), std::getenv("CHECKER_UNDER_TEST")};
-  else prefix = {CHECKER_EXE};
+  if (UnderWine())
+    prefix = {std::getenv("UNDER_WINE"), std::getenv("CHECKER_UNDER_TEST")};
+  else
+    prefix = {CHECKER_EXE};
   for (bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "an existing result file" : "a new result file");
     int torn = 0;
@@ -1037,7 +1051,8 @@ TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         for (int fd = 0; fd < 3; ++fd)
-          posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+          posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                           0);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no terminal to write to
@@ -1085,12 +1100,22 @@ TEST(ResultFile, AFailedRunLeavesNoVerdictAtTheResultPath) {
     const char* injected = nullptr;
   } failures[] = {
       {"a missing answer", CHECKER_EXE, {in, out, missing}, {}, kMissing + missing},
-      {"a test the contestant beats", CHECKER_EXE, {in, out, ws.Write("high.txt", "2\n")}, {},
+      {"a test the contestant beats",
+       CHECKER_EXE,
+       {in, out, ws.Write("high.txt", "2\n")},
+       {},
        C(" Неправильный тест")},
-      {"a read error", CHECKER_EXE, {in, out, ans}, harness::FailingCall(out, "read"), kReadError,
+      {"a read error",
+       CHECKER_EXE,
+       {in, out, ans},
+       harness::FailingCall(out, "read"),
+       kReadError,
        "read"},
       {"code 3", PROBE_EXE, {"quit", "3", "x", "-"}, {}, C("Неверный код результата проверки")},
-      {"a result over the file-size limit", CHECKER_EXE, {in, out, ans}, SizeLimited(20),
+      {"a result over the file-size limit",
+       CHECKER_EXE,
+       {in, out, ans},
+       SizeLimited(20),
        kNoResult + result},
   };
   for (const Failure& f : failures) {
@@ -1138,7 +1163,8 @@ TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
   if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
-  const std::string missing = ws.Path("missing.txt"), earlier = harness::ResultFileBytes(0, "ok", "");
+  const std::string missing = ws.Path("missing.txt"),
+                    earlier = harness::ResultFileBytes(0, "ok", "");
   std::string closed = ws.Path("closed");
   mkdir(closed.c_str(), 0755);
   std::string writable = ws.Write("closed/writable.txt", earlier);
