@@ -1028,8 +1028,13 @@ TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
   };
   // Before the lock and the rename, one round in 25 (an existing file) or in
   // 75 (a new one) left a mixture, so 250 rounds would show it almost surely.
-  // A start under Wine costs a tenth of a second.
+  // A sanitized start costs ten times as much, and one under Wine a tenth of
+  // a second: they run fewer, for their own faults rather than for the race.
+#if defined(__SANITIZE_ADDRESS__)
+  const int rounds = 50;
+#else
   const int rounds = UnderWine() ? 10 : 250;
+#endif
   std::vector<std::string> prefix;
   if (UnderWine())
     prefix = {std::getenv("UNDER_WINE"), std::getenv("CHECKER_UNDER_TEST")};
