@@ -150,26 +150,26 @@ void Stretches(benchmark::State& state) {
   const Kernels* kernels = KernelsOf(state);
   if (!kernels) return;
   const Files files(kReports[state.range(0)]);
-  checker::allowReadAtEof = true;
+  checker::run.allowReadAtEof = true;
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    checker::inputFile.Close();
-    checker::outputFile.Close();
-    checker::inputFile.Open(files.input.c_str(), checker::StreamKind::Input);
-    checker::outputFile.Open(files.output.c_str(), checker::StreamKind::Output);
+    checker::run.inputFile.Close();
+    checker::run.outputFile.Close();
+    checker::run.inputFile.Open(files.input.c_str(), checker::StreamKind::Input);
+    checker::run.outputFile.Open(files.output.c_str(), checker::StreamKind::Output);
     checker::LineMeter line;
-    line.width = checker::inputFile.ReadInt16();
-    checker::ByteByByte::ScanGaps(line, checker::inputFile, false);
-    const unsigned char* start = checker::outputFile.Window();
-    checker::outputFile.ReadInt32();
+    line.width = checker::run.inputFile.ReadInt16();
+    checker::ByteByByte::ScanGaps(line, checker::run.inputFile, false);
+    const unsigned char* start = checker::run.outputFile.Window();
+    checker::run.outputFile.ReadInt32();
     const checker::Buffered bulk(kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
-    while (bulk.Stretch(line, gapSum, checker::outputFile, checker::inputFile)) {
+    while (bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile)) {
     }
     benchmark::DoNotOptimize(gapSum);
-    bytes += static_cast<std::size_t>(checker::outputFile.Window() - start);
+    bytes += static_cast<std::size_t>(checker::run.outputFile.Window() - start);
   }
   Label(state, bytes / kBlock);
 }

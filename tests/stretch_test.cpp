@@ -247,14 +247,15 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     }
   }
   void TearDown() override {
-    checker::inputFile.Close();
-    checker::outputFile.Close();
+    checker::run.inputFile.Close();
+    checker::run.outputFile.Close();
   }
 
   // Opens both files and reads them up to the word loop, as the check does.
   checker::LineMeter Start(const std::string& input, const std::string& output) {
-    using checker::inputFile, checker::outputFile;
-    checker::allowReadAtEof = true;
+    auto& inputFile = checker::run.inputFile;
+    auto& outputFile = checker::run.outputFile;
+    checker::run.allowReadAtEof = true;
     inputFile.Close();
     outputFile.Close();
     inputFile.Open(workspace_.Write("in", input).c_str(), checker::StreamKind::Input);
@@ -269,8 +270,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   }
 
   Taken Consumed(const checker::LineMeter& line, std::int64_t gapSum) const {
-    return {static_cast<std::size_t>(checker::outputFile.Window() - outStart_),
-            static_cast<std::size_t>(checker::inputFile.Window() - inStart_), gapSum,
+    return {static_cast<std::size_t>(checker::run.outputFile.Window() - outStart_),
+            static_cast<std::size_t>(checker::run.inputFile.Window() - inStart_), gapSum,
             line.lineLength};
   }
 
@@ -279,14 +280,16 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     const checker::Buffered bulk(kernels_);
-    for (*stretches = 0; bulk.Stretch(line, gapSum, checker::outputFile, checker::inputFile);)
+    for (*stretches = 0; bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
       ++*stretches;
     return Consumed(line, gapSum);
   }
 
   // The same number of words, a pass at a time and byte by byte.
   Taken ByPasses(const std::string& input, const std::string& output, std::size_t words) {
-    using checker::ByteByByte, checker::inputFile, checker::outputFile;
+    using checker::ByteByByte;
+    auto& inputFile = checker::run.inputFile;
+    auto& outputFile = checker::run.outputFile;
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     checker::ShortString spill;

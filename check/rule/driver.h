@@ -35,16 +35,16 @@ concept ReadingStrategy = requires(S s, LineMeter& line, InStream& stream, Short
 /// reading the report with `bulk`, and ends the run through Quit in every case.
 template <ReadingStrategy Strategy>
 [[noreturn]] void CheckLayoutWith(Strategy bulk) {
-  allowReadAtEof = true;
+  run.allowReadAtEof = true;
   bool juryBeaten = false;
 
   // The jury's files come first: a broken test fails whatever the contestant
   // wrote. Then the stated value is judged, before any of the report is read.
-  const std::int32_t juryValue = answerFile.ReadInt32();
+  const std::int32_t juryValue = run.answerFile.ReadInt32();
   LineMeter line;
-  line.width = inputFile.ReadInt16();
-  Strategy::ScanGaps(line, inputFile, false);
-  const std::int32_t statedValue = outputFile.ReadInt32();
+  line.width = run.inputFile.ReadInt16();
+  Strategy::ScanGaps(line, run.inputFile, false);
+  const std::int32_t statedValue = run.outputFile.ReadInt32();
   if (statedValue > juryValue)
     Quit(WrongAnswer, Concat(Decimal(statedValue), kInsteadOf, Decimal(juryValue)));
   if (statedValue < juryValue) juryBeaten = true;
@@ -52,23 +52,23 @@ template <ReadingStrategy Strategy>
   std::int64_t gapSum = 0;
 
   ShortString inputSpill, outputSpill;
-  while (!inputFile.AtEof() && !outputFile.AtEof()) {
-    bulk.QuickPasses(line, gapSum, outputFile, inputFile);
-    if (inputFile.AtEof() || outputFile.AtEof()) break;
-    gapSum = SaturatingAdd(gapSum, Strategy::ScanGaps(line, outputFile, true));
+  while (!run.inputFile.AtEof() && !run.outputFile.AtEof()) {
+    bulk.QuickPasses(line, gapSum, run.outputFile, run.inputFile);
+    if (run.inputFile.AtEof() || run.outputFile.AtEof()) break;
+    gapSum = SaturatingAdd(gapSum, Strategy::ScanGaps(line, run.outputFile, true));
     // The input's word is read first, so a long one is the checker's fault.
-    const std::string_view inputWord = Strategy::ReadWord(inputFile, inputSpill);
-    const std::string_view outputWord = Strategy::ReadWord(outputFile, outputSpill);
+    const std::string_view inputWord = Strategy::ReadWord(run.inputFile, inputSpill);
+    const std::string_view outputWord = Strategy::ReadWord(run.outputFile, outputSpill);
     line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
     if (!Strategy::SameWords(inputWord, outputWord)) Quit(WrongAnswer, kReportChanged);
-    Strategy::ScanGaps(line, inputFile, false);
+    Strategy::ScanGaps(line, run.inputFile, false);
   }
-  gapSum = SaturatingAdd(gapSum, Strategy::ScanGaps(line, outputFile, true));
+  gapSum = SaturatingAdd(gapSum, Strategy::ScanGaps(line, run.outputFile, true));
   // A last line that no line break follows is measured too.
-  if (outputFile.AtEof()) line.EndLine();
+  if (run.outputFile.AtEof()) line.EndLine();
 
-  if (inputFile.AtEof() && !outputFile.AtEof()) Quit(WrongAnswer, kReportLonger);
-  if (outputFile.AtEof() && !inputFile.AtEof()) Quit(WrongAnswer, kReportShorter);
+  if (run.inputFile.AtEof() && !run.outputFile.AtEof()) Quit(WrongAnswer, kReportLonger);
+  if (run.outputFile.AtEof() && !run.inputFile.AtEof()) Quit(WrongAnswer, kReportShorter);
   if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
   if (juryBeaten) Quit(Fail, kBrokenTest);
