@@ -139,8 +139,8 @@ struct Unopenable {
 std::vector<Unopenable> UnopenableNames(const Workspace& ws) {
   std::string dir = ws.Path("dir"), loop = ws.Path("loop"), file = ws.Write("file", "1\n");
   mkdir(dir.c_str(), 0755);
-  symlink(loop.c_str(), loop.c_str());  // a link to itself never resolves
-  symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str());
+  EXPECT_EQ(symlink(loop.c_str(), loop.c_str()), 0);  // a link to itself never resolves
+  EXPECT_EQ(symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str()), 0);
   return {
       {"a missing name", ws.Path("missing.txt"), true},
       {"a dangling symbolic link", ws.Path("dangling"), true},

@@ -897,11 +897,11 @@ TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
   std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kOut);
   std::string copy = ws.Write("copy.txt", kOut);
   auto softLink = [&](const std::string& target, const char* name) {
-    symlink(target.c_str(), ws.Path(name).c_str());
+    EXPECT_EQ(symlink(target.c_str(), ws.Path(name).c_str()), 0);
     return ws.Path(name);
   };
   auto hardLink = [&](const std::string& target, const char* name) {
-    link(target.c_str(), ws.Path(name).c_str());
+    EXPECT_EQ(link(target.c_str(), ws.Path(name).c_str()), 0);
     return ws.Path(name);
   };
   struct Row {
