@@ -183,6 +183,47 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
   EXPECT_EQ(lines[1], "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (a\"&<>??жЁ? is no integer)");
 }
 
+// The README's Messages table and the jury's lines say the same: each row's
+// comment, its variable parts filled in, gets the row's meaning. (A
+// parenthesis within a meaning reads as "; " within the line's own.)
+TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
+  std::string readme;
+  ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/README.md", readme));
+  const std::pair<std::string, int> verdicts[] = {
+      {"| WA | ", 1}, {"| PE | ", 2}, {"| ОШИБКА | ", 5}};
+  const std::pair<std::string, std::string> parts[] = {
+      {"`", ""}, {"*S*", "12"}, {"*J*", "7"}, {"*name*", "f.txt"}, {"*token*", "1.5"}};
+  int rows = 0;
+  for (std::size_t at = 0, end; (end = readme.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = readme.substr(at, end - at);
+    for (const auto& [start, code] : verdicts) {
+      if (line.rfind(start, 0) != 0 || line.find('`') == std::string::npos) continue;
+      const std::size_t bar = line.find(" | ", start.size());
+      std::string comment = line.substr(start.size(), bar - start.size());
+      std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
+      for (const auto& [from, to] : parts) {
+        for (std::size_t k; (k = comment.find(from)) != std::string::npos;)
+          comment.replace(k, from.size(), to);
+        for (std::size_t k; (k = meaning.find(from)) != std::string::npos;)
+          meaning.replace(k, from.size(), to);
+      }
+      if (const std::size_t open = meaning.find(" (");
+          open != std::string::npos && meaning.back() == ')')
+        meaning =
+            meaning.substr(0, open) + "; " + meaning.substr(open + 2, meaning.size() - open - 3);
+      const checker::Verdict verdict{static_cast<checker::ResultCode>(code),
+                                     checker::ShortString(C(start.substr(2, start.size() - 5))),
+                                     checker::platform::Colour::LightRed,
+                                     checker::ShortString(C(comment))};
+      const auto lines = checker::feedback::JuryLines(verdict);
+      ASSERT_GE(lines.size(), 2u) << line;
+      EXPECT_EQ(lines[1], comment + " (" + meaning + ")") << line;
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 0) << "no message rows found in the README";
+}
+
 INSTANTIATE_TEST_SUITE_P(Messages, Feedback, testing::ValuesIn(kRows),
                          [](const auto& info) { return CaseName(info.param.name); });
 
