@@ -4,7 +4,10 @@
 // Messages table; the brief line is composed from the same recognition.
 #include "adapters/feedback/feedback.h"
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/layout_rule.h"
 #include "framework/cp866.h"
@@ -176,7 +179,7 @@ Message Recognise(const Verdict& verdict) {
   if (const std::string opening = Joined({kTokenBefore, " \""}); comment.starts_with(opening)) {
     const string_view rest = comment.substr(opening.size());
     const std::string closing = Joined({"\" ", kTokenAfter});
-    std::size_t end = rest.find(closing);
+    const std::size_t end = rest.find(closing);
     string_view token = rest.substr(0, end), after;
     if (end != string_view::npos) {
       after = rest.substr(end + closing.size());
