@@ -18,7 +18,7 @@ inline constexpr std::string_view kUsage =
     "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
 
 /// Checks the number of arguments (the usage message and a failure otherwise),
-/// takes the result file name and opens input, output and answer in this order.
+/// takes the result file name and opens input, answer and output in this order.
 void StartUp(int argc, const char* const* argv);
 
 }  // namespace checker

@@ -3,6 +3,7 @@
 #include "framework/in_stream.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "framework/cp866.h"
 
@@ -14,7 +15,6 @@ bool allowReadAtEof = false;
 namespace {
 unsigned char buffers[3][InStream::kBufferSize + InStream::kBufferRoom];
 constexpr std::string_view kOpenFailed = "Ошибка открытия файла "_cp866;
-constexpr std::string_view kMissing = "Отсутствует файл "_cp866;
 }  // namespace
 
 InStream inputFile(buffers[0]);
@@ -28,28 +28,44 @@ void InStream::Open(const char* path, StreamKind kind) {
   pos_ = end_ = buffer_;
   *end_ = EofMark;
   opened_ = false;
+  absent_ = false;
   SetEofMark(true);
-  const platform::OpenOutcome outcome = platform::OpenForReading(path, file_);
+  const bool output = kind == StreamKind::Output;
+  const platform::OpenOutcome outcome = platform::OpenForReading(
+      path, output ? platform::LinkRule::Trusted : platform::LinkRule::Any, file_);
   if (outcome == platform::OpenOutcome::Opened) {
     opened_ = true;
     // The size itself is never used; a file whose size cannot be taken is no file to judge.
     std::int64_t size = 0;
     if (!platform::SizeOf(file_, size)) Quit(Fail, Concat(kOpenFailed, name_));
+    // An output that is the jury's own file under another name is none of the
+    // contestant's; the very name of one is the judge's choice, judged as given.
+    const InStream* jury[2] = {&inputFile, &answerFile};
+    const char* juryPaths[2] = {judgedFiles[0], judgedFiles[2]};
+    for (int i = 0; i < 2 && output; ++i) {
+      if (std::strcmp(path, juryPaths[i]) != 0 && jury[i]->opened_ &&
+          platform::SameStoredFile(file_, jury[i]->file_)) {
+        Close();
+        absent_ = true;
+        return;
+      }
+    }
     SetEofMark(false);
     NextChar();
     return;
   }
   // A test without its input or answer is broken before anything is judged.
-  if (kind != StreamKind::Output) Quit(Fail, Concat(kMissing, name_));
+  if (!output) Quit(Fail, Concat(kMissingFile, name_));
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
   if (outcome == platform::OpenOutcome::Failed) Quit(Fail, Concat(kOpenFailed, name_));
-  QuitFor(PresentationError, Concat(kMissing, name_));
+  absent_ = true;
 }
 
 void InStream::Close() {
   if (opened_) platform::Close(file_);
   opened_ = false;
+  absent_ = false;
 }
 
 // Reached at the sentinel: a byte 26 in the data, or an empty buffer to refill.

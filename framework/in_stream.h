@@ -8,6 +8,7 @@
 
 #include "framework/byte_scan.h"
 #include "framework/char_set.h"
+#include "framework/cp866.h"
 #include "framework/short_string.h"
 #include "framework/verdict.h"
 #include "platform/platform.h"
@@ -49,14 +50,22 @@ class InStream {
   constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
       : buffer_(buffer), pos_(buffer), end_(buffer) {}
 
-  /// Binds the stream to the file `path` and reads its first byte. An output
-  /// that is not there is a presentation error and one that is there but will
-  /// not open a failure; an input or answer file that will not open, for any
-  /// reason, is a failure of the test, reported as missing.
+  /// Binds the stream to the file `path` and reads its first byte. An input
+  /// or answer file that will not open, for any reason, is a failure of the
+  /// test, reported as missing. An output that is there but will not open is
+  /// a failure; one that is not there, or is not the contestant's own (the
+  /// input or the answer under another name, a link the judge did not make),
+  /// reads as empty and is absent. Open the output after the other two.
   void Open(const char* path, StreamKind kind);
 
-  /// Closes the file if it is open; closing twice does nothing.
+  /// Closes the file if it is open, and forgets an absent one; closing twice does nothing.
   void Close();
+
+  /// True when the stream is an output that is not there (see Open).
+  [[nodiscard]] bool Absent() const { return absent_; }
+
+  /// The file's name as messages show it.
+  [[nodiscard]] const ShortString& Name() const { return name_; }
 
   /// The lookahead byte, or EofMark at the end (a failure unless allowReadAtEof).
   unsigned char CurChar() {
@@ -162,11 +171,15 @@ class InStream {
   unsigned char cur_ = EofMark;
   platform::File file_;
   bool opened_ = false;
+  bool absent_ = false;
   bool physicalEnd_ = false;
   unsigned char* buffer_;
   unsigned char* pos_;
   unsigned char* end_;
 };
+
+/// The comment on a file that is not there.
+inline constexpr std::string_view kMissingFile = "Отсутствует файл "_cp866;
 
 /// The test's input file, the contestant's output and the jury's answer.
 extern InStream inputFile;

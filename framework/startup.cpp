@@ -20,9 +20,10 @@ void StartUp(int argc, const char* const* argv) {
   resultFileName = count == 4 ? FileName(argv[4]) : FileName();
   // Known before any is opened, so that a run ended by one open still keeps the others.
   for (int i = 0; i < 3; ++i) judgedFiles[i] = argv[i + 1];
+  // The jury's files first: a broken test fails whatever the contestant left.
   inputFile.Open(argv[1], StreamKind::Input);
-  outputFile.Open(argv[2], StreamKind::Output);
   answerFile.Open(argv[3], StreamKind::Answer);
+  outputFile.Open(argv[2], StreamKind::Output);
 }
 
 }  // namespace checker

@@ -72,6 +72,15 @@ Verdict Decide(ResultCode code, std::string_view comment) {
   }
 }
 
+// A contestant that left no output of its own is told only that, once the
+// jury's files have been found sound.
+Verdict DecideForOutput(ResultCode code, std::string_view comment) {
+  Verdict verdict = Decide(code, comment);
+  if (verdict.code == Fail || !outputFile.Absent()) return verdict;
+  return {PresentationError, ShortString(kPresentationError), Colour::LightRed,
+          Concat(kMissingFile, outputFile.Name())};
+}
+
 bool WriteResultFile(const Verdict& verdict) {
   char bytes[3 * (32 + ShortString::kCapacity)];
   std::size_t n = 0;
@@ -98,10 +107,14 @@ void ShowOnConsole(const Verdict& verdict) {
 }  // namespace
 
 int DeliverToConsoleOrFile(Verdict& verdict) {
-  if (verdict.code != Fail && !resultFileName.Empty()) {
-    if (WriteResultFile(verdict)) return 0;
-    verdict = Failure(
-        Concat("Невозможно создать файл с результатом проверки "_cp866, resultFileName.text));
+  if (!resultFileName.Empty()) {
+    if (verdict.code != Fail) {
+      if (WriteResultFile(verdict)) return 0;
+      verdict = Failure(
+          Concat("Невозможно создать файл с результатом проверки "_cp866, resultFileName.text));
+    }
+    // A failed run leaves no verdict at the result path, not even an earlier run's.
+    platform::RemoveStaleFile(resultFileName.path, judgedFiles);
   }
   ShowOnConsole(verdict);
   return static_cast<std::uint8_t>(verdict.code);
@@ -110,7 +123,7 @@ int DeliverToConsoleOrFile(Verdict& verdict) {
 Delivery delivery = DeliverToConsoleOrFile;
 
 void Quit(ResultCode code, std::string_view comment) {
-  Verdict verdict = Decide(code, comment);
+  Verdict verdict = DecideForOutput(code, comment);
   const int status = delivery(verdict);
   // A failure leaves the streams as they are.
   if (verdict.code != Fail) {

@@ -16,6 +16,7 @@ namespace {
 
 // What the run at hand reads and shows. A file opened twice reads from its start each time.
 struct OpenFile {
+  unsigned which;  // input, output or answer
   std::string_view bytes;
   std::size_t offset = 0;
   bool open = false;
@@ -54,7 +55,8 @@ int Watched(Verdict& verdict) {
 
 namespace platform {
 
-OpenOutcome OpenForReading(const char* path, File& file) {
+// Here a name is a file, and no name is a link.
+OpenOutcome OpenForReading(const char* path, LinkRule, File& file) {
   const in_memory::Test& t = *run.test;
   const std::string_view name(path);
   const std::string_view names[3] = {t.inputName, t.outputName, t.answerName};
@@ -62,9 +64,14 @@ OpenOutcome OpenForReading(const char* path, File& file) {
   unsigned which = 0;
   while (which < 3 && !(t.exists[which] && name == names[which])) ++which;
   if (which == 3) return OpenOutcome::Absent;
-  run.files.push_back({contents[which], 0, true});
+  run.files.push_back({which, contents[which], 0, true});
   file.handle = static_cast<std::intptr_t>(run.files.size() - 1);
   return OpenOutcome::Opened;
+}
+
+bool SameStoredFile(File a, File b) {
+  const OpenFile *fa = Opened(a), *fb = Opened(b);
+  return fa && fb && fa->which == fb->which;
 }
 
 bool SizeOf(File file, std::int64_t& size) {
@@ -100,6 +107,13 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
   run.judgement.resultWritten = true;
   run.judgement.resultFile = std::string(bytes);
   return true;
+}
+
+// A run starts with no result file, so only this run's own could be stale.
+void RemoveStaleFile(const char* path, std::span<const char* const>) {
+  if (path != run.test->resultName) return;
+  run.judgement.resultWritten = false;
+  run.judgement.resultFile.clear();
 }
 
 void ConsoleWrite(Colour, std::string_view bytes) { run.judgement.console += bytes; }

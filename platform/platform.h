@@ -24,9 +24,20 @@ enum class OpenOutcome : std::uint8_t {
   Failed,  ///< anything else: no permission, no descriptor left, an I/O error
 };
 
+/// Whose symbolic link, as the last component of a path, is followed.
+enum class LinkRule : std::uint8_t {
+  Any,      ///< every link: the jury's files
+  Trusted,  ///< only a link of the user the checker runs as, or of the system
+            ///< (root); any other is no file at all: the contestant's output
+};
+
 /// Opens `path`, the whole name as given, for reading raw bytes. Never waits
-/// for a writer of a named pipe.
-OpenOutcome OpenForReading(const char* path, File& file);
+/// for a writer of a named pipe. Its other path components are always followed.
+OpenOutcome OpenForReading(const char* path, LinkRule links, File& file);
+
+/// True when two open files are one stored file (a regular file or a block
+/// device, not a pipe or a character device) under whatever names.
+[[nodiscard]] bool SameStoredFile(File a, File b);
 
 /// Learns the size in bytes of an open file without asking for any access
 /// beyond what the open already has.
@@ -39,14 +50,28 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity);
 /// Closes the file if it is open; errors are not reported.
 void Close(File& file);
 
-/// Creates or overwrites `path` with exactly `bytes`, unless it is the same
-/// stored file as one named in `judged` (the files the run reads), which then
-/// stays untouched. False when it is one of them, or when the create, a write
-/// or the close fails; a regular file is then emptied and removed, so that no
-/// part of a verdict is left. A device or a pipe is written as it is and
-/// never removed; a named pipe without a reader fails at once, and no write
-/// waits for a pipe's reader or ends the process by a signal.
+/// Writes `bytes` as the whole content of `path`, unless it is the same stored
+/// file as one named in `judged` (the files the run reads), which then stays
+/// untouched. The path ends up holding all of `bytes` or, when this returns
+/// false, nothing of them:
+/// - a name of one of the process's own descriptors (/dev/stdout, /dev/fd/N,
+///   /proc/self/fd/N and the like) is written through that descriptor where it
+///   stands, never reopened or truncated, appending where it appends;
+/// - an existing file is written in place under an advisory lock, so that
+///   concurrent writers leave one whole content; a device or a pipe is written
+///   as it is; a regular file that fails is emptied and removed;
+/// - a missing one is written whole to a hidden file beside it and renamed
+///   onto it, so that nothing is made at the path until it is whole; refused
+///   when the path is the directory entry of one of `judged`.
+/// Catchable signals (console events on Windows) wait until it is done. A
+/// named pipe without a reader fails at once, and no write waits for a pipe's
+/// reader or ends the process by a signal.
 bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged);
+
+/// Leaves no verdict of an earlier run at `path`: a regular file there (not a
+/// symbolic link) that is neither one of `judged` nor the directory entry of
+/// one is removed, or emptied where it cannot be removed. Anything else stays.
+void RemoveStaleFile(const char* path, std::span<const char* const> judged);
 
 /// PC text attribute colours (foreground), by number.
 enum class Colour : std::uint8_t { LightGrey = 7, LightGreen = 10, LightCyan = 11, LightRed = 12, Yellow = 14 };
@@ -57,7 +82,8 @@ enum class Colour : std::uint8_t { LightGrey = 7, LightGreen = 10, LightCyan = 1
 /// else gets the bytes as they are. A write that fails never ends the process.
 void ConsoleWrite(Colour colour, std::string_view bytes);
 
-/// Sounds a tone of `hertz` for `milliseconds`, then silences it.
+/// Sounds a tone of `hertz` for `milliseconds`, then silences it; catchable
+/// signals (console events on Windows) wait until it is silent.
 void ConsoleTone(int hertz, int milliseconds);
 
 /// Ends the process with `status`, first restoring the console's own colours.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -54,13 +57,55 @@ constexpr int kDefaultForeground = 39;
 
 }  // namespace
 
-OpenOutcome OpenForReading(const char* path, File& file) {
+namespace {
+
+// Catchable signals wait while the result file or the tone is under way, so
+// that a judge's time-out never leaves a result half made or a speaker
+// sounding; one that came meanwhile acts as the span ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &caller_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &caller_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t caller_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A terminal, /dev/null or a pipe stores nothing that a write could destroy.
+bool Stores(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode); }
+
+int OpenToRead(const char* path, int nofollow) {
   int fd;
+  do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | nofollow);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+OpenOutcome OpenForReading(const char* path, LinkRule links, File& file) {
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
   // program can leave in place of its output) blocks the open for ever; opened
   // so, it reads as empty. Reads themselves wait as usual.
-  do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
+  int fd = OpenToRead(path, links == LinkRule::Trusted ? O_NOFOLLOW : 0);
+  // A link the contestant's program made may lead to any file the judge can
+  // read; only the judge's own links and the system's are followed.
+  if (fd < 0 && (errno == ELOOP || errno == EMLINK) && links == LinkRule::Trusted) {
+    struct stat link;
+    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return OpenOutcome::Failed;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) return OpenOutcome::Absent;
+    fd = OpenToRead(path, 0);
+  }
   if (fd < 0)
     return errno == ENOENT || errno == ENOTDIR ? OpenOutcome::Absent : OpenOutcome::Failed;
   int flags = ::fcntl(fd, F_GETFL);
@@ -76,6 +121,12 @@ OpenOutcome OpenForReading(const char* path, File& file) {
   }
   file.handle = fd;
   return OpenOutcome::Opened;
+}
+
+bool SameStoredFile(File a, File b) {
+  struct stat sa, sb;
+  return a.handle >= 0 && b.handle >= 0 && ::fstat(static_cast<int>(a.handle), &sa) == 0 &&
+         ::fstat(static_cast<int>(b.handle), &sb) == 0 && Stores(sa) && SameFile(sa, sb);
 }
 
 bool SizeOf(File file, std::int64_t& size) {
@@ -197,10 +248,6 @@ int AnsiForeground(Colour colour) {
 
 bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Removes the regular file `made` where `path` leads, through any symbolic
 // links, as long as it is still that file.
 void Remove(const char* path, const struct stat& made) {
@@ -211,31 +258,89 @@ void Remove(const char* path, const struct stat& made) {
   std::free(real);
 }
 
-}  // namespace
-
-// The file is written in place, not renamed into place: an existing result
-// file keeps its owner, mode and links, a directory the checker may not write
-// still takes it, and a device such as /dev/stdout is written, never replaced.
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
-  int fd;
-  // Not truncated yet: the file may be one the run reads. Non-blocking, so
-  // that a named pipe without a reader fails (ENXIO) instead of waiting.
-  do fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat made;
-  if (::fstat(fd, &made) != 0) {
-    ::close(fd);
-    return false;
+// The descriptor `path` names among the process's own, or -1: /dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N, and /proc/self, /proc/thread-self or
+// /proc/<pid>/fd/N, read after repeated slashes and "." parts are dropped.
+int OwnDescriptor(const char* path) {
+  if (path[0] != '/') return -1;
+  std::string_view parts[4];
+  std::size_t count = 0;
+  for (std::string_view rest(path); !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (count == 4) return -1;
+    parts[count++] = part;
   }
-  // A terminal, /dev/null or a pipe stores nothing that a write could destroy.
-  const bool stores = S_ISREG(made.st_mode) || S_ISBLK(made.st_mode);
+  // A number as the kernel writes it: decimal digits without a leading zero.
+  auto number = [](std::string_view digits) {
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+    int n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  if (count == 2 && parts[0] == "dev") {
+    if (parts[1] == "stdin") return 0;
+    if (parts[1] == "stdout") return 1;
+    if (parts[1] == "stderr") return 2;
+  }
+  if (count == 3 && parts[0] == "dev" && parts[1] == "fd") return number(parts[2]);
+  if (count == 4 && parts[0] == "proc" && parts[2] == "fd" &&
+      (parts[1] == "self" || parts[1] == "thread-self" || number(parts[1]) == ::getpid()))
+    return number(parts[3]);
+  return -1;
+}
+
+bool IsJudged(const struct stat& file, std::span<const char* const> judged) {
   for (const char* name : judged) {
     struct stat st;
-    if (stores && ::stat(name, &st) == 0 && SameFile(st, made)) {
-      ::close(fd);
-      return false;
-    }
+    if (Stores(file) && ::stat(name, &st) == 0 && SameFile(st, file)) return true;
+  }
+  return false;
+}
+
+// The directory that holds the entry `path` names, and the entry's name.
+struct Entry {
+  std::string directory;
+  std::string_view name;
+};
+
+Entry EntryOf(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t slash = whole.rfind('/');
+  if (slash == std::string_view::npos) return {".", whole};
+  return {std::string(whole.substr(0, slash == 0 ? 1 : slash)), whole.substr(slash + 1)};
+}
+
+// Whether two paths name one directory entry, whether or not it exists: the
+// same name in the same directory (out, ./out and sub/../out).
+bool SameEntry(const char* a, const char* b) {
+  const Entry ea = EntryOf(a), eb = EntryOf(b);
+  struct stat da, db;
+  return ea.name == eb.name && ::stat(ea.directory.c_str(), &da) == 0 &&
+         ::stat(eb.directory.c_str(), &db) == 0 && SameFile(da, db);
+}
+
+// Through one of the process's descriptors, where it stands: a log opened to
+// append gets the verdict at its end, and nothing before it is lost.
+bool WriteThrough(int fd, std::string_view bytes, std::span<const char* const> judged) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || IsJudged(st, judged)) return false;
+  return WriteAll(fd, bytes.data(), bytes.size());
+}
+
+// In place: the file keeps its owner, mode and links, a directory the checker
+// may not write still takes it, and a device is written, never replaced.
+bool WriteInPlace(int fd, const char* path, std::string_view bytes,
+                  std::span<const char* const> judged) {
+  struct stat made;
+  if (::fstat(fd, &made) != 0 || IsJudged(made, judged)) {
+    ::close(fd);
+    return false;
   }
   const bool regular = S_ISREG(made.st_mode);
   bool ok = true;
@@ -245,13 +350,87 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
     const int flags = ::fcntl(fd, F_GETFL);
     ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   }
-  if (ok && regular) ok = Empty(fd);
+  // Another checker writing the same file waits here until this one has closed it.
+  if (ok && regular) {
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    ok = locked == 0 && Empty(fd);
+  }
   if (ok) ok = WriteAll(fd, bytes.data(), bytes.size());
-  if (!ok && regular) Empty(fd);
+  // Removed while still locked, so that no other checker's whole verdict goes with it.
+  if (!ok && regular) {
+    Empty(fd);
+    Remove(path, made);
+  }
   // The close may be the first to report a full disk or a network failure.
-  if (::close(fd) != 0 && errno != EINTR) ok = false;
-  if (!ok && regular) Remove(path, made);
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (ok && !closed && regular) Remove(path, made);
+  return ok && closed;
+}
+
+// A new file is made whole under a hidden name beside it, then renamed onto
+// its path, so that the path never holds a part of it.
+bool WriteByRename(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+  for (const char* name : judged)
+    if (SameEntry(path, name)) return false;
+  const Entry entry = EntryOf(path);
+  // Short enough to be a name on any file system, and unique by O_EXCL.
+  const std::string stem = entry.directory + "/." + std::string(entry.name.substr(0, 200)) + ".";
+  std::string temporary;
+  int fd = -1;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
+                            (static_cast<unsigned long long>(::getpid()) << 32);
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = stem;
+    for (int i = 0; i < 8; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 33) % 36];
+    }
+    // Mode 0666 less the umask, as a plain create gives.
+    do fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  ok = (::close(fd) == 0 || errno == EINTR) && ok;
+  ok = ok && ::rename(temporary.c_str(), path) == 0;
+  if (!ok) ::unlink(temporary.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+  SignalsHeld held;
+  const int own = OwnDescriptor(path);
+  if (own >= 0) return WriteThrough(own, bytes, judged);
+  int fd;
+  // Neither created nor truncated yet: the file may be one the run reads.
+  // Non-blocking, so that a named pipe without a reader fails (ENXIO)
+  // instead of waiting.
+  do fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return WriteInPlace(fd, path, bytes, judged);
+  return errno == ENOENT && WriteByRename(path, bytes, judged);
+}
+
+void RemoveStaleFile(const char* path, std::span<const char* const> judged) {
+  SignalsHeld held;
+  struct stat st;
+  if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || IsJudged(st, judged)) return;
+  for (const char* name : judged)
+    if (SameEntry(path, name)) return;
+  if (::unlink(path) == 0) return;
+  // A directory the checker may not write keeps the name; the verdict goes all the same.
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat opened;
+  if (::fstat(fd, &opened) == 0 && SameFile(opened, st)) Empty(fd);
+  ::close(fd);
 }
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {
@@ -285,6 +464,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
 
 void ConsoleTone(int hertz, int milliseconds) {
   Console& c = OpenConsole();
+  SignalsHeld held;
   bool sounding = false;
   if (c.terminal) {
 #if defined(KIOCSOUND)

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "framework/cp866.h"
 #include "platform/platform.h"
@@ -16,9 +18,44 @@ namespace {
 
 HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file.handle); }
 
+// Console control events (Ctrl+C, Ctrl+Break, a console closed) wait while
+// the result file or the tone is under way, then act as they would have: the
+// handler stays installed and waits for the span's end, then passes the event on.
+SRWLOCK spans = SRWLOCK_INIT;
+
+BOOL WINAPI WaitForTheSpan(DWORD) {
+  ::AcquireSRWLockShared(&spans);
+  ::ReleaseSRWLockShared(&spans);
+  return FALSE;
+}
+
+class EventsHeld {
+ public:
+  EventsHeld() {
+    static const bool installed = ::SetConsoleCtrlHandler(WaitForTheSpan, TRUE) != 0;
+    (void)installed;
+    ::AcquireSRWLockExclusive(&spans);
+  }
+  ~EventsHeld() { ::ReleaseSRWLockExclusive(&spans); }
+  EventsHeld(const EventsHeld&) = delete;
+  EventsHeld& operator=(const EventsHeld&) = delete;
+};
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The identity of a disk file; false for a pipe, a console or NUL.
+bool StoredIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info);
+}
+
 }  // namespace
 
-OpenOutcome OpenForReading(const char* path, File& file) {
+// No symbolic link rule here: making one needs a privilege that a
+// contestant's program lacks.
+OpenOutcome OpenForReading(const char* path, LinkRule, File& file) {
   // The judge may still hold the file open, even for writing or deleting. A
   // directory does not open without backup semantics, as a text file it is not.
   HANDLE handle = ::CreateFileA(
@@ -38,6 +75,12 @@ OpenOutcome OpenForReading(const char* path, File& file) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return OpenOutcome::Absent;
   return OpenOutcome::Failed;
+}
+
+bool SameStoredFile(File a, File b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return a.handle != -1 && b.handle != -1 && StoredIdentity(HandleOf(a), ia) &&
+         StoredIdentity(HandleOf(b), ib) && SameFile(ia, ib);
 }
 
 bool SizeOf(File file, std::int64_t& size) {
@@ -137,11 +180,6 @@ void WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
 
 namespace {
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // The identity of the file `path` names, asking for no access at all, so that
 // no share mode of another handle stands in the way.
 bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -158,36 +196,62 @@ bool Empty(HANDLE handle) {
   return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
 }
 
-}  // namespace
-
-// Written in place, as on POSIX: an existing file keeps its attributes and
-// links, and a device is written, never replaced.
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
-  // OPEN_ALWAYS, not CREATE_ALWAYS: the file is emptied only once it is known
-  // to be none of the judged ones. The right to delete lets a failed write
-  // remove the very file it opened; without that right the name is used instead.
-  bool deletable = true;
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    deletable = false;
-    handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+bool IsJudged(const BY_HANDLE_FILE_INFORMATION& file, std::span<const char* const> judged) {
+  for (const char* name : judged) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (IdentityOf(name, info) && SameFile(info, file)) return true;
   }
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  return false;
+}
+
+// The directory that holds the entry `path` names, and the entry's name.
+struct Entry {
+  std::string directory;
+  std::string_view name;
+};
+
+Entry EntryOf(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t cut = whole.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return {".", whole};
+  std::string directory(whole.substr(0, cut + 1));
+  // The directory keeps its separator, so that the root stays one; "C:" is the drive's current one.
+  if (whole[cut] == ':') directory += '.';
+  return {directory, whole.substr(cut + 1)};
+}
+
+// Whether two paths name one directory entry, whether or not it exists: the
+// same name, in either case, in the same directory.
+bool SameEntry(const char* a, const char* b) {
+  const Entry ea = EntryOf(a), eb = EntryOf(b);
+  if (ea.name.size() != eb.name.size()) return false;
+  for (std::size_t i = 0; i < ea.name.size(); ++i) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (fold(ea.name[i]) != fold(eb.name[i])) return false;
+  }
+  BY_HANDLE_FILE_INFORMATION da, db;
+  return IdentityOf(ea.directory.c_str(), da) && IdentityOf(eb.directory.c_str(), db) &&
+         SameFile(da, db);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// In place, as on POSIX: the file keeps its attributes and links, and a device
+// is written, never replaced. Shared with other writers, which the lock orders.
+bool WriteInPlace(HANDLE handle, bool deletable, const char* path, std::string_view bytes,
+                  std::span<const char* const> judged) {
   // A console, NUL or a pipe stores nothing that a write could destroy.
   const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION made = {};
   // A file that cannot be told apart from the judged ones is left alone.
-  const bool unknown = disk && !::GetFileInformationByHandle(handle, &made);
-  for (const char* name : judged) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (unknown || (disk && IdentityOf(name, info) && SameFile(info, made))) {
-      ::CloseHandle(handle);
-      return false;
-    }
+  if (disk && (!::GetFileInformationByHandle(handle, &made) || IsJudged(made, judged))) {
+    ::CloseHandle(handle);
+    return false;
   }
-  bool ok = !disk || Empty(handle);
+  OVERLAPPED whole = {};
+  const bool locked =
+      disk && ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+  bool ok = !disk || (locked && Empty(handle));
   if (ok) ok = WriteAll(handle, bytes.data(), bytes.size());
   bool deleted = false;
   if (!ok && disk) {
@@ -196,12 +260,97 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
     deleted = deletable && ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                                         sizeof disposition);
   }
+  if (locked) ::UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
   // The close may be the first to report a failure of a network drive.
   if (!::CloseHandle(handle)) ok = false;
   BY_HANDLE_FILE_INFORMATION left;
   if (!ok && disk && !deleted && IdentityOf(path, left) && SameFile(left, made))
     ::DeleteFileA(path);
   return ok;
+}
+
+// A new file is made whole under a hidden name beside it, then moved onto
+// its path, so that the path never holds a part of it.
+bool WriteByRename(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+  for (const char* name : judged)
+    if (SameEntry(path, name)) return false;
+  const Entry entry = EntryOf(path);
+  std::string stem = entry.directory;
+  if (stem.back() != '\\' && stem.back() != '/') stem += '\\';
+  stem += "." + std::string(entry.name.substr(0, 200)) + ".";
+  unsigned long long seed =
+      ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
+  std::string temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    temporary = stem;
+    for (int i = 0; i < 8; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 33) % 36];
+    }
+    handle = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(handle, bytes.data(), bytes.size());
+  ok = ::CloseHandle(handle) && ok;
+  // Shown as a plain file once it is in place.
+  if (ok && ::SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+      ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING))
+    return true;
+  ::DeleteFileA(temporary.c_str());
+  if (!ok) return false;
+  // Another checker's file, made meanwhile and still open, may refuse to be
+  // replaced: it is written in place instead, in its turn.
+  handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle != INVALID_HANDLE_VALUE && WriteInPlace(handle, false, path, bytes, judged);
+}
+
+}  // namespace
+
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+  EventsHeld held;
+  // OPEN_EXISTING: nothing is made at the path here, and the file is emptied
+  // only once it is known to be none of the judged ones. The right to delete
+  // lets a failed write remove the very file it opened; without that right
+  // the name is used instead.
+  bool deletable = true;
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    deletable = false;
+    handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle != INVALID_HANDLE_VALUE) return WriteInPlace(handle, deletable, path, bytes, judged);
+  return ::GetLastError() == ERROR_FILE_NOT_FOUND && WriteByRename(path, bytes, judged);
+}
+
+void RemoveStaleFile(const char* path, std::span<const char* const> judged) {
+  EventsHeld held;
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return;
+  HANDLE handle = ::CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool stored = StoredIdentity(handle, info);
+  ::CloseHandle(handle);
+  if (!stored || IsJudged(info, judged)) return;
+  for (const char* name : judged)
+    if (SameEntry(path, name)) return;
+  if (::DeleteFileA(path)) return;
+  // A file that may not be deleted (read-only directory, say) is emptied instead.
+  handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION opened;
+  if (StoredIdentity(handle, opened) && SameFile(opened, info)) Empty(handle);
+  ::CloseHandle(handle);
 }
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {
@@ -229,6 +378,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
 }
 
 void ConsoleTone(int hertz, int milliseconds) {
+  EventsHeld held;
   // Beep waits for the tone on Windows, but not everywhere it runs: the wait is kept either way.
   const ULONGLONG start = ::GetTickCount64();
   ::Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));

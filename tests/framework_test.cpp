@@ -86,14 +86,46 @@ TEST(StartUp, ALongProgramPathIsCutLikeAnyComposedText) {
 
 // --- Streams --------------------------------------------------------------
 
-TEST(Streams, AMissingOutputIsAPresentationErrorAndTheAnswerIsNeverOpened) {
-  NEEDS_FAULTS();
+// The jury's files are judged first: with the output missing, a broken test
+// is the failure, and only a sound one gets the contestant's missing file.
+TEST(Streams, AMissingOutputIsAPresentationErrorOnlyForASoundTest) {
   Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
-  std::string out = ws.Path("missing.txt");
-  // Opening the answer would fail its size probe and turn the verdict into a failure.
-  harness::ExpectJudgedFiles(in, out, ans, 2, C("Отсутствует файл ") + out, ws.Path("result"),
-                             Inject(ans, "%fstat"));
+  const std::string out = ws.Path("missing.txt"), missingOutput = C("Отсутствует файл ") + out;
+  struct Row {
+    const char* name;
+    const char* input;
+    const char* answer;  // null: no answer file
+    int code;
+    std::string comment;           // {in} and {ans} stand for the paths
+    const char* failed = nullptr;  // a call strace fails on the answer
+  } rows[] = {
+      {"a sound test", kInput, kAnswer, 2, missingOutput},
+      {"no answer file", kInput, nullptr, 5, C("Отсутствует файл ") + "{ans}"},
+      {"an empty answer", kInput, "", 5, harness::kNoNumber + " ({ans})"},
+      {"a malformed answer", kInput, "1x\n", 5, harness::NotANumber("1x") + " ({ans})"},
+      {"a malformed width", "1O\nab cd\n", kAnswer, 5, harness::NotANumber("1O") + " ({in})"},
+      {"a width out of range", "40000\nab cd\n", kAnswer, 5, harness::kInteger + " ({in})"},
+      {"an empty input", "", kAnswer, 5, harness::kNoNumber + " ({in})"},
+      {"an answer whose size cannot be taken", kInput, kAnswer, 5,
+       C("Ошибка открытия файла ") + "{ans}", "%fstat"},
+      {"an answer that fails to read", kInput, kAnswer, 5, harness::kReadError + " ({ans})",
+       "read"},
+  };
+  for (const Row& row : rows) {
+    if (row.failed && !harness::CanFail(row.failed)) continue;
+    SCOPED_TRACE(row.name);
+    const std::string in = ws.Write("input.txt", row.input);
+    std::string ans = ws.Path("answer.txt");
+    unlink(ans.c_str());
+    if (row.answer) ws.Write("answer.txt", row.answer);
+    std::string comment = row.comment;
+    for (const auto& [mark, path] :
+         {std::pair{std::string("{in}"), in}, std::pair{std::string("{ans}"), ans}})
+      if (auto at = comment.find(mark); at != std::string::npos)
+        comment.replace(at, mark.size(), path);
+    harness::ExpectJudgedFiles(in, out, ans, row.code, comment, ws.Path("result"),
+                               row.failed ? Inject(ans, row.failed) : RunOptions{});
+  }
 }
 
 // Names that open no file, each made for real in the workspace: `absent` is
@@ -348,15 +380,27 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     RunOptions options;
     const char* injected = nullptr;  // the failing call
     Left left = Nothing;
+    bool anyFile = false;  // the run's first such call fails, on whatever file
   } rows[] = {
-      {"/dev/full", {}, nullptr, Device},            // every write fails
-      {ws.Path("no/such/dir/r.txt"), {}},            // cannot be created
-      {dir, {}, nullptr, Directory},                 // names a directory
-      {closing, Inject(closing, "close"), "close"},  // the close reports the error
+      {"/dev/full", {}, nullptr, Device},  // every write fails
+      {ws.Path("no/such/dir/r.txt"), {}},  // cannot be created
+      {dir, {}, nullptr, Directory},       // names a directory
+      // An existing file, written in place: the close or the write reports the error.
+      {closing, Inject(closing, "close"), "close"},
       {ws.Path("write-fails.txt"), Inject(ws.Path("write-fails.txt"), "write"), "write"},
+      // A new file, made whole under a name of its own: its write or the
+      // rename onto its path fails, the run's first of either on any file.
+      {ws.Path("rename-fails.txt"), harness::FailingCall("", "rename", 0, "EIO", 1), "rename",
+       Nothing, true},
+      {ws.Path("new-write-fails.txt"), harness::FailingCall("", "write", 0, "EIO", 1), "write",
+       Nothing, true},
   };
+  ws.Write("close-fails.txt", "an earlier verdict\r\n");
+  ws.Write("write-fails.txt", "an earlier verdict\r\n");
   for (const Row& row : rows) {
     if (row.injected && !harness::CanFail(row.injected)) continue;
+    // Wine itself writes before the program does, and its server renames.
+    if (harness::UnderWine() && row.anyFile) continue;
     SCOPED_TRACE(row.path);
     Outcome run = Launch(PROBE_EXE, {"quit", "1", "wrong", "-", row.path}, row.options);
     EXPECT_EQ(run.exitStatus, 5);
@@ -369,6 +413,7 @@ TEST(Quit, AResultFileThatCannotBeWrittenIsAFailureOnTheTerminal) {
     if (exists) {
       EXPECT_EQ(S_ISCHR(st.st_mode) ? Device : S_ISDIR(st.st_mode) ? Directory : Nothing, row.left);
     }
+    EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
   }
 }
 

@@ -100,6 +100,18 @@ std::string Workspace::Write(std::string_view name, std::string_view bytes) cons
   return path;
 }
 
+std::string HiddenFiles(const std::string& dir) {
+  std::string names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(d)) {
+      const std::string name = entry->d_name;
+      if (name[0] == '.' && name != "." && name != "..") names += name + "\n";
+    }
+    closedir(d);
+  }
+  return names;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -416,9 +428,8 @@ RunOptions FailingCall(const std::string& path, const std::string& call, int aft
                      "-e",
                      "trace=" + call,
                      "-e",
-                     "inject=" + call + ":error=" + error + ":when=" + when,
-                     "-P",
-                     path};
+                     "inject=" + call + ":error=" + error + ":when=" + when};
+  if (!path.empty()) options.wrapper.insert(options.wrapper.end(), {"-P", path});
   UnderTracer(options);
   return options;
 }
@@ -435,6 +446,15 @@ RunOptions DelayingCall(const std::string& path, const std::string& call, long m
 RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log) {
   RunOptions options;
   options.wrapper = {"strace", "-f", "-o", log, "-e", "trace=" + call, "-P", path};
+  UnderTracer(options);
+  return options;
+}
+
+RunOptions Traced(const std::vector<std::string>& expressions, const std::string& log) {
+  RunOptions options;
+  options.wrapper = {"strace", "-f", "-o", log};
+  for (const std::string& expression : expressions)
+    options.wrapper.insert(options.wrapper.end(), {"-e", expression});
   UnderTracer(options);
   return options;
 }

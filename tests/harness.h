@@ -33,6 +33,10 @@ class Workspace {
   std::string dir_;
 };
 
+/// The hidden names in `dir` (all but "." and ".."), each followed by a line
+/// break: what a half-made file would leave.
+std::string HiddenFiles(const std::string& dir);
+
 /// Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string& path, std::string& bytes);
 
@@ -99,11 +103,11 @@ std::string RunnableCopy(const Workspace& ws, const std::string& program);
 /// and PROBE_UNDER_TEST are run in place of CHECKER_EXE and PROBE_EXE.
 bool UnderWine();
 
-/// Options under which `call` system calls on `path` fail with `error` (EIO,
-/// EINTR, ...) once `after` of them have succeeded, `times` of them or, with
-/// 0, every later one: read, write, close, or %fstat for the size probe, in
-/// the program and in any it starts. The calls are failed by strace, which
-/// needs no help from the program.
+/// Options under which `call` system calls on `path` (on any file when it is
+/// empty) fail with `error` (EIO, EINTR, ...) once `after` of them have
+/// succeeded, `times` of them or, with 0, every later one: read, write, close,
+/// or %fstat for the size probe, in the program and in any it starts. The
+/// calls are failed by strace, which needs no help from the program.
 RunOptions FailingCall(const std::string& path, const std::string& call, int after = 0,
                        const std::string& error = "EIO", int times = 0);
 
@@ -114,6 +118,11 @@ RunOptions DelayingCall(const std::string& path, const std::string& call, long m
 /// Options under which strace writes to `log` every `call` system call on
 /// `path`, made by the program or any it starts.
 RunOptions TracingCalls(const std::string& path, const std::string& call, const std::string& log);
+
+/// Options under which strace runs the program, and any it starts, with these
+/// `-e` expressions (trace=..., inject=...), writing what it traces to `log`.
+RunOptions Traced(const std::vector<std::string>& expressions,
+                  const std::string& log = "/dev/null");
 
 /// True where every test must run (CI sets CHECKER_TESTS_REQUIRE_ALL): a
 /// facility a test needs and cannot find is then a failure, not a skip.

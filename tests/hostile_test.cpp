@@ -3,13 +3,17 @@
 // defined verdict and changes none of the files it reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -340,15 +344,15 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
 }
 
 // With no descriptor left, the output is there all the same: the checker's
-// failure, not the contestant's missing file. The limit leaves one descriptor
-// beyond the standard streams, which the input takes.
+// failure, not the contestant's missing file. The limit leaves two descriptors
+// beyond the standard streams, which the input and the answer take.
 TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
   RunOptions options;
   options.terminal = false;
-  options.wrapper = {"prlimit", "--nofile=4"};
+  options.wrapper = {"prlimit", "--nofile=5"};
   // The leak checker of a sanitized build needs descriptors of its own at the exit.
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
@@ -495,7 +499,7 @@ TEST(ResultFile, AJudgedFileIsNeverOverwrittenWithTheVerdict) {
       expectRefused({paths[0], paths[1], paths[2], result});
     }
   }
-  // A missing output ends the run before the answer is opened: it is kept all the same.
+  // A missing output is the contestant's presentation error, which goes nowhere here either.
   SCOPED_TRACE("a missing output and the answer's name");
   expectRefused({paths[0], ws.Path("missing"), paths[2], "./answer.txt"});
 }
@@ -524,17 +528,22 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
     bool viaLink;          // the result path is a symbolic link to the file
     const char* injected;  // the call strace fails, or none for the size limit
     const char* error;
+    bool anyFile = false;  // the run's first such call fails, on whatever file
   } rows[] = {
       {"over the file-size limit", false, false, nullptr, nullptr},
       {"over the file-size limit, replacing a longer file", true, false, nullptr, nullptr},
       {"over the file-size limit, through a symbolic link", true, true, nullptr, nullptr},
-      {"a full disk", false, false, "write", "ENOSPC"},
+      // A new file is written under a name of its own, then renamed onto its path.
+      {"a full disk", false, false, "write", "ENOSPC", true},
       {"a full disk, replacing a file", true, false, "write", "ENOSPC"},
-      {"an I/O error at the close", false, false, "close", "EIO"},
+      {"an I/O error at the rename", false, false, "rename", "EIO", true},
+      {"an I/O error at the close, replacing a file", true, false, "close", "EIO"},
       {"an I/O error at the close, through a symbolic link", true, true, "close", "EIO"},
   };
   for (const Row& row : rows) {
     if (row.injected && !harness::CanFail(row.injected)) continue;
+    // Wine itself writes before the program does, and its server renames.
+    if (row.anyFile && UnderWine()) continue;
     SCOPED_TRACE(row.name);
     const std::string file = ws.Path("result.txt"), link = ws.Path("link.txt");
     unlink(file.c_str());
@@ -544,13 +553,15 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
       ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     }
     const std::string result = row.viaLink ? link : file;
-    RunOptions options =
-        row.injected ? harness::FailingCall(file, row.injected, 0, row.error) : overTheLimit;
+    RunOptions options = row.injected ? harness::FailingCall(row.anyFile ? "" : file, row.injected,
+                                                             0, row.error, row.anyFile ? 1 : 0)
+                                      : overTheLimit;
     harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
     EXPECT_FALSE(harness::Snapshot::Of(file).exists);
+    EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
     // The link is the caller's: it stays, leading nowhere.
     struct stat st;
     if (row.viaLink) {
@@ -728,6 +739,456 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
     return;
   }
   FAIL() << "the reader never left before the checker wrote";
+}
+
+// --- Signals, links and races ---------------------------------------------
+
+struct Signal {
+  const char* name;
+  int number;
+};
+const Signal kSignals[] = {
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGALRM", SIGALRM}};
+
+// A signal that comes while the result file is written (a judge's time-out,
+// say) waits until the file is whole, then ends the run: the file holds the
+// whole new verdict, never a part of it or nothing. strace sends the signal
+// as the checker enters each call it makes on the result file.
+TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
+  NEEDS_FAULTS();
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("result.txt");
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const std::string earlier =
+      harness::ResultFileBytes(1, harness::Description(1), kChanged) + Repeat("earlier\r\n", 8);
+  struct Call {
+    const char* name;
+    bool existing;  // a file is there before: written in place
+    bool anyFile;   // the run's first such call, made on the hidden new file
+  } calls[] = {
+      {"openat", true, false},
+      {"flock", true, false},
+      {"ftruncate", true, false},
+      {"write", true, false},
+      {"close", true, false},
+      // On a new file: the look for an existing one, then the hidden file's calls.
+      {"openat", false, false},
+      {"write", false, true},
+      {"close", false, true},
+      {"rename", false, true},
+  };
+  for (const Signal& signal : kSignals) {
+    for (const Call& call : calls) {
+      // A sanitized build's loader closes files before the program's first close.
+      if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
+        continue;
+      SCOPED_TRACE(std::string(signal.name) + " at " + call.name +
+                   (call.existing ? " on an existing file" : " on a new file"));
+      unlink(result.c_str());
+      if (call.existing) ws.Write("result.txt", earlier);
+      RunOptions options = harness::Traced(
+          {std::string("trace=") + call.name,
+           std::string("inject=") + call.name + ":signal=" + signal.name + ":when=1"});
+      if (!call.anyFile) options.wrapper.insert(options.wrapper.end(), {"-P", result});
+      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
+      EXPECT_EQ(run.signal, signal.number);
+      std::string written;
+      EXPECT_TRUE(harness::ReadFile(result, written));
+      EXPECT_EQ(written, verdict);
+      EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
+    }
+  }
+}
+
+// The tone of a failure is silenced before a signal that came during it ends
+// the run. The test's terminal has no speaker: strace makes the speaker's
+// calls succeed and sends the signal as the tone's wait begins.
+TEST(Console, ASignalDuringTheToneActsOnlyOnceTheSpeakerIsSilent) {
+  NEEDS_FAULTS();
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string log = ws.Path("calls.log");
+  for (const Signal& signal : kSignals) {
+    SCOPED_TRACE(signal.name);
+    RunOptions options =
+        harness::Traced({"trace=ioctl,nanosleep,clock_nanosleep", "inject=ioctl:retval=0",
+                         std::string("inject=nanosleep,clock_nanosleep:signal=") + signal.name},
+                        log);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, options);
+    EXPECT_EQ(run.signal, signal.number);
+    std::string calls;
+    ASSERT_TRUE(harness::ReadFile(log, calls));
+    const std::size_t on = calls.find("KIOCSOUND, "), off = calls.find("KIOCSOUND, 0 ");
+    const std::size_t end = calls.find(std::string("+++ killed by ") + signal.name);
+    ASSERT_NE(on, std::string::npos) << calls;
+    EXPECT_LT(on, off) << calls;
+    EXPECT_NE(off, std::string::npos) << calls;
+    EXPECT_LT(off, end) << calls;
+  }
+}
+
+// A result path that names one of the checker's own descriptors is written
+// through it, where it stands: a log the judge appends to keeps every line
+// before the verdict, since nothing is reopened or truncated.
+TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), log = ws.Path("judge.log");
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const std::string earlier = "an earlier line of the log\n";
+  struct Row {
+    const char* result;
+    std::string redirection;  // LOG stands for the log, OUT for the output
+    bool written;             // else a failure, and the log as it was
+    bool appended = true;
+  } rows[] = {
+      {"/dev/stdout", ">>LOG", true},
+      {"/dev/stderr", "2>>LOG", true},
+      {"/dev/fd/1", ">>LOG", true},
+      {"/proc/self/fd/1", ">>LOG", true},
+      {"/proc/thread-self/fd/1", ">>LOG", true},
+      {"/proc/$$/fd/1", ">>LOG", true},  // the shell's pid, which exec keeps
+      {"//dev/./fd//5", "5>>LOG", true},
+      {"/dev/stdout", ">LOG", true, false},
+      {"/dev/fd/7", "", false},        // not open
+      {"/dev/stdin", "", false},       // open for reading only
+      {"/dev/fd/5", "5<>OUT", false},  // the output itself, opened to write
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.result) + " " + row.redirection);
+    ws.Write("judge.log", earlier);
+    const harness::Snapshot output = harness::Snapshot::Of(out);
+    struct stat before;
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    std::string command = "exec \"$0\" \"$@\" " + std::string(row.result) + " " + row.redirection;
+    for (const auto& [mark, path] :
+         {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
+      if (auto at = command.find(mark); at != std::string::npos)
+        command.replace(at, mark.size(), path);
+    RunOptions options;
+    options.wrapper = {"sh", "-c", command};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
+    std::string logged;
+    ASSERT_TRUE(harness::ReadFile(log, logged));
+    struct stat after;
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(harness::Snapshot::Of(out) == output);
+    if (row.written) {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
+      EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
+    } else {
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
+      EXPECT_EQ(logged, earlier);
+    }
+  }
+}
+
+// An output that is the input or the answer under another name is none of
+// the contestant's: the answer may be a whole optimal output, and a link to
+// it is never judged ok. The judge's very name for one of them, given as the
+// output too, is judged as given.
+TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kOut);
+  std::string copy = ws.Write("copy.txt", kOut);
+  auto softLink = [&](const std::string& target, const char* name) {
+    symlink(target.c_str(), ws.Path(name).c_str());
+    return ws.Path(name);
+  };
+  auto hardLink = [&](const std::string& target, const char* name) {
+    link(target.c_str(), ws.Path(name).c_str());
+    return ws.Path(name);
+  };
+  struct Row {
+    const char* name;
+    std::string output;
+    int code;
+    std::string comment;  // {out} stands for the output's name
+    std::string standardInput = "/dev/null";
+  } rows[] = {
+      {"a symbolic link to the answer", softLink(ans, "soft-answer"), 2, kMissing + "{out}"},
+      {"a hard link to the answer", hardLink(ans, "hard-answer"), 2, kMissing + "{out}"},
+      {"a symbolic link to the input", softLink(in, "soft-input"), 2, kMissing + "{out}"},
+      {"a hard link to the input", hardLink(in, "hard-input"), 2, kMissing + "{out}"},
+      {"another name of the answer's path", ws.Dir() + "/./answer.txt", 2, kMissing + "{out}"},
+      {"the answer fed as standard input", "/dev/stdin", 2, kMissing + "{out}", ans},
+      {"the answer's own name", ans, 0, ""},
+      {"the input's own name", in, 1, Above("10", "1")},
+      {"a symbolic link of the judge's to another file", softLink(copy, "soft-copy"), 0, ""},
+      {"another file fed as standard input", "/dev/stdin", 0, "", copy},
+  };
+  for (const Row& row : rows) {
+    // Windows has no /dev/stdin.
+    if (UnderWine() && row.output == "/dev/stdin") continue;
+    SCOPED_TRACE(row.name);
+    std::string comment = row.comment;
+    if (auto at = comment.find("{out}"); at != std::string::npos)
+      comment.replace(at, 5, row.output);
+    RunOptions options;
+    options.standardInput = row.standardInput;
+    ExpectJudgedFiles(in, row.output, ans, row.code, comment, ws.Path("r.txt"), options);
+  }
+}
+
+// A symbolic link in place of the output is followed only when the checker's
+// own user or root made it. A contestant's program that runs as another user
+// can link to any file the judge may read (a link needs no right to its
+// target), and that file's first token would show in the comment.
+TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
+  if (geteuid() != 0) SKIP_OR_FAIL("only root can make a link that another user owns");
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  std::string secret = ws.Write("secret.txt", "TOPSECRET\n"), good = ws.Write("good.txt", kOut);
+  chmod(secret.c_str(), 0600);
+  mkdir(ws.Path("dir").c_str(), 0755);
+  ws.Write("dir/output.txt", kOut);
+  std::string results = ws.Path("results");
+  mkdir(results.c_str(), 0777);
+  chmod(results.c_str(), 0777);
+  auto madeBy = [&](const std::string& target, const char* name, int uid) {
+    const std::string path = ws.Path(name);
+    EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(lchown(path.c_str(), uid, uid), 0);
+    return path;
+  };
+  const int other = harness::kOrdinaryUser;
+  const std::string foreignGood = madeBy(good, "foreign-good", other);
+  struct Row {
+    const char* name;
+    std::string output;
+    int uid;  // the checker's user; -1 for root
+    int code;
+    std::string comment;
+  } rows[] = {
+      {"another user's link to a secret", madeBy(secret, "foreign-secret", other), -1, 2,
+       kMissing + ws.Path("foreign-secret")},
+      {"another user's link to a good output", foreignGood, -1, 2, kMissing + foreignGood},
+      {"root's link", madeBy(good, "root-good", 0), -1, 0, ""},
+      {"the checker's own user's link", foreignGood, other, 0, ""},
+      // The directories on the way are the judge's, whoever made their links.
+      {"another user's link on the way",
+       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 0, ""},
+  };
+  const std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options;
+    options.uid = row.uid;
+    ExpectJudgedFiles(in, row.output, ans, row.code, row.comment, results + "/r.txt", options,
+                      checker);
+  }
+}
+
+// A result path that is the missing output's own entry is refused before
+// anything is made there, so that a second run judges the same.
+TEST(ResultFile, AResultNamedAsTheMissingOutputLeavesNothingThere) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  mkdir(ws.Path("sub").c_str(), 0755);
+  RunOptions inWorkspace;
+  inWorkspace.directory = ws.Dir();
+  for (const std::string& result : {std::string("output.txt"), std::string("./output.txt"),
+                                    std::string("sub/../output.txt"), ws.Path("output.txt")}) {
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(result + ", run " + std::to_string(round));
+      harness::Outcome run =
+          harness::Launch(CHECKER_EXE, {in, "output.txt", ans, result}, inWorkspace);
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
+      EXPECT_FALSE(harness::Snapshot::Of(ws.Path("output.txt")).exists);
+      EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
+    }
+  }
+}
+
+// Checkers that write one result path at once leave one whole verdict of
+// theirs, never a mixture, whether the file was there before or not. Each
+// round starts four checkers with four different verdicts together.
+TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  const std::string result = ws.Path("result.txt");
+  struct Contestant {
+    std::string output;
+    std::string verdict;
+  } contestants[4] = {
+      {ws.Write("ok.txt", kOut), harness::ResultFileBytes(0, "ok", "")},
+      {ws.Write("wa.txt", "1\nab ce\n"),
+       harness::ResultFileBytes(1, harness::Description(1), kChanged)},
+      {ws.Write("pe.txt", "x\n"),
+       harness::ResultFileBytes(2, harness::Description(2), NotANumber("x"))},
+      {ws.Write("above.txt", "5\nab cd\n"),
+       harness::ResultFileBytes(1, harness::Description(1), Above("5", "1"))},
+  };
+  // Before the lock and the rename, one round in 25 (an existing file) or in
+  // 75 (a new one) left a mixture, so 250 rounds would show it almost surely.
+  // A sanitized start costs ten times as much, and one under Wine a tenth of
+  // a second: they run fewer, for their own faults rather than for the race.
+#if defined(__SANITIZE_ADDRESS__)
+  const int rounds = 50;
+#else
+  const int rounds = UnderWine() ? 10 : 250;
+#endif
+  std::vector<std::string> prefix;
+  if (UnderWine())
+    prefix = {std::getenv("UNDER_WINE"), std::getenv("CHECKER_UNDER_TEST")};
+  else
+    prefix = {CHECKER_EXE};
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing result file" : "a new result file");
+    int torn = 0;
+    for (int round = 0; round < rounds; ++round) {
+      unlink(result.c_str());
+      if (existing) ws.Write("result.txt", Repeat("an earlier verdict\r\n", 10));
+      pid_t pids[4];
+      for (int i = 0; i < 4; ++i) {
+        std::vector<std::string> words = prefix;
+        words.insert(words.end(), {in, contestants[i].output, ans, result});
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        for (int fd = 0; fd < 3; ++fd)
+          posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                           0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no terminal to write to
+        ASSERT_EQ(posix_spawn(&pids[i], argv[0], &files, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+      }
+      bool allOk = true;
+      for (pid_t pid : pids) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        allOk = allOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      std::string written;
+      harness::ReadFile(result, written);
+      bool whole = false;
+      for (const Contestant& c : contestants) whole = whole || written == c.verdict;
+      if (!whole || !allOk || !harness::HiddenFiles(ws.Dir()).empty()) {
+        if (torn++ == 0)
+          ADD_FAILURE() << "round " << round << (allOk ? "" : ": a checker failed") << ", left "
+                        << testing::PrintToString(written) << " and hidden files "
+                        << harness::HiddenFiles(ws.Dir());
+      }
+    }
+    EXPECT_EQ(torn, 0) << "rounds of " << rounds << " that left no single whole verdict";
+  }
+}
+
+// A run that fails leaves no verdict at the result path, not even an earlier
+// run's, whatever failed. It removes only a regular file there that is none
+// of the judged files; a link, a device, a directory or a judged file stays.
+TEST(ResultFile, AFailedRunLeavesNoVerdictAtTheResultPath) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), missing = ws.Path("missing.txt");
+  const std::string result = ws.Path("result.txt");
+  const std::string earlier = harness::ResultFileBytes(0, "ok", "");
+  struct Failure {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;  // the result path follows
+    RunOptions options;
+    std::string comment;
+    const char* injected = nullptr;
+  } failures[] = {
+      {"a missing answer", CHECKER_EXE, {in, out, missing}, {}, kMissing + missing},
+      {"a test the contestant beats",
+       CHECKER_EXE,
+       {in, out, ws.Write("high.txt", "2\n")},
+       {},
+       C(" Неправильный тест")},
+      {"a read error",
+       CHECKER_EXE,
+       {in, out, ans},
+       harness::FailingCall(out, "read"),
+       kReadError,
+       "read"},
+      {"code 3", PROBE_EXE, {"quit", "3", "x", "-"}, {}, C("Неверный код результата проверки")},
+      {"a result over the file-size limit",
+       CHECKER_EXE,
+       {in, out, ans},
+       SizeLimited(20),
+       kNoResult + result},
+  };
+  for (const Failure& f : failures) {
+    if (f.injected && !harness::CanFail(f.injected)) continue;
+    SCOPED_TRACE(f.name);
+    ws.Write("result.txt", earlier);
+    std::vector<std::string> args = f.args;
+    args.push_back(result);
+    harness::Outcome run = harness::Launch(f.program, args, f.options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, f.comment)));
+    EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+  }
+
+  // What may stand at the result path instead, each left as it is by a failure.
+  const std::string target = ws.Write("target.txt", earlier), link = ws.Path("link.txt");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string hard = ws.Path("hard-input.txt"), dir = ws.Path("dir"), fifo = ws.Path("fifo");
+  ASSERT_EQ(::link(in.c_str(), hard.c_str()), 0);
+  mkdir(dir.c_str(), 0755);
+  std::vector<std::string> kept = {hard, "/dev/null", dir};
+  // Windows has neither: its links are reparse points, which Wine does not show.
+  if (!UnderWine()) kept.push_back(link);
+  if (!UnderWine() && mkfifo(fifo.c_str(), 0644) == 0) kept.push_back(fifo);
+  for (const std::string& path : kept) {
+    SCOPED_TRACE(path);
+    struct stat before, after;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    const harness::Snapshot targetBefore = harness::Snapshot::Of(target);
+    const harness::Snapshot inputBefore = harness::Snapshot::Of(in);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, missing, path});
+    EXPECT_EQ(run.exitStatus, 5);
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(harness::Snapshot::Of(target) == targetBefore);
+    EXPECT_TRUE(harness::Snapshot::Of(in) == inputBefore);
+  }
+}
+
+// In a directory the checker may not write, a stale verdict cannot be
+// removed: it is emptied where the checker may write it, and stays otherwise.
+TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
+  std::string why;
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string missing = ws.Path("missing.txt"),
+                    earlier = harness::ResultFileBytes(0, "ok", "");
+  std::string closed = ws.Path("closed");
+  mkdir(closed.c_str(), 0755);
+  std::string writable = ws.Write("closed/writable.txt", earlier);
+  std::string kept = ws.Write("closed/kept.txt", earlier);
+  chmod(writable.c_str(), 0666);
+  chmod(kept.c_str(), 0444);
+  chmod(closed.c_str(), 0555);
+  RunOptions options;
+  options.uid = harness::kOrdinaryUser;
+  std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
+  for (const auto& [path, left] : {std::pair{writable, std::string()}, std::pair{kept, earlier}}) {
+    SCOPED_TRACE(path);
+    harness::Outcome run = harness::Launch(checker, {in, out, missing, path}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kMissing + missing)));
+    std::string bytes;
+    EXPECT_TRUE(harness::ReadFile(path, bytes));
+    EXPECT_EQ(bytes, left);
+  }
 }
 
 // --- The console ----------------------------------------------------------

@@ -75,6 +75,9 @@ TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
 TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
   const Files cases[] = {
       {"missing output", "80\r\nword\r\n", "", "0\r\n", true},
+      // The jury's files are judged first, even when the output is missing.
+      {"missing output and an empty answer", "80\r\nword\r\n", "", "", true},
+      {"missing output and a malformed width", "8x0\r\nword\r\n", "", "0\r\n", true},
       {"empty answer", "80\r\nword\r\n", "0\r\nword\r\n", ""},
       {"malformed width", "8x0\r\nword\r\n", "0\r\nword\r\n", "0\r\n"},
       {"stated value above the jury's", "80\r\nword\r\n", "5\r\nword\r\n", "3\r\n"},

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "tests/screen.h"
 
 namespace harness {
@@ -105,13 +107,20 @@ void ExpectJudgedFiles(const std::string& input, const std::string& output,
     EXPECT_EQ(run.standardError, "");
   }
   SCOPED_TRACE("with a result file");
+  // A failure must not leave an earlier run's verdict there either.
   unlink(resultPath.c_str());
+  if (code == 5) {
+    FILE* stale = std::fopen(resultPath.c_str(), "wb");
+    ASSERT_TRUE(stale != nullptr) << resultPath;
+    std::fputs(".Result Number = 0\r\n.Result Description = ok\r\n.Check Comments = \r\n", stale);
+    std::fclose(stale);
+  }
   Outcome run = Launch(checker, {input, output, answer, resultPath}, options);
   ASSERT_FALSE(run.timedOut) << "the checker hung";
   std::string written;
   bool exists = ReadFile(resultPath, written);
   if (code == 5) {
-    // A failure always goes to the terminal and writes no result file.
+    // A failure always goes to the terminal and leaves no result file.
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, comment)));
     EXPECT_FALSE(exists);

@@ -68,7 +68,8 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 /// Runs the checker on `c` in a fresh workspace, on a terminal, once with three
 /// arguments and once with a result file, and checks every byte the checker
 /// shows or writes, the exit status, silence on the standard streams and that
-/// the three files are unchanged.
+/// the three files are unchanged. A failure must remove an earlier verdict
+/// that the runner leaves at the result path.
 void ExpectJudged(const Case& c, const RunOptions& options = {});
 
 /// The same for files already in place; `comment` is final (no placeholders).
