@@ -12,13 +12,17 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/ejudge_comment.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -120,13 +124,17 @@ RunOptions FailingRead(const std::string& path) { return harness::FailingCall(pa
 
 // --- One table for the judges that show a message ---------------------------
 
-enum class Verdict { Accepted, Rejected, Failed };
+// A jury beaten: the output's valid layout sums below the jury's answer.
+enum class Verdict { Accepted, Rejected, JuryBeaten, Failed };
 
 struct JudgedCase {
   const char* name;
   std::string input, output, answer;
   Verdict verdict;
-  std::string message;     // the UTF-8 lines the judge shows; {ans} is the answer's path
+  std::string message;  // the UTF-8 lines the judge shows; {ans} is the answer's path
+  // The first line, which ejudge keeps as the comment of OK, WA and PE; empty
+  // for a failure, whose first line holds the files' paths and which ejudge drops.
+  std::string brief;
   bool readError = false;  // reading the output fails after its first buffer
 };
 
@@ -143,29 +151,72 @@ std::string LongReport() {
 const std::string kHostileToken = "$(id>&2)`id>&2`%s\\\x1b[2J\x7f\x01\x80\xb0\xf0\xf8\xfa\xfd\xff";
 const std::string kHostileTokenUtf8 = "$(id>&2)`id>&2`%s\\?[2J??А░Ё°·¤\u00a0";
 
+const std::string kWa = "WA Неверный ответ (wrong answer)\n";
+const std::string kPe = "PE Неверный формат вывода (wrong output format)\n";
+const std::string kError = "ОШИБКА (error)\n";
+const std::string kX250(250, 'x');
+
 const JudgedCase kJudgedCases[] = {
-    {"ok", "10\nab cd\n", "1\nab cd\n", "1\n", Verdict::Accepted, "ok\n"},
-    {"ok for a report longer than a pipe holds", "20\n" + LongReport(), "0\n" + LongReport(),
-     "0", Verdict::Accepted, "ok\n"},
+    {"ok", "10\nab cd\n", "1\nab cd\n", "1\n", Verdict::Accepted, "ok\n", "ok"},
+    {"ok for a report longer than a pipe holds", "20\n" + LongReport(), "0\n" + LongReport(), "0",
+     Verdict::Accepted, "ok\n", "ok"},
     {"wrong answer", "10\nab cd\n", "1\nab ce\n", "1\n", Verdict::Rejected,
-     "WA Неверный ответ\nИзменился отчет\n"},
+     kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n",
+     "Изменился отчет"},
     {"wrong answer with a stated value above the jury's", "10\nab cd\n", "2\nab  cd\n", "1\n",
-     Verdict::Rejected, "WA Неверный ответ\n2 вместо 1\n"},
+     Verdict::Rejected, kWa + "2 вместо 1 (the stated sum 2 is above the jury's 1)\n",
+     "2 вместо 1"},
+    {"a line longer than the width", "3\nab cd\n", "1\nab cd\n", "1\n", Verdict::Rejected,
+     kWa + "Длина строки слишком большая (a line is longer than W)\n",
+     "Длина строки слишком большая"},
+    {"words after the report's end", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
+     kWa + "Отчет удлинился (words after the report's end)\n", "Отчет удлинился"},
+    {"an output that ends before the report", "10\nab\ncd\n", "0\nab", "0\n", Verdict::Rejected,
+     kWa + "Отчет укоротился (the output ends before the report)\n", "Отчет укоротился"},
+    {"a stated sum that is not the layout's", "10\nab cd\n", "0\nab cd\n", "0\n", Verdict::Rejected,
+     kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n",
+     "Неправильно подсчитана сумма кубов пустот"},
     {"presentation error", "10\nab cd\n", "", "1\n", Verdict::Rejected,
-     "PE Неверный формат вывода\nНеожиданный конец файла, ожидалось целое число\n"},
-    {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n",
-     "1\n", Verdict::Rejected,
-     "PE Неверный формат вывода\nВместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число\n"},
+     kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n",
+     "Неожиданный конец файла, ожидалось целое число"},
+    {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n", "1\n",
+     Verdict::Rejected,
+     kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (" + kHostileTokenUtf8 +
+         " is no integer)\n",
+     "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число"},
+    {"presentation error for a stated sum over 255 bytes", "10\nab cd\n",
+     std::string(256, '1') + "\nab cd\n", "1\n", Verdict::Rejected,
+     kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n",
+     "Слишком длинная строка во входном файле"},
+    // The message keeps 255 bytes; the brief line gives its words back and cuts the token.
+    {"presentation error for a token cut at 255 bytes", "10\nab cd\n", kX250 + "\nab cd\n", "1\n",
+     Verdict::Rejected,
+     kPe + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
+         " is no integer; the message was cut at 255 bytes)\n",
+     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
     {"failure of the answer file", "10\nab cd\n", "1\nab cd\n", "", Verdict::Failed,
-     "ОШИБКА\nНеожиданный конец файла, ожидалось целое число ({ans})\n"},
-    {"failure when the contestant beats the jury", "80\na b\n", "1\na b\n", "2\n",
-     Verdict::Failed, "ОШИБКА\n Неправильный тест\n"},
+     kError + "Неожиданный конец файла, ожидалось целое число ({ans}) (the test's file ends "
+              "before W or the jury's sum)\n",
+     ""},
+    {"a contestant who beats the jury", "80\na b\n", "1\na b\n", "2\n", Verdict::JuryBeaten,
+     kError + " Неправильный тест (wrong test: a valid layout sums below the jury's answer)\n" +
+         "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
+         "правилам этой проверки, жюри следует проверить тест (the output's valid layout sums "
+         "below the jury's answer: the jury's answer is not the minimum under this checker's "
+         "rules, and the jury should look at the test)\n",
+     "Неправильный тест"},
     {"failure to read the output's tail after an ok", "10\nab cd\n",
      "1\nab cd\n" + std::string(200000, ' ') + "x", "1\n", Verdict::Failed,
-     "ОШИБКА\nОшибка чтения файла\n", true},
+     kError + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла", true},
 };
 
 class Judged : public testing::TestWithParam<JudgedCase> {};
+
+const JudgedCase& CaseNamed(std::string_view name) {
+  for (const JudgedCase& c : kJudgedCases)
+    if (c.name == name) return c;
+  throw std::runtime_error("no case " + std::string(name));
+}
 
 // --- DOMjudge and Kattis ---------------------------------------------------
 
@@ -197,12 +248,14 @@ struct Validator {
 
 // DOMjudge's testcase_run.sh appends judgeerror.txt to judgemessage.txt
 // itself, so a judge error writes judgeerror.txt alone, and the message of an
-// earlier run is not left to be shown with it.
+// earlier run is not left to be shown with it. A jury beaten is a wrong
+// answer: as a judge error it would make DOMjudge's judgedaemon disable the
+// compare script for every team (judgedaemon.main.php, disable('compare_script')).
 void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run) {
   const std::string message = Replace(c.message, "{ans}", v.answer);
-  EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted   ? 42
-                            : c.verdict == Verdict::Rejected ? 43
-                                                             : 1);
+  EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted ? 42
+                            : c.verdict == Verdict::Failed ? 1
+                                                           : 43);
   if (c.verdict == Verdict::Failed) {
     EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), message);
     EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
@@ -255,24 +308,25 @@ TEST_P(Judged, ByKattisOnTheSettersTerminalThroughAPipe) {
 // `run` as for any test, and the missing file is the judge's error.
 TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   Validator v(kJudgedCases[0]);
-  unlink((v.dir + "/checker").c_str());
+  unlink((v.dir + "/explain").c_str());
   RunOptions options;
   options.terminal = false;
   options.standardInput = v.output;
   Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
-            "The checker cannot be run: " + v.dir + "/checker is no executable file.\n");
+            "The checker cannot be run: " + v.dir + "/explain is no executable file.\n");
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
 // DOMjudge imports a problem package's validator without the files' modes, and
 // runs its build step as a user who does not own the files; problemtools runs
 // it as the setter. Either way the directory is the build's working directory,
-// and afterwards `run` must be executable and judge with `checker`.
+// and afterwards `run` must be executable and judge with `explain`. (DOMjudge
+// 9's import sets 0755 on `build` and `run` itself; `explain` arrives plain.)
 TEST(Kattis, TheBuildStepMakesFilesWithoutModesRunnableForAUserWhoDoesNotOwnThem) {
   Validator v(kJudgedCases[0]);
-  for (const char* name : {"run", "checker"}) chmod((v.dir + "/" + name).c_str(), 0644);
+  for (const char* name : {"run", "explain"}) chmod((v.dir + "/" + name).c_str(), 0644);
   RunOptions options;
   options.terminal = false;
   if (JudgeUser() >= 0) {
@@ -283,8 +337,8 @@ TEST(Kattis, TheBuildStepMakesFilesWithoutModesRunnableForAUserWhoDoesNotOwnThem
   Outcome built = LaunchIn(v.dir, "./build", {}, options);
   EXPECT_EQ(built.exitStatus, 0) << built.standardError;
   EXPECT_EQ(built.standardError, "");
-  EXPECT_EQ(Listing(v.dir), (std::set<std::string>{"build", "checker", "run"}));
-  for (const char* name : {"run", "checker", "build"})
+  EXPECT_EQ(Listing(v.dir), (std::set<std::string>{"build", "explain", "run"}));
+  for (const char* name : {"run", "explain", "build"})
     EXPECT_EQ(Mode(v.dir + "/" + name), 0755) << name;
 
   options.standardInput = v.output;
@@ -343,13 +397,13 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
   const std::pair<std::string, std::string> files[] = {
       {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
       {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
-      {"kattis/output_validators/layout/checker", CHECKER_EXE},
+      {"kattis/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
       {"kattis/layout/output_validators/layout/run", adapters + "domjudge/run"},
       {"kattis/layout/output_validators/layout/build", adapters + "domjudge/build"},
-      {"kattis/layout/output_validators/layout/checker", CHECKER_EXE},
+      {"kattis/layout/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
       {"cms/checker", CHECKER_CMS_EXE},
       {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
-      {"ejudge/checker", CHECKER_EXE},
+      {"ejudge/explain", CHECKER_EXPLAIN_EXE},
   };
   for (const auto& [bundled, source] : files) {
     SCOPED_TRACE(bundled);
@@ -357,13 +411,13 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
     EXPECT_EQ(Mode(kBundles + "/" + bundled), 0755);
   }
   EXPECT_EQ(Listing(kBundles + "/kattis/output_validators/layout"),
-            (std::set<std::string>{"build", "checker", "run"}));
-  EXPECT_EQ(Listing(kBundles + "/ejudge"), (std::set<std::string>{"checker", "checker-ejudge"}));
+            (std::set<std::string>{"build", "explain", "run"}));
+  EXPECT_EQ(Listing(kBundles + "/ejudge"), (std::set<std::string>{"checker-ejudge", "explain"}));
   EXPECT_EQ(Listing(kBundles + "/cms"), (std::set<std::string>{"checker"}));
 
   const auto zip = CentralDirectory(Read(kBundles + "/domjudge/layout-validator.zip"));
   EXPECT_EQ(zip.size(), 3u);
-  for (const char* name : {"run", "build", "checker"}) {
+  for (const char* name : {"run", "build", "explain"}) {
     SCOPED_TRACE(std::string("the zip's ") + name);
     ASSERT_EQ(zip.count(name), 1u);
     const ZipEntry& e = zip.at(name);
@@ -444,7 +498,7 @@ TEST(ExamplePackage, HasTheFilesVerifyproblemLooksFor) {
   EXPECT_NE(Read(p.dir + "/problem.yaml").find("\nvalidation: custom\n"), std::string::npos);
   EXPECT_TRUE(IsDirectory(p.dir + "/problem_statement"));
   EXPECT_EQ(Listing(p.dir + "/output_validators"), (std::set<std::string>{"layout"}));
-  EXPECT_EQ(Listing(p.validator), (std::set<std::string>{"build", "checker", "run"}));
+  EXPECT_EQ(Listing(p.validator), (std::set<std::string>{"build", "explain", "run"}));
   EXPECT_EQ(access((p.validator + "/build").c_str(), X_OK), 0);
   for (const char* group : {"/data/sample", "/data/secret"}) {
     std::set<std::string> names = Listing(p.dir + group);
@@ -509,11 +563,34 @@ TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne)
   }
 }
 
-// verifyproblem runs the input format validators on every input, where 42
+// problemtools' own verifyproblem, where it is at hand (beside the source tree
+// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM), checks the built
+// package as a problem setter would: not one error or warning.
+TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+  const char* named = std::getenv("CHECKER_VERIFYPROBLEM");
+  const std::string tool =
+      named && *named ? named : CHECKER_SOURCE_DIR "/../shared/tools/verifyproblem";
+  if (access(tool.c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "verifyproblem is not at " << tool
+                 << "; set CHECKER_VERIFYPROBLEM to the verifyproblem command to run it";
+  }
+  Package p;
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(
+      tool, {p.dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
+  const std::string log = run.standardOutput + run.standardError;
+  EXPECT_EQ(run.exitStatus, 0) << log;
+  EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// verifyproblem runs the input validators on every input, where 42
 // means valid; a malformed input must give 43.
 TEST(ExamplePackage, TheInputValidatorAcceptsEveryInputAndRejectsMalformedOnes) {
   Package p;
-  const std::vector<std::string> validators = p.Programs("input_format_validators");
+  const std::vector<std::string> validators = p.Programs("input_validators");
   ASSERT_FALSE(validators.empty());
   const std::pair<const char*, std::string> malformed[] = {
       {"empty", ""},
@@ -586,6 +663,7 @@ void ExpectCms(const JudgedCase& c, const Outcome& run, const std::string& answe
       EXPECT_EQ(run.standardOutput, "0.0\n");
       EXPECT_EQ(run.standardError, "translate:wrong\n" + ForCms(message, "ADMIN_MESSAGE: "));
       break;
+    case Verdict::JuryBeaten:  // CMS confines the failure to this one evaluation
     case Verdict::Failed:
       // A non-zero status is an evaluation failure; the message stays in the sandbox.
       EXPECT_NE(run.exitStatus, 0);
@@ -646,7 +724,8 @@ TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError,
-            "ОШИБКА\nТестирующая программа должна вызываться со следующими параметрами: "
+            "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
+            "(wrong arguments; the usage follows)\n"
             "checker-cms <input file> <correct output> <contestant output>\n");
 }
 
@@ -668,8 +747,8 @@ bool CodePoints(const std::string& utf8, std::vector<char32_t>& out) {
   return true;
 }
 
-// CMS refuses a line holding a control character or a code point from U+007F
-// to U+00BF (trusted.py), and the evaluation then fails. Every byte a
+// CMS refuses a line holding a control character other than a tab, or a code
+// point from U+007F to U+00BF (trusted.py), and the evaluation then fails. Every byte a
 // contestant's token can hold reaches the comment line as one character CMS
 // takes: the same character iconv gives, or "?" where CMS would refuse it.
 TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
@@ -687,17 +766,21 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
     Outcome run = Launch(FromBundle(ws, "cms/checker", "checker"), {in, ans, out}, options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "0.0\n");
+    // The token is shown twice: in the Russian line, and in its English meaning.
     const std::string head =
-        "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода\n"
+        "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода (wrong output format)\n"
         "ADMIN_MESSAGE: Вместо \"";
-    const std::string tail = "\" ожидалось целое число\n";
-    ASSERT_EQ(run.standardError.substr(0, head.size()), head);
-    ASSERT_GE(run.standardError.size(), head.size() + tail.size());
-    ASSERT_EQ(run.standardError.substr(run.standardError.size() - tail.size()), tail);
+    const std::string between = "\" ожидалось целое число (", tail = " is no integer)\n";
+    const std::string& error = run.standardError;
+    ASSERT_EQ(error.substr(0, head.size()), head);
+    ASSERT_GE(error.size(), head.size() + tail.size());
+    ASSERT_EQ(error.substr(error.size() - tail.size()), tail);
+    const std::string both = error.substr(head.size(), error.size() - head.size() - tail.size());
+    const std::size_t at = both.find(between);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(both.substr(0, at), both.substr(at + between.size()));
     std::vector<char32_t> shown;
-    ASSERT_TRUE(CodePoints(
-        run.standardError.substr(head.size(), run.standardError.size() - head.size() - tail.size()),
-        shown));
+    ASSERT_TRUE(CodePoints(both.substr(0, at), shown));
 
     // What the system's converter makes of the token, character by character.
     Outcome converted = Launch("/usr/bin/iconv", {"-f", "CP866", "-t", "UTF-8", out}, options);
@@ -717,18 +800,12 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
 
 // --- ejudge ------------------------------------------------------------------
 
-// ejudge's own verdict codes for a checker's exit status.
+// ejudge's own verdict codes for a checker's exit status. A jury beaten is
+// "check failed", which ejudge confines to this one run.
 int EjudgeCode(const JudgedCase& c) {
   if (c.verdict == Verdict::Accepted) return 0;
-  if (c.verdict == Verdict::Failed) return 6;     // check failed
+  if (c.verdict == Verdict::Failed || c.verdict == Verdict::JuryBeaten) return 6;
   return c.message.rfind("PE ", 0) == 0 ? 4 : 5;  // presentation error, wrong answer
-}
-
-// The message as one line: the description, then the comment.
-std::string OneLine(std::string message) {
-  std::size_t first = message.find('\n');
-  if (first + 1 < message.size()) message[first] = ' ';
-  return message;
 }
 
 // ejudge runs check_cmd with the input, output and answer files (use_corr = 1)
@@ -751,7 +828,23 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   options.terminalStream = 0;
   Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, EjudgeCode(c));
-  EXPECT_EQ(run.standardError, OneLine(Replace(c.message, "{ans}", ans)));
+  // The brief line first, then the lines with their English, for the checker's log.
+  const std::string message = Replace(c.message, "{ans}", ans);
+  const std::size_t brief = run.standardError.find('\n');
+  ASSERT_NE(brief, std::string::npos) << run.standardError;
+  EXPECT_LE(brief, 120u);
+  if (!c.brief.empty()) {
+    EXPECT_EQ(run.standardError.substr(0, brief), c.brief);
+  }
+  EXPECT_EQ(run.standardError.substr(brief + 1), message);
+  // What ejudge shows: the brief line untouched, or no comment at all for check failed.
+  const std::optional<std::string> comment =
+      harness::EjudgeComment(run.exitStatus, run.standardError);
+  if (run.exitStatus == 6) {
+    EXPECT_FALSE(comment.has_value());
+  } else {
+    EXPECT_EQ(comment, c.brief);
+  }
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"the problem's directory", "in put.txt",
@@ -801,7 +894,7 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
 TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
   Workspace ws;
   std::string dir = FromBundle(ws, "ejudge", "problem");
-  unlink((dir + "/checker").c_str());
+  unlink((dir + "/explain").c_str());
   std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab cd\n");
   std::string ans = ws.Write("ans", "1\n");
   RunOptions options;
@@ -809,7 +902,91 @@ TEST(Ejudge, AWrapperWithoutItsCheckerIsCheckFailed) {
   Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 6);
   EXPECT_EQ(run.standardError,
-            "The checker cannot be run: " + dir + "/checker is no executable file.\n");
+            "The checker cannot be run: " + dir + "/explain is no executable file.\n");
+}
+
+// A stand-in for `explain` that writes a line and ends without a verdict: each
+// script reports it as the judge's error, with the line and the exit status.
+TEST(Adapters, AnExplainThatEndsWithoutAVerdictIsTheJudgesError) {
+  const JudgedCase& c = kJudgedCases[0];
+  {
+    Validator v(c);
+    v.ws.Write("the judge's validator/explain", "#!/bin/sh\necho 'half a line'\nexit 3\n");
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = v.output;
+    Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
+              "The checker ended without a verdict (exit status 3).\nhalf a line\n");
+    EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+  }
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  ws.Write("problem/explain", "#!/bin/sh\necho 'half a line'\nexit 3\n");
+  std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output);
+  std::string ans = ws.Write("ans", c.answer);
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_EQ(run.standardError,
+            "half a line\nThe checker ended without a verdict (exit status 3).\n");
+}
+
+// --- layout-checker-explain --------------------------------------------------
+
+// The scripts tell the outcomes apart by explain's exit status alone, and read
+// the lines from its standard output.
+TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
+  const std::pair<int, const JudgedCase*> statuses[] = {
+      {0, &CaseNamed("ok")},
+      {1, &CaseNamed("wrong answer")},
+      {2, &CaseNamed("presentation error")},
+      {4, &CaseNamed("a contestant who beats the jury")},
+      {5, &CaseNamed("failure of the answer file")}};
+  for (const auto& [status, c] : statuses) {
+    SCOPED_TRACE(c->name);
+    Workspace ws;
+    const std::string in = ws.Write("in", c->input), out = ws.Write("out", c->output),
+                      ans = ws.Write("ans", c->answer);
+    RunOptions options;
+    options.terminal = false;
+    Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
+    EXPECT_EQ(run.exitStatus, status);
+    EXPECT_EQ(run.standardOutput, Replace(c->message, "{ans}", ans));
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.console, "");
+  }
+}
+
+// A verdict that cannot be written is no verdict; nor is a run started with
+// any other arguments, which shows the usage.
+TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
+  Workspace ws;
+  const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
+                    ans = ws.Write("ans", "1\n");
+  RunOptions options;
+  options.terminal = false;
+  Outcome run =
+      Launch("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECKER_EXPLAIN_EXE, in, out, ans},
+             options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardError, "");
+  const std::string usage =
+      "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
+      "(wrong arguments; the usage follows)\nlayout-checker-explain [--brief] <input file> "
+      "<output file> <answer file>\n";
+  const std::pair<std::vector<std::string>, std::string> calls[] = {
+      {{in, out}, usage},
+      {{in, out, ans, ws.Path("result")}, usage},
+      {{"--brief", in}, "Тестирующая программа должна вызываться со следующими…\n" + usage}};
+  for (const auto& [args, shown] : calls) {
+    run = Launch(CHECKER_EXPLAIN_EXE, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.standardOutput, shown);
+  }
+  EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"in", "out", "ans"}));
 }
 
 // --- The install --------------------------------------------------------------
@@ -844,6 +1021,7 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
   std::set<std::string> expected = {
       "bin/layout-checker",
       "bin/layout-checker-cms",
+      "bin/layout-checker-explain",
       "share/doc/layout-checker/README.md",
       "share/doc/layout-checker/copyright",
       "share/man/man1/layout-checker.1.gz",
@@ -853,12 +1031,13 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
       "share/layout-checker/examples/answer.txt",
       "share/layout-checker/cms/checker",
       "share/layout-checker/domjudge/layout-validator.zip",
-      "share/layout-checker/ejudge/checker",
       "share/layout-checker/ejudge/checker-ejudge",
+      "share/layout-checker/ejudge/explain",
   };
-  for (const char* program : {"run", "build", "checker"}) {
+  for (const char* program : {"run", "build", "explain"}) {
     expected.insert(std::string("share/layout-checker/kattis/output_validators/layout/") + program);
-    expected.insert(std::string("share/layout-checker/kattis/layout/output_validators/layout/") + program);
+    expected.insert(std::string("share/layout-checker/kattis/layout/output_validators/layout/") +
+                    program);
   }
   std::set<std::string> example;
   Files(CHECKER_SOURCE_DIR "/examples/layout", "share/layout-checker/kattis/layout", example);
@@ -867,7 +1046,8 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
   Files(prefix, "", files);
   EXPECT_EQ(files, expected);
   EXPECT_TRUE(Read(prefix + "/bin/layout-checker") == Read(CHECKER_EXE));
-  EXPECT_TRUE(Read(prefix + "/share/layout-checker/ejudge/checker") == Read(CHECKER_EXE));
+  EXPECT_TRUE(Read(prefix + "/bin/layout-checker-explain") == Read(CHECKER_EXPLAIN_EXE));
+  EXPECT_TRUE(Read(prefix + "/share/layout-checker/ejudge/explain") == Read(CHECKER_EXPLAIN_EXE));
 
   const std::string examples = prefix + "/share/layout-checker/examples/";
   const std::string in = examples + "input.txt", out = examples + "output.txt",
@@ -876,19 +1056,22 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
   Outcome run = Launch(prefix + "/bin/layout-checker", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError, "ok  \r\n");
+  run = Launch(prefix + "/bin/layout-checker-explain", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "ok\n");
 
   const std::string feedback = ws.Path("feedback");
   mkdir(feedback.c_str(), 0777);
   chmod(feedback.c_str(), 0777);
   options.standardInput = out;
-  run = Launch(prefix + "/share/layout-checker/kattis/output_validators/layout/run", {in, ans, feedback},
-               options);
+  run = Launch(prefix + "/share/layout-checker/kattis/output_validators/layout/run",
+               {in, ans, feedback}, options);
   EXPECT_EQ(run.exitStatus, 42) << Read(feedback + "/judgeerror.txt");
   EXPECT_EQ(Read(feedback + "/judgemessage.txt"), "ok\n");
 
   run = Launch(prefix + "/share/layout-checker/ejudge/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "ok\n");
+  EXPECT_EQ(run.standardError, "ok\nok\n");
 
   run = Launch(prefix + "/share/layout-checker/cms/checker", {in, ans, out}, options);
   EXPECT_EQ(run.exitStatus, 0);

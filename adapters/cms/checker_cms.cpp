@@ -1,10 +1,12 @@
 // checker-cms <input file> <correct output> <contestant output>
 // The checker for CMS: its argument order, the outcome on standard output and
-// the message on standard error in UTF-8, exit status 0 unless the run failed.
+// the message on standard error in UTF-8 with its English meaning, exit
+// status 0 unless the run failed.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "adapters/feedback/feedback.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
 
@@ -12,33 +14,22 @@ namespace {
 
 using namespace checker;
 
-// CMS rejects a line of standard error that holds a control character or a
-// code point from U+007F to U+00BF, and the evaluation then fails. Contestant
-// bytes can reach the comment, so every such character is shown as "?".
-std::string Utf8(std::string_view cp866) {
-  std::string out;
-  for (char byte : cp866) {
-    const unsigned char b = static_cast<unsigned char>(byte);
-    const char32_t c = b < 0x80 ? b : kCp866High[b - 0x80];
-    if (c < 0x20 || (c >= 0x7F && c <= 0xBF)) {
-      out += '?';
-      continue;
-    }
-    char utf8[kLongestUtf8];
-    out.append(utf8, Utf8Of(b, utf8));
-  }
-  return out;
-}
+// CMS refuses a line of standard error that holds a control character other
+// than a tab, or a code point from U+007F to U+00BF, and the evaluation then
+// fails. Contestant bytes can reach the comment, so each such character, the
+// tab too, is shown as "?".
+bool RefusedByCms(char32_t c) { return feedback::IsControl(c) || (c >= 0x7F && c <= 0xBF); }
 
 bool Write(std::FILE* stream, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
          std::fflush(stream) == 0;
 }
 
-// The description and the comment, a line each; no line for an empty comment.
+// The jury's lines, each with its English meaning, every one marked with `prefix`.
 std::string Lines(const Verdict& verdict, std::string_view prefix) {
-  std::string lines = std::string(prefix) + Utf8(verdict.description) + "\n";
-  if (!verdict.comment.Empty()) lines += std::string(prefix) + Utf8(verdict.comment) + "\n";
+  std::string lines;
+  for (const std::string& line : feedback::JuryLines(verdict, RefusedByCms))
+    lines += std::string(prefix) + line + "\n";
   return lines;
 }
 

@@ -1,0 +1,230 @@
+// What a jury reads of each of the checker's messages: the Russian line and
+// its English meaning, the variable parts and the cut at 255 bytes, and the
+// brief line that ejudge's handling leaves as it is.
+#include "adapters/feedback/feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ejudge_comment.h"
+#include "tests/messages.h"
+
+namespace {
+
+using namespace harness;
+
+struct Row {
+  const char* name;
+  int code;
+  std::string description, comment;  // code page 866, as the checker decides them
+  std::string lines;                 // the jury's lines in UTF-8, each ended by LF
+  std::string brief;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+const std::string kWa = C("WA Неверный ответ"), kPe = C("PE Неверный формат вывода"),
+                  kError = C("ОШИБКА");
+const std::string kWaLine = "WA Неверный ответ (wrong answer)\n";
+const std::string kPeLine = "PE Неверный формат вывода (wrong output format)\n";
+const std::string kErrorLine = "ОШИБКА (error)\n";
+const std::string kX240(240, 'x');
+
+// The bytes ejudge would alter, controls, and code page 866 letters, in one token.
+const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
+
+const Row kRows[] = {
+    {"ok", 0, "ok", "", "ok\n", "ok"},
+    {"partial credit", 8, C("PC2 Частично верный ответ"), "",
+     "PC2 Частично верный ответ (partially correct)\n", "PC2 Частично верный ответ"},
+    {"a stated sum above the jury's", 1, kWa, Above("135", "-4"),
+     kWaLine + "135 вместо -4 (the stated sum 135 is above the jury's -4)\n", "135 вместо -4"},
+    {"a line too long", 1, kWa, kLongLine,
+     kWaLine + "Длина строки слишком большая (a line is longer than W)\n",
+     "Длина строки слишком большая"},
+    {"a word changed", 1, kWa, kChanged,
+     kWaLine + "Изменился отчет (a word differs; also: words missing before a final line break)\n",
+     "Изменился отчет"},
+    {"a report longer", 1, kWa, kLonger,
+     kWaLine + "Отчет удлинился (words after the report's end)\n", "Отчет удлинился"},
+    {"a report shorter", 1, kWa, kShorter,
+     kWaLine + "Отчет укоротился (the output ends before the report)\n", "Отчет укоротился"},
+    {"a wrong sum", 1, kWa, kBadSum,
+     kWaLine + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n",
+     "Неправильно подсчитана сумма кубов пустот"},
+    {"no output file", 2, kPe, kMissing + "/run/out put",
+     kPeLine + "Отсутствует файл /run/out put (no output file)\n", "Отсутствует файл /run/out put"},
+    {"no stated sum", 2, kPe, kNoNumber,
+     kPeLine + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n",
+     "Неожиданный конец файла, ожидалось целое число"},
+    {"a token that is no number", 2, kPe, NotANumber("1.5"),
+     kPeLine + "Вместо \"1.5\" ожидалось целое число (1.5 is no integer)\n",
+     "Вместо «1.5» ожидалось целое число"},
+    {"a hostile token", 2, kPe, NotANumber(kHostile),
+     kPeLine +
+         "Вместо \"a\"&<>??жЁ\u00a0\" ожидалось целое число (a\"&<>??жЁ\u00a0 is no integer)\n",
+     "Вместо «a??????жЁ\u00a0» ожидалось целое число"},
+    // The message keeps 255 bytes: the token's end and the message's tail are lost.
+    {"a token cut at 255 bytes", 2, kPe, NotANumber(kX240 + kX240),
+     kPeLine + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
+         " is no integer; the message was cut at 255 bytes)\n",
+     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
+    {"a token cut inside the message's tail", 2, kPe, NotANumber(std::string(228, 'y')),
+     kPeLine + "Вместо \"" + std::string(228, 'y') + "\" ожидалось целое ч (" +
+         std::string(228, 'y') + " is no integer; the message was cut at 255 bytes)\n",
+     "Вместо «" + std::string(59, 'y') + "…» ожидалось целое число"},
+    {"a word over 255 bytes", 2, kPe, kTooLong,
+     kPeLine + "Слишком длинная строка во входном файле (a word over 255 bytes)\n",
+     "Слишком длинная строка во входном файле"},
+    {"more after the output", 2, kPe, C("Лишняя информация в выходном файле"),
+     kPeLine + "Лишняя информация в выходном файле (more than blanks after the output's end)\n",
+     "Лишняя информация в выходном файле"},
+    {"the jury beaten", 5, kError, C(" Неправильный тест"),
+     kErrorLine + " Неправильный тест (wrong test: a valid layout sums below the jury's answer)\n" +
+         "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
+         "правилам этой проверки, жюри следует проверить тест (the output's valid layout sums "
+         "below the jury's answer: the jury's answer is not the minimum under this checker's "
+         "rules, and the jury should look at the test)\n",
+     "Неправильный тест"},
+    {"no answer file", 5, kError, kMissing + "tests/01.a",
+     kErrorLine + "Отсутствует файл tests/01.a (no input or answer file)\n",
+     "Отсутствует файл tests/01.a"},
+    {"a file that will not open", 5, kError, C("Ошибка открытия файла ") + "tests/01",
+     kErrorLine + "Ошибка открытия файла tests/01 (a file that exists but cannot be opened)\n",
+     "Ошибка открытия файла tests/01"},
+    {"a read error in the output", 5, kError, kReadError,
+     kErrorLine + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла"},
+    {"a read error in a test's file", 5, kError, kReadError + " (tests/01)",
+     kErrorLine + "Ошибка чтения файла (tests/01) (a read error in the test's file)\n",
+     "Ошибка чтения файла (tests/01)"},
+    {"no jury's sum", 5, kError, kNoNumber + " (tests/01.a)",
+     kErrorLine +
+         "Неожиданный конец файла, ожидалось целое число (tests/01.a) (the test's file ends "
+         "before W or the jury's sum)\n",
+     "Неожиданный конец файла, ожидалось целое число (tests/01.a)"},
+    {"a jury's token that is no number", 5, kError, NotANumber("zz") + " (tests/01.a)",
+     kErrorLine + "Вместо \"zz\" ожидалось целое число (tests/01.a) (zz is no integer in the "
+                  "test's file)\n",
+     "Вместо «zz» ожидалось целое число (tests/01.a)"},
+    {"a word of the input over 255 bytes", 5, kError, kTooLong + " (in)",
+     kErrorLine +
+         "Слишком длинная строка во входном файле (in) (a word or number over 255 bytes in the "
+         "test's file)\n",
+     "Слишком длинная строка во входном файле (in)"},
+    {"a width out of range", 5, kError, kInteger + " (in)",
+     kErrorLine + "Слишком большое число (ожидалось Integer) (in) (W outside -32768 to 32767)\n",
+     "Слишком большое число (ожидалось Integer) (in)"},
+    {"a read past the end", 5, kError, C("Чтение после конца файла (in)"),
+     kErrorLine + "Чтение после конца файла (in) (a read past the end of the test's file)\n",
+     "Чтение после конца файла (in)"},
+    // A name cut at 255 bytes loses its closing parenthesis, which the brief line gives back.
+    {"a test's file name cut at 255 bytes", 5, kError, kNoNumber + " (" + kX240,
+     kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
+         std::string(255 - kNoNumber.size() - 2, 'x') +
+         " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
+     "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
+    {"no result file", 5, kError, kNoResult + "result.txt",
+     kErrorLine +
+         "Невозможно создать файл с результатом проверки result.txt (the result file cannot be "
+         "written, or is a file read)\n",
+     "Невозможно создать файл с результатом проверки result.txt"},
+    {"an invalid code", 5, kError, C("Неверный код результата проверки"),
+     kErrorLine + "Неверный код результата проверки (an invalid verdict code)\n",
+     "Неверный код результата проверки"},
+    // The message's own words alone are longer than the brief line.
+    {"the usage", 5, kError, kUsage + "\r\nchecker <input file> <output file>",
+     kErrorLine + "Тестирующая программа должна вызываться со следующими параметрами: (wrong "
+                  "arguments; the usage follows)\nchecker <input file> <output file>\n",
+     "Тестирующая программа должна вызываться со следующими…"},
+    {"controls in a file's name", 5, kError, kMissing + "a\nb\tc\x1b",
+     kErrorLine + "Отсутствует файл a?b?c? (no input or answer file)\n", "Отсутствует файл a?b?c?"},
+    {"a comment that is none of the checker's", 5, kError, "<b>", kErrorLine + "<b>\n", "?b?"},
+};
+
+checker::Verdict VerdictOf(const Row& row) {
+  return {static_cast<checker::ResultCode>(row.code), checker::ShortString(row.description),
+          checker::platform::Colour::LightRed, checker::ShortString(row.comment)};
+}
+
+class Feedback : public testing::TestWithParam<Row> {};
+
+TEST_P(Feedback, EachRussianLineIsFollowedByItsEnglishMeaning) {
+  std::string lines;
+  for (const std::string& line : checker::feedback::JuryLines(VerdictOf(GetParam())))
+    lines += line + "\n";
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+// ejudge keeps the first line as the comment of OK, WA and PE: the brief line
+// is that line, and ejudge's handling leaves it as it is.
+TEST_P(Feedback, TheBriefLineKeepsTheMessagesWordsThroughEjudgesHandling) {
+  const std::string brief = checker::feedback::BriefLine(VerdictOf(GetParam()));
+  EXPECT_EQ(brief, GetParam().brief);
+  EXPECT_LE(brief.size(), checker::feedback::kBriefBytes);
+  EXPECT_EQ(EjudgeComment(0, brief + "\nWA Неверный ответ (wrong answer)\n"), brief);
+}
+
+TEST(Feedback, OnlyTheFailureOfABeatenJuryIsTheJuryBeaten) {
+  for (const Row& row : kRows)
+    EXPECT_EQ(checker::feedback::JuryBeaten(VerdictOf(row)),
+              std::string(row.name) == "the jury beaten")
+        << row.name;
+}
+
+// CMS's characters: what a judge refuses is "?", in the variable parts as anywhere.
+TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
+  const Row& hostile = kRows[11];
+  ASSERT_EQ(std::string(hostile.name), "a hostile token");
+  const auto lines = checker::feedback::JuryLines(
+      VerdictOf(hostile), [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0xBF); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (a\"&<>??жЁ? is no integer)");
+}
+
+// The README's Messages table and the jury's lines say the same: each row's
+// comment, its variable parts filled in, gets the row's meaning. (A
+// parenthesis within a meaning reads as "; " within the line's own.)
+TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
+  std::string readme;
+  ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/README.md", readme));
+  const std::pair<std::string, int> verdicts[] = {
+      {"| WA | ", 1}, {"| PE | ", 2}, {"| ОШИБКА | ", 5}};
+  const std::pair<std::string, std::string> parts[] = {
+      {"`", ""}, {"*S*", "12"}, {"*J*", "7"}, {"*name*", "f.txt"}, {"*token*", "1.5"}};
+  int rows = 0;
+  for (std::size_t at = 0, end; (end = readme.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = readme.substr(at, end - at);
+    for (const auto& [start, code] : verdicts) {
+      if (line.rfind(start, 0) != 0 || line.find('`') == std::string::npos) continue;
+      const std::size_t bar = line.find(" | ", start.size());
+      std::string comment = line.substr(start.size(), bar - start.size());
+      std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
+      for (const auto& [from, to] : parts) {
+        for (std::size_t k; (k = comment.find(from)) != std::string::npos;)
+          comment.replace(k, from.size(), to);
+        for (std::size_t k; (k = meaning.find(from)) != std::string::npos;)
+          meaning.replace(k, from.size(), to);
+      }
+      if (const std::size_t open = meaning.find(" (");
+          open != std::string::npos && meaning.back() == ')')
+        meaning =
+            meaning.substr(0, open) + "; " + meaning.substr(open + 2, meaning.size() - open - 3);
+      const checker::Verdict verdict{static_cast<checker::ResultCode>(code),
+                                     checker::ShortString(C(start.substr(2, start.size() - 5))),
+                                     checker::platform::Colour::LightRed,
+                                     checker::ShortString(C(comment))};
+      const auto lines = checker::feedback::JuryLines(verdict);
+      ASSERT_GE(lines.size(), 2u) << line;
+      EXPECT_EQ(lines[1], comment + " (" + meaning + ")") << line;
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 0) << "no message rows found in the README";
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Feedback, testing::ValuesIn(kRows),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+}  // namespace
