@@ -395,11 +395,11 @@ std::uint32_t Crc32(const std::string& bytes) {
 TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
   const std::string adapters = CHECKER_SOURCE_DIR "/adapters/";
   const std::pair<std::string, std::string> files[] = {
-      {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
-      {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/output_validators/layout/run", adapters + "problem-package/run"},
+      {"kattis/output_validators/layout/build", adapters + "problem-package/build"},
       {"kattis/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
-      {"kattis/layout/output_validators/layout/run", adapters + "domjudge/run"},
-      {"kattis/layout/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/layout/output_validators/layout/run", adapters + "problem-package/run"},
+      {"kattis/layout/output_validators/layout/build", adapters + "problem-package/build"},
       {"kattis/layout/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
       {"cms/checker", CHECKER_CMS_EXE},
       {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
