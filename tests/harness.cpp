@@ -501,6 +501,19 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   return run;
 }
 
+const Signal kCatchableSignals[4] = {
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGALRM", SIGALRM}};
+
+RunOptions SizeLimited(int bytes) {
+  RunOptions options;
+  const std::string limit = "--fsize=" + std::to_string(bytes);
+  if (UnderWine())
+    options.wrapper = {"sh", "-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\""};
+  else
+    options.wrapper = {"prlimit", limit};
+  return options;
+}
+
 bool CanFailCalls() {
   static const bool can = [] {
     RunOptions options;

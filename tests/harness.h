@@ -152,6 +152,20 @@ bool CanFailCalls();
 /// and openat, which Wine's server makes on the program's behalf.
 bool CanFail(const std::string& call);
 
+/// The signals a judge's time-out or an operator may send, which the checker
+/// catches: each by name (for strace) and number.
+struct Signal {
+  const char* name;
+  int number;
+};
+extern const Signal kCatchableSignals[4];
+
+/// Options under which the program may write files of at most `bytes`. A
+/// Windows program cannot ignore SIGXFSZ itself, so under Wine the shell
+/// ignores it for the program, which then meets what Windows would show it: a
+/// write that fails.
+RunOptions SizeLimited(int bytes);
+
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
   int signal = 0;

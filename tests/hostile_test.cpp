@@ -29,20 +29,6 @@ namespace {
 
 using namespace harness;  // the messages and helpers of tests/messages.h
 
-// Options under which the program may write files of at most `bytes`. A
-// Windows program cannot ignore SIGXFSZ itself, so under Wine the shell
-// ignores it for the program, which then meets what Windows would show it: a
-// write that fails.
-RunOptions SizeLimited(int bytes) {
-  RunOptions options;
-  const std::string limit = "--fsize=" + std::to_string(bytes);
-  if (UnderWine())
-    options.wrapper = {"sh", "-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\""};
-  else
-    options.wrapper = {"prlimit", limit};
-  return options;
-}
-
 // A valid test: what each case starts from before it spoils one file.
 const std::string kIn = "10\nab cd\n";
 const std::string kOut = "1\nab cd\n";
@@ -373,6 +359,7 @@ TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
   // Opens and measures fine; reading it at offset 0 fails with EIO.
+  ExpectJudgedFiles("/proc/self/mem", out, ans, 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
   ExpectJudgedFiles(in, "/proc/self/mem", ans, 5, kReadError, ws.Path("r"));
   ExpectJudgedFiles(in, out, "/proc/self/mem", 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
 }
@@ -520,7 +507,7 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
-  const RunOptions overTheLimit = SizeLimited(20);
+  const RunOptions overTheLimit = harness::SizeLimited(20);
   const std::string earlier = ".Result Number = 0\r\n" + Repeat("an earlier verdict\r\n", 20);
   struct Row {
     const char* name;
@@ -620,7 +607,7 @@ TEST(ResultFile, DevStdoutTakesTheVerdictWhereverStandardOutputGoes) {
     EXPECT_TRUE(harness::ConsoleShows(run.console, row.onTheTerminal ? verdict : ""));
   }
   harness::Outcome run =
-      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, SizeLimited(20));
+      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, harness::SizeLimited(20));
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(
       harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + "/dev/stdout")));
@@ -743,12 +730,6 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
 
 // --- Signals, links and races ---------------------------------------------
 
-struct Signal {
-  const char* name;
-  int number;
-};
-const Signal kSignals[] = {
-    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGALRM", SIGALRM}};
 
 // A signal that comes while the result file is written (a judge's time-out,
 // say) waits until the file is whole, then ends the run: the file holds the
@@ -778,7 +759,7 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       {"close", false, true},
       {"rename", false, true},
   };
-  for (const Signal& signal : kSignals) {
+  for (const harness::Signal& signal : harness::kCatchableSignals) {
     for (const Call& call : calls) {
       // A sanitized build's loader closes files before the program's first close.
       if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
@@ -798,33 +779,6 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       EXPECT_EQ(written, verdict);
       EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
     }
-  }
-}
-
-// The tone of a failure is silenced before a signal that came during it ends
-// the run. The test's terminal has no speaker: strace makes the speaker's
-// calls succeed and sends the signal as the tone's wait begins.
-TEST(Console, ASignalDuringTheToneActsOnlyOnceTheSpeakerIsSilent) {
-  NEEDS_FAULTS();
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
-  const std::string log = ws.Path("calls.log");
-  for (const Signal& signal : kSignals) {
-    SCOPED_TRACE(signal.name);
-    RunOptions options =
-        harness::Traced({"trace=ioctl,nanosleep,clock_nanosleep", "inject=ioctl:retval=0",
-                         std::string("inject=nanosleep,clock_nanosleep:signal=") + signal.name},
-                        log);
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, options);
-    EXPECT_EQ(run.signal, signal.number);
-    std::string calls;
-    ASSERT_TRUE(harness::ReadFile(log, calls));
-    const std::size_t on = calls.find("KIOCSOUND, "), off = calls.find("KIOCSOUND, 0 ");
-    const std::size_t end = calls.find(std::string("+++ killed by ") + signal.name);
-    ASSERT_NE(on, std::string::npos) << calls;
-    EXPECT_LT(on, off) << calls;
-    EXPECT_NE(off, std::string::npos) << calls;
-    EXPECT_LT(off, end) << calls;
   }
 }
 
@@ -1120,7 +1074,7 @@ TEST(ResultFile, AFailedRunLeavesNoVerdictAtTheResultPath) {
       {"a result over the file-size limit",
        CHECKER_EXE,
        {in, out, ans},
-       SizeLimited(20),
+       harness::SizeLimited(20),
        kNoResult + result},
   };
   for (const Failure& f : failures) {
@@ -1188,59 +1142,6 @@ TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
     std::string bytes;
     EXPECT_TRUE(harness::ReadFile(path, bytes));
     EXPECT_EQ(bytes, left);
-  }
-}
-
-// --- The console ----------------------------------------------------------
-
-TEST(Console, ControlBytesInAFileNameReachTheTerminalOnlyAsQuestionMarks) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
-  std::string out = ws.Path("\x1b[2J\x1b[92mok\x07\x08");  // missing
-  ExpectJudgedFiles(in, out, ans, 2, kMissing + out, ws.Path("r.txt"));
-}
-
-// A console verdict on a standard error that is a file over the size limit
-// keeps its exit status: the write fails, the checker is not killed.
-TEST(Console, StandardErrorOverTheFileSizeLimitKeepsTheExitStatus) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), bad = ws.Write("bad.txt", "1\nab ce\n");
-  std::string ans = ws.Write("answer.txt", kAns);
-  RunOptions options = SizeLimited(10);
-  options.terminal = false;
-  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, PlainBytes(1, kChanged).substr(0, 10));
-}
-
-// Standard error is the console: closed, it shows nothing, but the exit
-// status tells the verdict, the result file is written, and the files, which
-// would otherwise be opened on descriptors 0 to 2, stay as they were.
-TEST(Console, ClosedStandardStreamsChangeNoFile) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
-  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), ans = ws.Write("answer.txt", kAns);
-  const std::string files[4] = {in, out, bad, ans};
-  harness::Snapshot before[4];
-  for (int i = 0; i < 4; ++i) before[i] = harness::Snapshot::Of(files[i]);
-  for (bool terminal : {true, false}) {
-    SCOPED_TRACE(terminal ? "with a terminal" : "without a terminal");
-    RunOptions closed;
-    closed.closeStandardStreams = true;
-    closed.terminal = terminal;
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, closed);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.console, "");
-    run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, closed);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, "");
-    run = harness::Launch(CHECKER_EXE, {in, bad, ans, ws.Path("r.txt")}, closed);
-    EXPECT_EQ(run.exitStatus, 0);
-    std::string written;
-    ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
-    EXPECT_EQ(written, harness::ResultFileBytes(1, harness::Description(1), kChanged));
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == before[i]) << files[i];
   }
 }
 
