@@ -123,7 +123,7 @@ Made LongTest(SplitMix64& random) {
   shape.oddPercent = 50;
   shape.widerOneIn = 8;
   shape.longRunOneIn = 32;
-  shape.tabsOneIn = 10;
+  shape.addedTabPercent = 10;
   shape.indentPercent = 50;
   shape.separators = {{" "}, {"\n", "\r\n", " \t\r\n  "}, 10};
   static const Bend kBends[] = {

@@ -348,7 +348,7 @@ std::pair<std::string, std::string> CleanReport(SplitMix64& random, unsigned wor
   shape.width = 60;
   shape.words = {words, words};
   shape.repeated = true;
-  shape.tabsOneIn = 8;
+  shape.addedTabPercent = 12;
   shape.indentPercent = 100;
   shape.separators = {{" "}, {"\r\n"}, 10};
   const support::Layout layout = support::Generate(random, shape);

@@ -88,9 +88,9 @@ class Drawer {
     std::string gap(random_.Between(range.low, range.high), ' ');
     if (shape_.tabPercent)
       for (char& c : gap) c = random_.Chance(shape_.tabPercent) ? '\t' : ' ';
-    if (shape_.tabsOneIn && random_.OneIn(shape_.tabsOneIn))
-      for (unsigned tabs = random_.OneIn(3) ? 2 : 1; tabs > 0; --tabs)
-        gap.insert(random_.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
+    for (unsigned tabs = 0;
+         tabs < 4 && shape_.addedTabPercent && random_.Chance(shape_.addedTabPercent); ++tabs)
+      gap.insert(random_.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
     return gap;
   }
 

@@ -71,13 +71,14 @@ struct Shape {
   /// lines where they hold a line break. Without, the output's lines are
   /// broken where the next gap and word would pass the width, with a line end
   /// of `lineEnds`, and a gap is a run of spaces (or tabs, `tabPercent` of its
-  /// blanks); one gap in `tabsOneIn` gets one or two tabs more.
+  /// blanks); `addedTabPercent` of the gaps get a tab put in, as many of those
+  /// another, and so on up to four.
   std::optional<Blanks> pieces;
   Range spaces{1, 3};
   unsigned widerOneIn = 0;  // then the run is of `wider` blanks
   Range wider{1, 9};
   unsigned tabPercent = 0;
-  unsigned tabsOneIn = 0;
+  unsigned addedTabPercent = 0;
   std::vector<std::string> lineEnds = {"\n", "\r\n"};
   unsigned earlyBreakPercent = 0;  // a line ended before the next word would pass the width
   unsigned indentPercent = 0;      // a gap before a line's first word, where it fits
