@@ -14,6 +14,7 @@
 #include "framework/byte_scan.h"
 #include "fuzz/in_memory.h"
 #include "tests/harness.h"
+#include "tests/judged_alike.h"
 #include "tests/support/layout.h"
 
 namespace {
@@ -248,26 +249,12 @@ TEST_P(WholePrograms, GiveTheJudgementOfTheReferenceInProcess) {
   SplitMix64 random(31);
   int verdicts[6] = {};
   for (int n = 0; n < 24; ++n) {
+    SCOPED_TRACE("case " + std::to_string(n));
     const Made made = n % 3 == 2 ? LongTest(random) : RandomTest(random);
-    harness::Workspace ws;
-    TestFiles test(made.input, made.output, made.answer);
-    test.inputName = ws.Write("in", made.input);
-    test.outputName = ws.Write("out", made.output);
-    test.answerName = ws.Write("ans", made.answer);
-    std::vector<std::string> args = {test.inputName, test.outputName, test.answerName};
-    if (n % 2) args.push_back(test.resultName = ws.Path("result"));
-    const Judgement reference = Judge(test, Implementation::Plain);
-    harness::RunOptions noTerminal;
-    noTerminal.terminal = false;
-    const harness::Outcome run = harness::Launch(GetParam().path, args, noTerminal);
-    std::string written;
-    const bool exists = harness::ReadFile(ws.Path("result"), written);
-    ASSERT_EQ(run.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
-    ASSERT_EQ(run.standardError, reference.console) << "case " << n;
-    ASSERT_EQ(run.standardOutput, "") << "case " << n;
-    ASSERT_EQ(exists, reference.resultWritten) << "case " << n;
-    ASSERT_EQ(written, reference.resultFile) << "case " << n;
-    Count(reference, verdicts);
+    Count(harness::ExpectJudgedAlike(GetParam().path, {made.input, made.output, made.answer},
+                                     Implementation::Plain, n % 2 == 1),
+          verdicts);
+    ASSERT_FALSE(HasFailure());
   }
   EXPECT_GT(verdicts[0], 0);
   EXPECT_GT(verdicts[1], 0);
