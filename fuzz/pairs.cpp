@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "framework/in_stream.h"
+#include "tests/support/layout.h"
+#include "tests/support/random.h"
 
 namespace checker::pairs {
 
@@ -23,37 +25,8 @@ constexpr std::uint16_t kWholeBuffers = 0;
 constexpr std::uint16_t kShortReads = 0xA000;
 constexpr unsigned kShortestReadsSpan = 8192;
 
-// A small generator for a chunk's words and gaps (SplitMix64).
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // By multiplying, not dividing: the words' bytes take one draw each.
-  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 32) * n >> 32); }
-  unsigned Between(unsigned low, unsigned high) { return low + Below(high - low + 1); }
-  bool OneIn(unsigned n) { return Below(n) == 0; }
-  /// Below(n) for n up to 256, from a quarter of a draw.
-  unsigned Small(unsigned n) {
-    if (left_ == 0) {
-      pool_ = Next();
-      left_ = 4;
-    }
-    const auto bits = static_cast<unsigned>(pool_ & 0xFFFF);
-    pool_ >>= 16;
-    --left_;
-    return bits * n >> 16;
-  }
-
- private:
-  std::uint64_t state_;
-  std::uint64_t pool_ = 0;
-  unsigned left_ = 0;
-};
+// A chunk's words and gaps come from its own generator, seeded by the chunk.
+using support::SplitMix64;
 
 class Reader {
  public:
@@ -120,7 +93,7 @@ struct InputStyle {
 
 // The functions that make words and gaps fill a string the caller keeps, as
 // they run once for each word of reports up to a megabyte long.
-void Word(Random& random, const WordStyle& style, std::string& word) {
+void Word(SplitMix64& random, const WordStyle& style, std::string& word) {
   static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9}, {1, 12}, {1, 24}, {1, 2}, {5, 16}, {30, 80}, {200, 255}};
   const auto& range = kLengths[static_cast<unsigned>(style.lengths)];
   word.assign(random.Between(range[0], range[1]), 'a');
@@ -152,7 +125,7 @@ void Word(Random& random, const WordStyle& style, std::string& word) {
   if (style.odd == Odd::kControlsAndEnd && random.OneIn(4096)) word[random.Below(static_cast<unsigned>(word.size()))] = 26;
 }
 
-std::string_view LineEnd(Random& random, LineEnds ends) {
+std::string_view LineEnd(SplitMix64& random, LineEnds ends) {
   static const char* const kMixed[] = {"\n", "\r\n", "\r", "\n\n"};
   switch (ends) {
     case LineEnds::kLf:
@@ -168,7 +141,7 @@ std::string_view LineEnd(Random& random, LineEnds ends) {
 }
 
 // The spaces and tabs of one output gap between two words on a line.
-void OutputGap(Random& random, const OutputStyle& style, std::string& gap) {
+void OutputGap(SplitMix64& random, const OutputStyle& style, std::string& gap) {
   unsigned spaces = 1;
   switch (style.spaces) {
     case Spaces::kOne:
@@ -238,7 +211,8 @@ class Builder {
 
   // A word with gaps made by the styles: the output's lines are broken where
   // the next word would take them past the width, the input's after so many words.
-  void StyledWord(Random& random, const std::string& word, const OutputStyle& out, const InputStyle& in) {
+  void StyledWord(SplitMix64& random, const std::string& word, const OutputStyle& out,
+                  const InputStyle& in) {
     std::string& outGap = outGap_;
     std::string& inGap = inGap_;
     outGap.clear();
@@ -298,7 +272,7 @@ class Builder {
   int width_;
 
  private:
-  void InputGap(Random& random, const InputStyle& style, std::string& gap) {
+  void InputGap(SplitMix64& random, const InputStyle& style, std::string& gap) {
     static const char* const kMixedBreaks[] = {"\n", "\r\n", "\r", " \t\r\n  "};
     const unsigned perLine[] = {1, 3, 10, 0};
     const unsigned limit = perLine[static_cast<unsigned>(style.perLine)];
@@ -335,22 +309,6 @@ class Builder {
   unsigned wordsOnInputLine_ = 0;
   std::size_t words_ = 0;
 };
-
-// This test's own sum of the cubes: runs of spaces and tabs, each ended by any
-// other byte; the data ends at the first 26.
-long long CubesOf(std::string_view report) {
-  long long sum = 0, gap = 0;
-  for (char c : report) {
-    if (c == 26) break;
-    if (c == ' ') {
-      ++gap;
-    } else if (c != '\t') {
-      sum += gap * gap * gap;
-      gap = 0;
-    }
-  }
-  return sum + gap * gap * gap;
-}
 
 long long Offset(unsigned code, long long far) {
   static constexpr long long kSmall[7] = {0, 0, 0, 0, 0, 1, -1};
@@ -496,7 +454,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   WordStyle wordStyle(0);
   OutputStyle outputStyle(0);
   InputStyle inputStyle(0);
-  Random random(0);
+  SplitMix64 random(0);
   std::string word;
   for (unsigned chunk = 0; !reader.Empty() && !b.Full(); ++chunk) {
     switch (reader.U8() % 8) {
@@ -536,7 +494,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
         wordStyle = WordStyle(reader.U8());
         outputStyle = OutputStyle(reader.U8());
         inputStyle = InputStyle(reader.U8());
-        random = Random(reader.U16() | std::uint64_t{chunk} << 16);
+        random = SplitMix64(reader.U16() | std::uint64_t{chunk} << 16);
         const unsigned words = count < 192 ? count + 1 : (count - 191) * 600;
         for (unsigned i = 0; i < words && !b.Full(); ++i) {
           Word(random, wordStyle, word);
@@ -551,7 +509,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   const auto fault = static_cast<Fault>(faultByte & 15);
   const unsigned variant = faultByte >> 4;
   PlantInReport(b, fault, variant, place, pair.readSize);
-  const long long sum = CubesOf(std::string_view(pair.output).substr(kStatedField));
+  const long long sum = support::GapCubes(std::string_view(pair.output).substr(kStatedField));
   const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
   const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
   pair.output.replace(0, kStatedField, StatedField(stated, values >> 6 & 1));

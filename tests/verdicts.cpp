@@ -6,16 +6,11 @@
 #include <cstdio>
 
 #include "tests/screen.h"
+#include "tests/support/fixtures.h"
 
 namespace harness {
 
 namespace {
-
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
-}
 
 const char* Sgr(int code, bool extraOutput) {
   if (code == 0) return "\x1b[92m";
@@ -142,6 +137,7 @@ void ExpectJudged(const Case& c, const RunOptions& options) {
   std::string in = ws.Write("input.txt", c.input);
   std::string out = ws.Write("output.txt", c.output);
   std::string ans = ws.Write("answer.txt", c.answer);
+  using support::Replace;
   std::string comment = Replace(Replace(Replace(c.comment, "{in}", in), "{out}", out), "{ans}", ans);
   ExpectJudgedFiles(in, out, ans, c.code, comment, ws.Path("result.txt"), options);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -21,10 +22,6 @@ using harness::ResultFileBytes;
 using harness::RunOptions;
 using harness::TerminalBytes;
 using harness::Workspace;
-
-const char* kInput = "10\nab cd\n";
-const char* kOutput = "1\nab cd\n";
-const char* kAnswer = "1\n";
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -62,9 +59,9 @@ class Windows : public testing::Test {
     if (!harness::UnderWine()) GTEST_SKIP() << "runs the Windows programs under Wine";
   }
   Workspace ws;
-  std::string in = ws.Write("input.txt", kInput);
-  std::string out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer);
+  std::string in = ws.Write("input.txt", support::kValidInput);
+  std::string out = ws.Write("output.txt", support::kValidOutput);
+  std::string ans = ws.Write("answer.txt", support::kValidAnswer);
 };
 
 TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
