@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/ejudge_comment.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -35,11 +36,7 @@ using harness::Workspace;
 
 const std::string kBundles = CHECKER_BUNDLES_DIR;
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
-}
+using support::Replace;
 
 std::string Read(const std::string& path) {
   std::string bytes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -24,16 +25,13 @@ using harness::RunOptions;
 using harness::TerminalBytes;
 using harness::Workspace;
 
-// A valid test, and one change of it.
-const char* kInput = "10\nab cd\n";
-const char* kOutput = "1\nab cd\n";
-const char* kChangedOutput = "1\nab ce\n";
-const char* kAnswer = "1\n";
-
+// A valid test, and the output with one word changed.
 struct Files {
   Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string bad = ws.Write("bad.txt", kChangedOutput), ans = ws.Write("answer.txt", kAnswer);
+  std::string in = ws.Write("input.txt", support::kValidInput);
+  std::string out = ws.Write("output.txt", support::kValidOutput);
+  std::string bad = ws.Write("bad.txt", support::Replace(support::kValidOutput, "cd", "ce"));
+  std::string ans = ws.Write("answer.txt", support::kValidAnswer);
   std::string missing = ws.Path("missing.txt"), result = ws.Path("result.txt");
 };
 

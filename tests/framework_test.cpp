@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -29,9 +30,9 @@ const std::string kSynopsis = " <input file> <output file> <answer file> [<resul
 using harness::kUsage;
 
 // A valid test: the files every stream case starts from.
-const char* kInput = "10\nab cd\n";
-const char* kOutput = "1\nab cd\n";
-const char* kAnswer = "1\n";
+const char* const kInput = support::kValidInput.c_str();
+const char* const kOutput = support::kValidOutput.c_str();
+const char* const kAnswer = support::kValidAnswer.c_str();
 
 // Storage faults come from strace; where it cannot trace, those tests are skipped.
 RunOptions Inject(const std::string& path, const char* call, int after = 0) {

@@ -1,5 +1,6 @@
 // The process runner behind the black-box tests.
 #include "tests/harness.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,7 @@ std::string HiddenFiles(const std::string& dir) {
   return names;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  std::fclose(f);
-  return true;
-}
+bool ReadFile(const std::string& path, std::string& bytes) { return support::ReadFile(path, bytes); }
 
 namespace {
 

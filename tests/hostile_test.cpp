@@ -23,6 +23,7 @@
 
 #include "framework/in_stream.h"
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -30,32 +31,25 @@ namespace {
 using namespace harness;  // the messages and helpers of tests/messages.h
 
 // A valid test: what each case starts from before it spoils one file.
-const std::string kIn = "10\nab cd\n";
-const std::string kOut = "1\nab cd\n";
-const std::string kAns = "1\n";
+const std::string& kIn = support::kValidInput;
+const std::string& kOut = support::kValidOutput;
+const std::string& kAns = support::kValidAnswer;
 
 // The start of an ELF file, then more binary: one token up to the space.
 const std::string kElf = B("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
 const std::string kGarbage = kElf + B(" \xff\xfe\0\x1b[0m\t\x80\x1a\x01\n");
 
-// Every byte that may be part of a word or a number token: all but the blanks and 26.
-std::string TokenBytes() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b)
-    if (b != 9 && b != 10 && b != 13 && b != 32 && b != 26) bytes += static_cast<char>(b);
-  return bytes;
-}
 
 const Case kContentCases[] = {
     {"binary garbage as the output", kIn, kGarbage, kAns, 2, NotANumber(kElf)},
     {"binary garbage as the input", kGarbage, kOut, kAns, 5, NotANumber(kElf) + " ({in})"},
     {"binary garbage as the answer", kIn, kOut, kGarbage, 5, NotANumber(kElf) + " ({ans})"},
     {"binary garbage after the stated value", kIn, "1\n" + kGarbage, kAns, 1, kChanged},
-    {"every byte but the blanks and 26 is a word byte", "255\n" + TokenBytes() + "\n",
-     "0\n" + TokenBytes() + "\n", "0", 0, ""},
+    {"every byte but the blanks and 26 is a word byte", "255\n" + support::WordBytes() + "\n",
+     "0\n" + support::WordBytes() + "\n", "0", 0, ""},
     // The console shows its control bytes as "?"; the result file keeps them all.
-    {"every token byte in the stated value", kIn, TokenBytes() + "\n", kAns, 2,
-     NotANumber(TokenBytes())},
+    {"every token byte in the stated value", kIn, support::WordBytes() + "\n", kAns, 2,
+     NotANumber(support::WordBytes())},
     {"control bytes in the jury's value", kIn, kOut, "\x1b[2J\x08\x7f\x07", 5,
      NotANumber("\x1b[2J\x08\x7f\x07") + " ({ans})"},
     {"a NUL byte inside the stated value", kIn, B("1\0" "2\nab cd\n"), kAns, 2,

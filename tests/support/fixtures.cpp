@@ -1,8 +1,8 @@
 // The shared fixtures.
 #include "tests/support/fixtures.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 
 namespace support {
 
@@ -20,9 +20,15 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return file.is_open() && !file.bad();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bytes.clear();
+  char chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  const bool read = !std::ferror(f);
+  std::fclose(f);
+  return read;
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes) {
