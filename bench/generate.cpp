@@ -57,13 +57,15 @@ bool ParseSettings(std::string_view text, Settings& settings) {
     const std::string_view key = setting.substr(0, equals), value = setting.substr(equals + 1);
     unsigned number = 0, unused = 0;
     if (key == "words") {
-      if (!ParseRange(value, settings.shortestWord, settings.longestWord) || settings.shortestWord == 0)
+      if (!ParseRange(value, settings.shortestWord, settings.longestWord) ||
+          settings.shortestWord == 0)
         return false;
     } else if (key == "letters") {
       if (value != "ascii" && value != "cp866") return false;
       settings.cp866 = value == "cp866";
     } else if (key == "spaces") {
-      if (!ParseRange(value, settings.fewestSpaces, settings.mostSpaces) || settings.fewestSpaces == 0)
+      if (!ParseRange(value, settings.fewestSpaces, settings.mostSpaces) ||
+          settings.fewestSpaces == 0)
         return false;
     } else if (key == "tabs") {
       if (!ParseRange(value, settings.tabPercent, unused) || settings.tabPercent > 90) return false;

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "check/fast/buffered.h"
-#include "check/rule/byte_by_byte.h"
 #include "check/fast/stretch_kernels.h"
-#include "text/byte_scan.h"
+#include "check/rule/byte_by_byte.h"
 #include "framework/framework.h"
 #include "framework/number.h"
 #include "tests/support/layout.h"
+#include "text/byte_scan.h"
 
 namespace {
 

@@ -137,5 +137,4 @@ std::int16_t InStream::ReadInt16() {
   return static_cast<std::int16_t>(value);
 }
 
-
 }  // namespace checker

@@ -9,13 +9,13 @@
 #include <span>
 #include <string_view>
 
+#include "framework/verdict.h"
+#include "platform/platform.h"
 #include "text/byte_scan.h"
 #include "text/char_set.h"
 #include "text/cp866.h"
 #include "text/end_mark.h"
 #include "text/short_string.h"
-#include "framework/verdict.h"
-#include "platform/platform.h"
 
 namespace checker {
 
@@ -167,7 +167,7 @@ class InStream {
   [[noreturn]] void FailReadPastEnd() const;
 
   static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
-                                                            26, 26, 26, 26, 26, 26, 26, 26};
+                                                           26, 26, 26, 26, 26, 26, 26, 26};
 
   StreamOwner* owner_;
   const char* path_ = "";
@@ -182,6 +182,5 @@ class InStream {
   unsigned char* pos_;
   unsigned char* end_;
 };
-
 
 }  // namespace checker

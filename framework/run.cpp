@@ -66,8 +66,8 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
   if (!run.resultFileName.Empty()) {
     if (verdict.code != Fail) {
       if (WriteResultFile(verdict, run)) return 0;
-      verdict = Failure(Concat("Невозможно создать файл с результатом проверки "_cp866,
-                               run.resultFileName.text));
+      verdict = Failure(
+          Concat("Невозможно создать файл с результатом проверки "_cp866, run.resultFileName.text));
     }
     // A failed run leaves no verdict at the result path, not even an earlier run's.
     platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles);

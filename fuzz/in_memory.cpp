@@ -89,8 +89,9 @@ std::string Escaped(std::string_view bytes) {
 }  // namespace
 
 std::string Describe(const Judgement& j) {
-  std::string out = "exit status " + std::to_string(j.exitStatus) + ", code " + std::to_string(j.code) +
-                    ", colour " + std::to_string(j.colour) + (j.tone ? ", tone" : "") + "\n";
+  std::string out = "exit status " + std::to_string(j.exitStatus) + ", code " +
+                    std::to_string(j.code) + ", colour " + std::to_string(j.colour) +
+                    (j.tone ? ", tone" : "") + "\n";
   out += "  description: " + Escaped(j.description) + "\n";
   out += "  comment: " + Escaped(j.comment) + "\n";
   out += "  console: " + Escaped(j.console) + "\n";

@@ -72,8 +72,8 @@ TEST(Console, TheLineGoesToStandardErrorWhereverItIsSent) {
     for (const Run& run : runs) {
       Outcome outcome = Launch(CHECKER_EXE, run.args, options);
       EXPECT_EQ(outcome.exitStatus, run.code);
-      EXPECT_TRUE(ConsoleShows(outcome.console,
-                               onTheTerminal ? TerminalBytes(run.code, run.comment) : ""));
+      EXPECT_TRUE(
+          ConsoleShows(outcome.console, onTheTerminal ? TerminalBytes(run.code, run.comment) : ""));
       EXPECT_EQ(outcome.standardError, onTheTerminal ? "" : PlainBytes(run.code, run.comment));
       EXPECT_EQ(outcome.standardOutput, "");
       // A failure: a bell only on a terminal, but the tone's wait all the same.
@@ -96,8 +96,8 @@ TEST(Console, TheLineGoesToStandardErrorWhereverItIsSent) {
 std::string MakeCp866Locale(const Workspace& ws, std::string& why) {
   RunOptions options;
   options.terminal = false;
-  Outcome made =
-      Launch("/usr/bin/localedef", {"-i", "ru_RU", "-f", "IBM866", ws.Path("ru_RU.IBM866")}, options);
+  Outcome made = Launch("/usr/bin/localedef",
+                        {"-i", "ru_RU", "-f", "IBM866", ws.Path("ru_RU.IBM866")}, options);
   if (made.exitStatus != 0) {
     why = "localedef cannot make ru_RU.IBM866 (Debian's locales package has its sources): " +
           made.standardError;
@@ -194,7 +194,8 @@ TEST(Console, BytesFromTheFilesReachTheTerminalOnlyAsQuestionMarks) {
   // The output's token, and the name of an output that is missing.
   const std::string token = "\x1b]0;owned\x07";
   const std::string titled = f.ws.Write("titled.txt", token + "\n");
-  const std::string empty = f.ws.Write("one-word.txt", "10\na\n"), zero = f.ws.Write("zero.txt", "0");
+  const std::string empty = f.ws.Write("one-word.txt", "10\na\n"),
+                    zero = f.ws.Write("zero.txt", "0");
   run = Launch(CHECKER_EXE, {empty, titled, zero});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_TRUE(ConsoleShows(run.console,
@@ -211,14 +212,19 @@ TEST(Console, ContestantBytesReachATerminalOnlyAsTheLettersTheyStandFor) {
   Files f;
   std::string c1;
   for (int b = 0x80; b <= 0x9F; ++b) c1 += static_cast<char>(b);
-  std::string out = f.ws.Write("c1.txt", "\x9B" "2J" + c1 + "\n");
+  std::string out = f.ws.Write("c1.txt",
+                               "\x9B"
+                               "2J" +
+                                   c1 + "\n");
   for (const char* locale : {"C", "C.UTF-8", "xx_XX.ISO-8859-1"}) {
     SCOPED_TRACE(locale);
     RunOptions options;
     options.env["LC_ALL"] = locale;
     Outcome run = Launch(CHECKER_EXE, {f.in, out, f.ans}, options);
     EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.console, TerminalBytes(2, harness::NotANumber("\x9B" "2J" + c1)));
+    EXPECT_EQ(run.console, TerminalBytes(2, harness::NotANumber("\x9B"
+                                                                "2J" +
+                                                                c1)));
     EXPECT_NE(run.console.find("Вместо \"Ы2JАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\""),
               std::string::npos);
     // Decoded as UTF-8, nothing on the screen is a C1 control.

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "check/fast/implementation.h"
-#include "text/byte_scan.h"
 #include "fuzz/in_memory.h"
 #include "tests/harness.h"
 #include "tests/judged_alike.h"
 #include "tests/support/layout.h"
+#include "text/byte_scan.h"
 
 namespace {
 

@@ -11,7 +11,8 @@ using namespace checker;
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "quit") == 0) {
-    if (argc >= 5 && std::strcmp(argv[4], "-") != 0) run.outputFile.Open(argv[4], StreamKind::Output);
+    if (argc >= 5 && std::strcmp(argv[4], "-") != 0)
+      run.outputFile.Open(argv[4], StreamKind::Output);
     if (argc >= 6) run.resultFileName = FileName(argv[5]);
     Quit(static_cast<ResultCode>(std::atoi(argv[2])), argv[3]);
   }
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
                                                              : run.inputFile;
     StreamKind kind = &stream == &run.outputFile   ? StreamKind::Output
                       : &stream == &run.answerFile ? StreamKind::Answer
-                                               : StreamKind::Input;
+                                                   : StreamKind::Input;
     stream.Open(argv[3], kind);
     while (!stream.AtEof()) stream.NextChar();
     stream.CurChar();

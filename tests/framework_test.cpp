@@ -18,10 +18,10 @@ namespace {
 using harness::C;
 using harness::ConsoleShows;
 using harness::First255;
+using harness::Launch;
 using harness::Outcome;
 using harness::PlainBytes;
 using harness::ResultFileBytes;
-using harness::Launch;
 using harness::RunOptions;
 using harness::TerminalBytes;
 using harness::Workspace;
@@ -197,9 +197,8 @@ TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
                          ws.Write("answer.txt", kAnswer)};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    harness::ExpectJudgedFiles(files[0], files[1], files[2], 5,
-                               C("Ошибка открытия файла ") + file, ws.Path("r"),
-                               Inject(file, "%fstat"));
+    harness::ExpectJudgedFiles(files[0], files[1], files[2], 5, C("Ошибка открытия файла ") + file,
+                               ws.Path("r"), Inject(file, "%fstat"));
   }
 }
 
@@ -256,8 +255,8 @@ TEST(Streams, FilesAreOpenedAndCreatedByTheirWholeName) {
   harness::ExpectJudgedFiles(in, out, ans, 0, "", result);
   // Messages still show the first 255 bytes of the name.
   std::string missing = deep + "/missing.txt";
-  harness::ExpectJudgedFiles(in, missing, ans, 2, First255(C("Отсутствует файл ") + First255(missing)),
-                             result);
+  harness::ExpectJudgedFiles(in, missing, ans, 2,
+                             First255(C("Отсутствует файл ") + First255(missing)), result);
 }
 
 // --- Quit -----------------------------------------------------------------
@@ -304,8 +303,8 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_TRUE(ConsoleShows(run.console, ""));
       ASSERT_TRUE(harness::ReadFile(result, written));
-      EXPECT_EQ(written, ResultFileBytes(row.shownCode, harness::Description(row.shownCode),
-                                         row.comment));
+      EXPECT_EQ(written,
+                ResultFileBytes(row.shownCode, harness::Description(row.shownCode), row.comment));
     }
   }
 }
@@ -414,7 +413,8 @@ TEST(Quit, AReadErrorWhileSkippingTheOutputsTailEndsTheRunAsAFailure) {
   NEEDS_FAULTS();
   Workspace ws;
   std::string out = ws.Write("output.txt", std::string(200000, ' ') + "x");
-  Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
+  Outcome run =
+      Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, C("Ошибка чтения файла"))));
   EXPECT_FALSE(harness::Snapshot::Of(ws.Path("r.txt")).exists);
@@ -427,8 +427,8 @@ TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
   struct Row {
     const char* kind;
     std::string comment;
-  } rows[] = {{"output", past}, {"input", past + " (" + file + ")"},
-              {"answer", past + " (" + file + ")"}};
+  } rows[] = {
+      {"output", past}, {"input", past + " (" + file + ")"}, {"answer", past + " (" + file + ")"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
     Outcome run = Launch(PROBE_EXE, {"past-end", row.kind, file});

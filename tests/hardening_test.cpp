@@ -41,15 +41,18 @@ TEST_P(Hardening, IsReadFromTheBuiltProgram) {
   EXPECT_TRUE(Has(dynamic, "PIE")) << dynamic;
 
   // The stack guard read in functions of the checker's own (namespace checker).
-  const std::string code = Output("/usr/bin/objdump", {"--disassemble", "--no-show-raw-insn", program});
+  const std::string code =
+      Output("/usr/bin/objdump", {"--disassemble", "--no-show-raw-insn", program});
   std::size_t guarded = 0;
   std::string function;
   for (std::size_t at = 0; at < code.size();) {
     const std::size_t end = code.find('\n', at);
     const std::string line = code.substr(at, end - at);
     at = end == std::string::npos ? code.size() : end + 1;
-    if (!line.empty() && line.back() == ':' && Has(line, " <")) function = line;
-    else if (Has(line, "%fs:0x28") && Has(function, "_ZN7checker")) ++guarded, function.clear();
+    if (!line.empty() && line.back() == ':' && Has(line, " <"))
+      function = line;
+    else if (Has(line, "%fs:0x28") && Has(function, "_ZN7checker"))
+      ++guarded, function.clear();
   }
   EXPECT_GT(guarded, 0u) << "no function of the checker's own has the stack protector";
 

@@ -36,9 +36,10 @@ const std::string& kOut = support::kValidOutput;
 const std::string& kAns = support::kValidAnswer;
 
 // The start of an ELF file, then more binary: one token up to the space.
-const std::string kElf = B("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
+const std::string kElf =
+    B("\x7f"
+      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
 const std::string kGarbage = kElf + B(" \xff\xfe\0\x1b[0m\t\x80\x1a\x01\n");
-
 
 const Case kContentCases[] = {
     {"binary garbage as the output", kIn, kGarbage, kAns, 2, NotANumber(kElf)},
@@ -52,20 +53,41 @@ const Case kContentCases[] = {
      NotANumber(support::WordBytes())},
     {"control bytes in the jury's value", kIn, kOut, "\x1b[2J\x08\x7f\x07", 5,
      NotANumber("\x1b[2J\x08\x7f\x07") + " ({ans})"},
-    {"a NUL byte inside the stated value", kIn, B("1\0" "2\nab cd\n"), kAns, 2,
-     NotANumber(B("1\0" "2"))},
-    {"a NUL byte inside the width", B("1\0" "0\nab cd\n"), kOut, kAns, 5,
-     NotANumber(B("1\0" "0")) + " ({in})"},
-    {"a NUL byte inside the jury's value", kIn, kOut, B("1\0"), 5, NotANumber(B("1\0")) + " ({ans})"},
+    {"a NUL byte inside the stated value", kIn,
+     B("1\0"
+       "2\nab cd\n"),
+     kAns, 2,
+     NotANumber(B("1\0"
+                  "2"))},
+    {"a NUL byte inside the width",
+     B("1\0"
+       "0\nab cd\n"),
+     kOut, kAns, 5,
+     NotANumber(B("1\0"
+                  "0")) +
+         " ({in})"},
+    {"a NUL byte inside the jury's value", kIn, kOut, B("1\0"), 5,
+     NotANumber(B("1\0")) + " ({ans})"},
     {"a NUL byte after the jury's value is never read", kIn, kOut, B("1 \0"), 0, ""},
     {"a byte 26 first in the output", kIn, "\x1a" + kOut, kAns, 2, kNoNumber},
     {"a byte 26 first in the input", "\x1a" + kIn, kOut, kAns, 5, kNoNumber + " ({in})"},
     {"a byte 26 first in the answer", kIn, kOut, "\x1a" + kAns, 5, kNoNumber + " ({ans})"},
-    {"a byte 26 inside the stated value ends the output", kIn, "1\x1a" "2\nab cd\n", kAns, 1,
-     kShorter},
-    {"a byte 26 inside the width ends the input", "1\x1a" "0\nab cd\n", kOut, kAns, 1, kLonger},
-    {"a byte 26 inside the jury's value ends it", kIn, kOut, "1\x1a" "5", 0, ""},
-    {"a byte 26 inside a word of the output", kIn, "1\nab c\x1a" "d\n", kAns, 1, kChanged},
+    {"a byte 26 inside the stated value ends the output", kIn,
+     "1\x1a"
+     "2\nab cd\n",
+     kAns, 1, kShorter},
+    {"a byte 26 inside the width ends the input",
+     "1\x1a"
+     "0\nab cd\n",
+     kOut, kAns, 1, kLonger},
+    {"a byte 26 inside the jury's value ends it", kIn, kOut,
+     "1\x1a"
+     "5",
+     0, ""},
+    {"a byte 26 inside a word of the output", kIn,
+     "1\nab c\x1a"
+     "d\n",
+     kAns, 1, kChanged},
     {"a byte 26 last in each file", kIn + "\x1a", kOut + "\x1a", kAns + "\x1a", 0, ""},
     {"CR-only line ends in the input and the output", "10\rab cd\r", "1\rab cd\r", kAns, 0, ""},
     {"a width of 255 bytes", Repeat("0", 254) + "9\nab cd\n", kOut, kAns, 0, ""},
@@ -81,7 +103,8 @@ const Case kContentCases[] = {
 std::string LargestLayout(std::string_view stated, int lastGap = 3) {
   const int gaps[] = {1290, 92, 25, 6, 4, 3, lastGap};
   std::string out = std::string(stated) + "\na";
-  for (int i = 0; i < 7; ++i) out += std::string(static_cast<std::size_t>(gaps[i]), ' ') + "bcdefgh"[i];
+  for (int i = 0; i < 7; ++i)
+    out += std::string(static_cast<std::size_t>(gaps[i]), ' ') + "bcdefgh"[i];
   return out + "\n";
 }
 const std::string kEightWords = "32767\na b c d e f g h\n";
@@ -107,7 +130,8 @@ const Case kLimitCases[] = {
     {"width $FFFF is 65535", "$FFFF\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
     {"width $FFFF8000 is -32768", "$FFFF8000\nab cd\n", kOut, kAns, 1, kLongLine},
     {"width -$8000 is -32768", "-$8000\nab cd\n", kOut, kAns, 1, kLongLine},
-    {"width 2147483648", "2147483648\nab cd\n", kOut, kAns, 5, NotANumber("2147483648") + " ({in})"},
+    {"width 2147483648", "2147483648\nab cd\n", kOut, kAns, 5,
+     NotANumber("2147483648") + " ({in})"},
     {"width -2147483648", "-2147483648\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
     {"width 0 allows empty lines only", "0\n", "0\n\r\n", "0", 0, ""},
     {"jury 2147483648", kIn, kOut, "2147483648", 5, NotANumber("2147483648") + " ({ans})"},
@@ -157,9 +181,20 @@ std::vector<Case> BoundaryCases() {
   constexpr std::size_t kBuffer = checker::InStream::kBufferSize;
   for (std::size_t at : {kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " at offset " + std::to_string(at);
-    add("a byte 26 in the output" + where, in, padded("0", at - 2, "ab\x1a" "cd\n"), ans);
-    add("a byte 26 in the input" + where, padded("10", at - 2, "ab\x1a" "cd\n"), out, ans);
-    add("a byte 26 in the answer" + where, in, out, padded("", at - 1, "0\x1a" "5"));
+    add("a byte 26 in the output" + where, in,
+        padded("0", at - 2,
+               "ab\x1a"
+               "cd\n"),
+        ans);
+    add("a byte 26 in the input" + where,
+        padded("10", at - 2,
+               "ab\x1a"
+               "cd\n"),
+        out, ans);
+    add("a byte 26 in the answer" + where, in, out,
+        padded("", at - 1,
+               "0\x1a"
+               "5"));
   }
   for (std::size_t size : {kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " ends at " + std::to_string(size);
@@ -298,10 +333,8 @@ TEST(Files, DevicesInPlaceOfFiles) {
     std::string comment;
   } rows[] = {
       // An endless file: the 256th byte of its first token ends the run.
-      {"/dev/zero", out, ans, 5, kTooLong + " (/dev/zero)"},
-      {in, "/dev/zero", ans, 2, kTooLong},
-      {in, out, "/dev/zero", 5, kTooLong + " (/dev/zero)"},
-      {in, "/dev/null", ans, 2, kNoNumber},
+      {"/dev/zero", out, ans, 5, kTooLong + " (/dev/zero)"},  {in, "/dev/zero", ans, 2, kTooLong},
+      {in, out, "/dev/zero", 5, kTooLong + " (/dev/zero)"},   {in, "/dev/null", ans, 2, kNoNumber},
       {"/dev/null", out, ans, 5, kNoNumber + " (/dev/null)"},
   };
   for (const Row& row : rows) {
@@ -371,7 +404,10 @@ TEST(Files, InterruptedAndShortReadsJudgeTheSame) {
   Workspace ws;
   // In the big files the byte 26 and the word before it straddle the first
   // buffer boundary, and more buffers follow.
-  const std::string tail = "ab\x1a" "cd\n" + std::string(200000, '\n');
+  const std::string tail =
+      "ab\x1a"
+      "cd\n" +
+      std::string(200000, '\n');
   const std::string bigInBytes = "10" + std::string(65532, '\n') + tail;
   const std::string bigOutBytes = "0" + std::string(65533, '\n') + tail;
   std::string in = ws.Write("input.txt", "10\nab\n");
@@ -440,9 +476,8 @@ TEST(ResultFile, AnInterruptedWriteIsRetried) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
-  harness::Outcome run = harness::Launch(
-      CHECKER_EXE, {in, out, ans, result},
-      harness::FailingCall(result, "write", 0, "EINTR", 2));
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result},
+                                         harness::FailingCall(result, "write", 0, "EINTR", 2));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
   std::string written;
@@ -723,7 +758,6 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
 }
 
 // --- Signals, links and races ---------------------------------------------
-
 
 // A signal that comes while the result file is written (a judge's time-out,
 // say) waits until the file is whole, then ends the run: the file holds the

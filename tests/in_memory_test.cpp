@@ -39,11 +39,14 @@ void ExpectTheChecker(const Files& f) {
 TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
   int verdicts[6] = {};
   for (const auto& [name, bytes] : checker::pairs::Seeds()) {
-    const auto pair = checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const auto pair =
+        checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     // The checker reads whole buffers from a file; short reads are the in-memory runs' own.
     if (pair.readSize != checker::InStream::kBufferSize) continue;
     ExpectTheChecker({name.c_str(), {pair.input, pair.output, pair.answer}});
-    const int code = Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::ByteByByte).exitStatus;
+    const int code =
+        Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::ByteByByte)
+            .exitStatus;
     if (code >= 0 && code < 6) ++verdicts[code];
   }
   // The seeds reach every verdict, so the comparison covers every way a run ends.

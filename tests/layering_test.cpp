@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The layers from the bottom, each by the folder that holds it.
-const std::vector<std::string> kLayers = {"text",      "platform",   "framework", "check/rule",
-                                          "check/fast", "check",      "adapters"};
+const std::vector<std::string> kLayers = {"text",       "platform", "framework", "check/rule",
+                                          "check/fast", "check",    "adapters"};
 
 // The layer of a file given from the source root, or -1 outside the product.
 int LayerOf(const std::string& path) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "check/fast/buffered.h"
-#include "check/rule/byte_by_byte.h"
 #include "check/fast/stretch_kernels.h"
+#include "check/rule/byte_by_byte.h"
 #include "framework/framework.h"
 #include "tests/harness.h"
 #include "tests/support/layout.h"
@@ -293,7 +293,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     const checker::Buffered bulk(kernels_);
-    for (*stretches = 0; bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
+    for (*stretches = 0;
+         bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
       ++*stretches;
     return Consumed(line, gapSum);
   }

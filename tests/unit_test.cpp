@@ -8,10 +8,10 @@
 #include <string>
 
 #include "check/rule/layout_rule.h"
-#include "text/cp866.h"
 #include "framework/number.h"
-#include "text/short_string.h"
 #include "tests/harness.h"
+#include "text/cp866.h"
+#include "text/short_string.h"
 
 namespace {
 
@@ -69,7 +69,10 @@ TEST(ParseNumber, FollowsTheSyntaxAtEveryLimit) {
 }
 
 TEST(ParseNumber, RejectsANulByte) {
-  EXPECT_EQ(ParseNumber(std::string_view("1\0" "2", 3)), std::nullopt);
+  EXPECT_EQ(ParseNumber(std::string_view("1\0"
+                                         "2",
+                                         3)),
+            std::nullopt);
 }
 
 using namespace checker;

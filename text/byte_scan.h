@@ -60,8 +60,8 @@ inline ByteMasks ClassifySixteen(const unsigned char* p) {
   auto mask = [](__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); };
   ByteMasks m;
   m.spaces = mask(_mm_cmpeq_epi8(v, space));
-  m.breaks = mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  m.breaks = mask(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
   // Unsigned v <= 32 exactly when max(v, 32) is 32.
   m.low = mask(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space));
   return m;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "check/rule/layout_rule.h"
-#include "text/cp866.h"
 #include "framework/framework.h"
+#include "text/cp866.h"
 
 namespace checker::feedback {
 

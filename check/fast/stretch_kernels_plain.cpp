@@ -2,8 +2,8 @@
 // for fact, and the form that runs where no fast one does.
 #include <algorithm>
 
-#include "check/rule/layout_rule.h"
 #include "check/fast/stretch_kernels.h"
+#include "check/rule/layout_rule.h"
 #include "text/end_mark.h"
 
 namespace checker::stretch {
