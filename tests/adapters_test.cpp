@@ -577,6 +577,9 @@ TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
   Outcome run = Launch(
       tool, {p.dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
   const std::string log = run.standardOutput + run.standardError;
+  // A python without the tool's modules (as an ordinary user's may be) cannot start it.
+  if (log.find("No module named") != std::string::npos)
+    SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
   EXPECT_EQ(run.exitStatus, 0) << log;
   EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
