@@ -35,7 +35,7 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
     opened_ = true;
     // The size itself is never used; a file whose size cannot be taken is no file to judge.
     std::int64_t size = 0;
-    if (!platform::SizeOf(file_, size)) owner_->Quit(Fail, Concat(kOpenFailed, name_));
+    if (!platform::SizeOf(file_, size)) Quit(Fail, Concat(kOpenFailed, name_));
     // An output that is the jury's own file under another name is none of the
     // contestant's; the very name of one is the judge's choice, judged as given.
     for (const InStream* other : jury) {
@@ -51,10 +51,10 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
     return;
   }
   // A test without its input or answer is broken before anything is judged.
-  if (!output) owner_->Quit(Fail, Concat(kMissingFile, name_));
+  if (!output) Quit(Fail, Concat(kMissingFile, name_));
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
-  if (outcome == platform::OpenOutcome::Failed) owner_->Quit(Fail, Concat(kOpenFailed, name_));
+  if (outcome == platform::OpenOutcome::Failed) Quit(Fail, Concat(kOpenFailed, name_));
   absent_ = true;
 }
 
@@ -83,9 +83,13 @@ void InStream::AdvanceSlowly() {
 }
 
 void InStream::QuitFor(ResultCode code, std::string_view message) const {
-  if (kind_ == StreamKind::Output) owner_->Quit(code, message);
-  owner_->Quit(Fail, Concat(message, " (", name_, ")"));
-  __builtin_unreachable();  // the owner's Quit never returns
+  if (kind_ == StreamKind::Output) Quit(code, message);
+  Quit(Fail, Concat(message, " (", name_, ")"));
+}
+
+void InStream::Quit(ResultCode code, std::string_view comment) const {
+  owner_->quit(code, comment);
+  __builtin_unreachable();  // the owner's quit never returns
 }
 
 void InStream::FailReadPastEnd() const { QuitFor(Fail, "Чтение после конца файла"_cp866); }

@@ -23,17 +23,13 @@ namespace checker {
 enum class StreamKind : std::uint8_t { Input = 0, Output = 1, Answer = 2 };
 
 /// What a stream needs of the run it belongs to.
-class StreamOwner {
- public:
+struct StreamOwner {
   /// False at start: asking for the lookahead at the end is then the
   /// checker's error. A check that looks at ends freely sets it to true.
   bool allowReadAtEof = false;
 
-  /// Ends the run with a verdict; a stream's faults go here.
-  [[noreturn]] virtual void Quit(ResultCode code, std::string_view comment) = 0;
-
- protected:
-  ~StreamOwner() = default;
+  /// Where a stream's faults go: ends the run with a verdict, never returns.
+  void (*quit)(ResultCode code, std::string_view comment) = nullptr;
 };
 
 class InStream {
@@ -165,6 +161,7 @@ class InStream {
   void AdvanceSlowly();
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
+  [[noreturn]] void Quit(ResultCode code, std::string_view comment) const;
 
   static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
                                                            26, 26, 26, 26, 26, 26, 26, 26};

@@ -77,7 +77,9 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
 }
 
 Run::Run()
-    : inputFile(buffers[0], *this), outputFile(buffers[1], *this), answerFile(buffers[2], *this) {}
+    : inputFile(buffers[0], *this), outputFile(buffers[1], *this), answerFile(buffers[2], *this) {
+  quit = checker::Quit;  // the run of this process, the one Run there is
+}
 
 void Run::Quit(ResultCode code, std::string_view comment) {
   // Only "ok" reads the rest of the output, where a read error enters Quit

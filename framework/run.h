@@ -52,7 +52,7 @@ class Run final : public StreamOwner {
 
   /// Decides the verdict for `code` with `comment`, hands it to the delivery,
   /// closes the three streams unless the run failed, and ends the process.
-  [[noreturn]] void Quit(ResultCode code, std::string_view comment) override;
+  [[noreturn]] void Quit(ResultCode code, std::string_view comment);
 
   /// Forgets everything of a run before, for another in the same process.
   void Reset();
