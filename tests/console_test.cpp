@@ -72,8 +72,13 @@ TEST(Console, TheLineGoesToStandardErrorWhereverItIsSent) {
     for (const Run& run : runs) {
       Outcome outcome = Launch(CHECKER_EXE, run.args, options);
       EXPECT_EQ(outcome.exitStatus, run.code);
-      EXPECT_TRUE(
-          ConsoleShows(outcome.console, onTheTerminal ? TerminalBytes(run.code, run.comment) : ""));
+      // Windows' Beep is the machine's tone, not standard error's: Wine rings it
+      // on the terminal that standard output stands on.
+      const bool beeps = harness::UnderWine() && run.code == 5 && row.terminalStream == 1;
+      const std::string shown = onTheTerminal ? TerminalBytes(run.code, run.comment)
+                                : beeps       ? "\a"
+                                              : "";
+      EXPECT_TRUE(ConsoleShows(outcome.console, shown));
       EXPECT_EQ(outcome.standardError, onTheTerminal ? "" : PlainBytes(run.code, run.comment));
       EXPECT_EQ(outcome.standardOutput, "");
       // A failure: a bell only on a terminal, but the tone's wait all the same.
