@@ -5,19 +5,22 @@
 // parser. Not part of the suite; run it by hand.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "check/gap_scan.h"
-#include "check/stretch_kernels.h"
-#include "framework/byte_scan.h"
+#include "check/fast/buffered.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/byte_by_byte.h"
 #include "framework/framework.h"
 #include "framework/number.h"
+#include "tests/support/layout.h"
+#include "text/byte_scan.h"
 
 namespace {
 
@@ -33,25 +36,16 @@ struct Report {
 };
 
 Report Laid(unsigned longestWord, unsigned mostSpaces, std::int64_t width) {
-  std::mt19937_64 random(5);
-  Report r{std::to_string(width) + "\n", "0\n", width};
-  std::size_t line = 0;
-  for (int i = 0; r.output.size() < 100000; ++i) {
-    const std::string word(1 + random() % longestWord, static_cast<char>('a' + random() % 26));
-    const std::string gap(1 + random() % mostSpaces, ' ');
-    if (line > 0 && line + gap.size() + word.size() <= static_cast<std::size_t>(width)) {
-      r.output += gap;
-      line += gap.size();
-    } else if (line > 0) {
-      r.output += random() % 2 ? "\n" : "\r\n";
-      line = 0;
-    }
-    r.output += word;
-    line += word.size();
-    r.input += word + (i % 10 == 9 ? (random() % 2 ? "\n" : "\r\n") : " ");
-  }
-  r.output += "\n";
-  return r;
+  support::SplitMix64 random(5);
+  support::Shape shape;
+  shape.width = width;
+  shape.bytes = 100000;
+  shape.lengths = {{1, longestWord}};
+  shape.repeated = true;
+  shape.spaces = {1, mostSpaces};
+  shape.perLine = 10;
+  const support::Layout layout = support::Generate(random, shape);
+  return {layout.input, layout.Output("0"), width};
 }
 
 const Report kReports[] = {Laid(4, 1, 80), Laid(12, 3, 80), Laid(4, 3, 16)};
@@ -120,26 +114,19 @@ void CommonPrefix(benchmark::State& state) {
   Label(state, blocks);
 }
 
-// A private directory for the report's files, removed at the end.
+// The report's files in memory, opened by name as the checker opens any file
+// (each open reads from the start), and gone with the process.
 struct Files {
-  std::string dir, input, output;
-  explicit Files(const Report& r) {
-    char name[] = "/tmp/hot_paths_XXXXXX";
-    dir = mkdtemp(name) ? name : "/tmp";
-    input = Write("in", r.input);
-    output = Write("out", r.output);
-  }
-  ~Files() {
-    std::remove(input.c_str());
-    std::remove(output.c_str());
-    rmdir(dir.c_str());
-  }
-  std::string Write(const char* name, const std::string& text) const {
-    const std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
+  std::string input, output;
+  explicit Files(const Report& r)
+      : input(InMemory("in", r.input)), output(InMemory("out", r.output)) {}
+  static std::string InMemory(const char* name, const std::string& text) {
+    const int fd = memfd_create(name, 0);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      std::perror("hot_paths: memfd");
+      std::exit(1);
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
   }
 };
 
@@ -149,26 +136,26 @@ void Stretches(benchmark::State& state) {
   const Kernels* kernels = KernelsOf(state);
   if (!kernels) return;
   const Files files(kReports[state.range(0)]);
-  checker::allowReadAtEof = true;
+  checker::run.allowReadAtEof = true;
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    checker::inputFile.Close();
-    checker::outputFile.Close();
-    checker::inputFile.Open(files.input.c_str(), checker::StreamKind::Input);
-    checker::outputFile.Open(files.output.c_str(), checker::StreamKind::Output);
+    checker::run.inputFile.Close();
+    checker::run.outputFile.Close();
+    checker::run.inputFile.Open(files.input.c_str(), checker::StreamKind::Input);
+    checker::run.outputFile.Open(files.output.c_str(), checker::StreamKind::Output);
     checker::LineMeter line;
-    line.width = checker::inputFile.ReadInt16();
-    checker::ByteByByte::ScanGaps(line, checker::inputFile, false);
-    const unsigned char* start = checker::outputFile.Window();
-    checker::outputFile.ReadInt32();
+    line.width = checker::run.inputFile.ReadInt16();
+    checker::ByteByByte::ScanGaps(line, checker::run.inputFile, false);
+    const unsigned char* start = checker::run.outputFile.Window();
+    checker::run.outputFile.ReadInt32();
     const checker::Buffered bulk(kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
-    while (bulk.Stretch(line, gapSum)) {
+    while (bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile)) {
     }
     benchmark::DoNotOptimize(gapSum);
-    bytes += static_cast<std::size_t>(checker::outputFile.Window() - start);
+    bytes += static_cast<std::size_t>(checker::run.outputFile.Window() - start);
   }
   Label(state, bytes / kBlock);
 }

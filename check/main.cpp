@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: " CHECKER_NAME " <input file> <output file> <answer file> [<result file>]\n"
+    "Usage: " CHECKER_NAME
+    " <input file> <output file> <answer file> [<result file>]\n"
     "\n"
     "Judges a contestant's output for the report layout task: the output must keep\n"
     "the input's words in order, in lines of at most W characters, and state the\n"
@@ -34,9 +35,12 @@ constexpr const char* kHelp =
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
     "\n"
-    "More: man " CHECKER_NAME "; the README, with every message and its meaning, in\n"
-    "share/doc/" CHECKER_NAME "/; the bundles for DOMjudge, Kattis, CMS and ejudge,\n"
-    "with their guide, in share/" CHECKER_NAME "/ (under /usr from the Debian\n"
+    "More: man " CHECKER_NAME
+    "; the README, with every message and its meaning, in\n"
+    "share/doc/" CHECKER_NAME
+    "/; the bundles for DOMjudge, Kattis, CMS and ejudge,\n"
+    "with their guide, in share/" CHECKER_NAME
+    "/ (under /usr from the Debian\n"
     "package), or under build/release/ of a build from source.\n";
 
 constexpr const char* kVersion = CHECKER_NAME " " CHECKER_VERSION "\n";

@@ -1,27 +1,25 @@
-// The input streams: opening with the size probe, buffer refills, the end rule
-// and the attribution of faults to the contestant or to the checker.
+// The input streams: opening with the size probe, buffer refills, the end
+// rule, tokens and numbers, and the attribution of faults to the contestant
+// or to the checker. Tokens and numbers report their own faults with code 2,
+// so the contestant gets a presentation error and a bad jury file a failure.
 #include "framework/in_stream.h"
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
-#include "framework/cp866.h"
+#include "framework/number.h"
+#include "text/cp866.h"
 
 namespace checker {
 
-bool allowReadAtEof = false;
-
-// The buffers live apart from the streams so that they stay in zeroed memory.
 namespace {
-unsigned char buffers[3][InStream::kBufferSize + InStream::kBufferRoom];
 constexpr std::string_view kOpenFailed = "Ошибка открытия файла "_cp866;
+constexpr std::string_view kTokenTooLong = "Слишком длинная строка во входном файле"_cp866;
 }  // namespace
 
-InStream inputFile(buffers[0]);
-InStream outputFile(buffers[1]);
-InStream answerFile(buffers[2]);
-
-void InStream::Open(const char* path, StreamKind kind) {
+void InStream::Open(const char* path, StreamKind kind, std::span<const InStream* const> jury) {
+  path_ = path;
   name_ = ShortString(path);
   kind_ = kind;
   physicalEnd_ = false;
@@ -40,11 +38,9 @@ void InStream::Open(const char* path, StreamKind kind) {
     if (!platform::SizeOf(file_, size)) Quit(Fail, Concat(kOpenFailed, name_));
     // An output that is the jury's own file under another name is none of the
     // contestant's; the very name of one is the judge's choice, judged as given.
-    const InStream* jury[2] = {&inputFile, &answerFile};
-    const char* juryPaths[2] = {judgedFiles[0], judgedFiles[2]};
-    for (int i = 0; i < 2 && output; ++i) {
-      if (std::strcmp(path, juryPaths[i]) != 0 && jury[i]->opened_ &&
-          platform::SameStoredFile(file_, jury[i]->file_)) {
+    for (const InStream* other : jury) {
+      if (std::strcmp(path, other->path_) != 0 && other->opened_ &&
+          platform::SameStoredFile(file_, other->file_)) {
         Close();
         absent_ = true;
         return;
@@ -91,6 +87,58 @@ void InStream::QuitFor(ResultCode code, std::string_view message) const {
   Quit(Fail, Concat(message, " (", name_, ")"));
 }
 
+void InStream::Quit(ResultCode code, std::string_view comment) const {
+  owner_->quit(code, comment);
+  __builtin_unreachable();  // the owner's quit never returns
+}
+
 void InStream::FailReadPastEnd() const { QuitFor(Fail, "Чтение после конца файла"_cp866); }
+
+ShortString InStream::ReadToken(const CharSet& skip, const CharSet& stop) {
+  SkipChars(skip);
+  ShortString token;
+  while (!AtEof() && !stop.Contains(cur_)) {
+    // The 256th byte is the fault; 255 are accepted.
+    if (token.Full()) QuitFor(PresentationError, kTokenTooLong);
+    token.Append(static_cast<char>(NextChar()));
+  }
+  return token;
+}
+
+// A word of 16 bytes or more, or one that reaches the end of the buffer:
+// gathered in `spill` across refills, scanning the buffer directly.
+std::string_view InStream::ReadWordSlowly(ShortString& spill) {
+  spill.Clear();
+  const unsigned char* start = Window();
+  for (;;) {
+    const unsigned char* p = start;
+    while (*p != EofMark && !Blanks.Contains(*p)) ++p;  // the sentinel stops it
+    const std::size_t n = static_cast<std::size_t>(p - start);
+    if (spill.Length() + n > ShortString::kCapacity) QuitFor(PresentationError, kTokenTooLong);
+    spill.Append(std::string_view(reinterpret_cast<const char*>(start), n));
+    const bool more = AtBufferEnd(p);
+    start = SkipTo(p);
+    if (!more) return spill;
+  }
+}
+
+std::int32_t InStream::ReadInt32() {
+  SkipChars(Blanks);
+  if (AtEof()) QuitFor(PresentationError, "Неожиданный конец файла, ожидалось целое число"_cp866);
+  ShortString token = ReadToken(CharSet{}, Blanks);
+  std::optional<std::int32_t> value = ParseNumber(token);
+  if (!value) {
+    QuitFor(PresentationError,
+            Concat("Вместо"_cp866, " \"", token, "\" ", "ожидалось целое число"_cp866));
+  }
+  return *value;
+}
+
+std::int16_t InStream::ReadInt16() {
+  std::int32_t value = ReadInt32();
+  if (value < INT16_MIN || value > INT16_MAX)
+    QuitFor(PresentationError, "Слишком большое число (ожидалось Integer)"_cp866);
+  return static_cast<std::int16_t>(value);
+}
 
 }  // namespace checker

@@ -1,39 +1,36 @@
 // One of the checker's three input files, read through its own buffer with one
 // byte of lookahead; every way a file can run out looks the same: the end mark.
+// A stream belongs to a run, which says whether a look at an end is allowed
+// and takes the faults it reports.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
-#include "framework/byte_scan.h"
-#include "framework/char_set.h"
-#include "framework/cp866.h"
-#include "framework/short_string.h"
 #include "framework/verdict.h"
 #include "platform/platform.h"
+#include "text/byte_scan.h"
+#include "text/char_set.h"
+#include "text/cp866.h"
+#include "text/end_mark.h"
+#include "text/short_string.h"
 
 namespace checker {
 
 /// Whose file a stream reads; it decides who is blamed for its faults.
 enum class StreamKind : std::uint8_t { Input = 0, Output = 1, Answer = 2 };
 
-/// The lookahead of a stream that has no more data. A byte 26 in a file ends its data.
-inline constexpr unsigned char EofMark = 26;
+/// What a stream needs of the run it belongs to.
+struct StreamOwner {
+  /// False at start: asking for the lookahead at the end is then the
+  /// checker's error. A check that looks at ends freely sets it to true.
+  bool allowReadAtEof = false;
 
-static_assert(
-    [] {
-      for (unsigned c = 0; c <= 32; ++c)
-        if (IsWordEnd(static_cast<unsigned char>(c)) !=
-            (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
-          return false;
-      return true;
-    }(),
-    "a word ends at a blank or at the end mark");
-
-/// False at start: asking for the lookahead at the end is then the checker's
-/// error. A check that looks at ends freely sets it to true.
-extern bool allowReadAtEof;
+  /// Where a stream's faults go: ends the run with a verdict, never returns.
+  void (*quit)(ResultCode code, std::string_view comment) = nullptr;
+};
 
 class InStream {
  public:
@@ -46,17 +43,19 @@ class InStream {
   static constexpr std::size_t kBufferRoom = kReadAhead;
   static_assert(kBufferRoom >= 1 + (kReadAhead - 1), "the sentinel, then the bytes read past it");
 
-  /// A stream reading through `buffer`, which it keeps for its lifetime.
-  constexpr explicit InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom])
-      : buffer_(buffer), pos_(buffer), end_(buffer) {}
+  /// A stream of `owner`, reading through `buffer`; it keeps both for its lifetime.
+  InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom], StreamOwner& owner)
+      : owner_(&owner), buffer_(buffer), pos_(buffer), end_(buffer) {}
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
 
   /// Binds the stream to the file `path` and reads its first byte. An input
   /// or answer file that will not open, for any reason, is a failure of the
   /// test, reported as missing. An output that is there but will not open is
-  /// a failure; one that is not there, or is not the contestant's own (the
-  /// input or the answer under another name, a link the judge did not make),
-  /// reads as empty and is absent. Open the output after the other two.
-  void Open(const char* path, StreamKind kind);
+  /// a failure; one that is not there, or is not the contestant's own (one of
+  /// `jury`, the opened input and answer, under another name; a link the
+  /// judge did not make), reads as empty and is absent.
+  void Open(const char* path, StreamKind kind, std::span<const InStream* const> jury = {});
 
   /// Closes the file if it is open, and forgets an absent one; closing twice does nothing.
   void Close();
@@ -69,7 +68,7 @@ class InStream {
 
   /// The lookahead byte, or EofMark at the end (a failure unless allowReadAtEof).
   unsigned char CurChar() {
-    if (AtEof() && !allowReadAtEof) FailReadPastEnd();
+    if (AtEof() && !owner_->allowReadAtEof) FailReadPastEnd();
     return cur_;
   }
 
@@ -162,10 +161,13 @@ class InStream {
   void AdvanceSlowly();
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
+  [[noreturn]] void Quit(ResultCode code, std::string_view comment) const;
 
   static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
-                                                            26, 26, 26, 26, 26, 26, 26, 26};
+                                                           26, 26, 26, 26, 26, 26, 26, 26};
 
+  StreamOwner* owner_;
+  const char* path_ = "";
   ShortString name_;
   StreamKind kind_ = StreamKind::Input;
   unsigned char cur_ = EofMark;
@@ -177,13 +179,5 @@ class InStream {
   unsigned char* pos_;
   unsigned char* end_;
 };
-
-/// The comment on a file that is not there.
-inline constexpr std::string_view kMissingFile = "Отсутствует файл "_cp866;
-
-/// The test's input file, the contestant's output and the jury's answer.
-extern InStream inputFile;
-extern InStream outputFile;
-extern InStream answerFile;
 
 }  // namespace checker

@@ -1,7 +1,7 @@
 // Start-up: the command line and the three streams, before any check runs.
-#include <string_view>
+#include "framework/startup.h"
 
-#include "framework/framework.h"
+#include "framework/run.h"
 
 namespace checker {
 
@@ -17,13 +17,14 @@ void StartUp(int argc, const char* const* argv) {
     programName.Append(" <input file> <output file> <answer file> [<result file>]");
     Quit(Fail, Concat(kUsage, "\r\n", programName));
   }
-  resultFileName = count == 4 ? FileName(argv[4]) : FileName();
+  run.resultFileName = count == 4 ? FileName(argv[4]) : FileName();
   // Known before any is opened, so that a run ended by one open still keeps the others.
-  for (int i = 0; i < 3; ++i) judgedFiles[i] = argv[i + 1];
+  for (int i = 0; i < 3; ++i) run.judgedFiles[i] = argv[i + 1];
   // The jury's files first: a broken test fails whatever the contestant left.
-  inputFile.Open(argv[1], StreamKind::Input);
-  answerFile.Open(argv[3], StreamKind::Answer);
-  outputFile.Open(argv[2], StreamKind::Output);
+  run.inputFile.Open(argv[1], StreamKind::Input);
+  run.answerFile.Open(argv[3], StreamKind::Answer);
+  const InStream* const jury[] = {&run.inputFile, &run.answerFile};
+  run.outputFile.Open(argv[2], StreamKind::Output, jury);
 }
 
 }  // namespace checker

@@ -1,11 +1,14 @@
-// Verdicts: every run ends in Quit, which reports the verdict and ends the process.
+// Verdicts: what a result code and a comment become, decided once from the
+// facts of the contestant's output, before any delivery; the decision reads
+// no stream and ends no run.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "framework/short_string.h"
 #include "platform/platform.h"
+#include "text/cp866.h"
+#include "text/short_string.h"
 
 namespace checker {
 
@@ -19,25 +22,6 @@ enum ResultCode : std::int8_t {
   PartialBase = 6,
 };
 
-/// A file named on the command line: the whole argument, by which it is opened
-/// or created, and its first 255 bytes, which messages show.
-struct FileName {
-  const char* path = "";
-  ShortString text;
-
-  FileName() = default;
-  explicit FileName(const char* argument) : path(argument), text(argument) {}
-  bool Empty() const { return text.Empty(); }
-};
-
-/// The result file to write, or empty for the console. Set once by StartUp;
-/// a failure never goes there.
-extern FileName resultFileName;
-
-/// The whole names of the input, output and answer files, set by StartUp
-/// before it opens any: the result file may be none of them.
-extern const char* judgedFiles[3];
-
 /// A verdict as Quit decided it: the final code, its description with the
 /// colour the console shows it in, and the comment.
 struct Verdict {
@@ -47,22 +31,25 @@ struct Verdict {
   ShortString comment;
 };
 
-/// How a decided verdict reaches the outside. It returns the exit status, and
-/// turns the verdict into a failure when it cannot deliver it.
-using Delivery = int (*)(Verdict& verdict);
+/// The comment on a file that is not there.
+inline constexpr std::string_view kMissingFile = "Отсутствует файл "_cp866;
 
-/// The checker's own delivery: the result file when one is named and the run
-/// did not fail, the console otherwise (a failure sounds the tone there).
-int DeliverToConsoleOrFile(Verdict& verdict);
+/// What the decision needs to know of the contestant's output.
+struct OutputState {
+  /// The contestant left no output of its own.
+  bool absent = false;
+  /// Nothing but blanks is left in it from its current position on.
+  bool blanksOnly = true;
+  /// Its name as messages show it.
+  std::string_view name;
+};
 
-/// The delivery Quit uses: DeliverToConsoleOrFile, unless a program chooses
-/// another before StartUp.
-extern Delivery delivery;
+/// The verdict for `code` with `comment`. Code 0 is "ok" only when nothing but
+/// blanks is left in the output; every verdict but a failure is the missing
+/// file's presentation error when the output is absent.
+[[nodiscard]] Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output);
 
-/// Decides the verdict for `code` with `comment`, hands it to the delivery,
-/// closes the three streams unless the run failed, and ends the process. Code
-/// 0 is "ok" only when the contestant's output holds nothing but blanks from
-/// its current position on.
-[[noreturn]] void Quit(ResultCode code, std::string_view comment);
+/// The verdict of a failure with `comment`.
+[[nodiscard]] Verdict Failure(std::string_view comment);
 
 }  // namespace checker

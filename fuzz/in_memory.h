@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/implementation.h"
+#include "check/fast/implementation.h"
 #include "framework/in_stream.h"
 
 namespace checker::in_memory {
@@ -17,7 +17,8 @@ namespace checker::in_memory {
 /// one read returns (a regular file's reads fill the stream's buffer; a pipe's
 /// are short).
 struct Test {
-  Test(std::string_view in, std::string_view out, std::string_view ans, std::size_t read = InStream::kBufferSize)
+  Test(std::string_view in, std::string_view out, std::string_view ans,
+       std::size_t read = InStream::kBufferSize)
       : input(in), output(out), answer(ans), readSize(read) {}
   std::string_view input, output, answer;
   std::string inputName = "input.txt", outputName = "output.txt", answerName = "answer.txt";

@@ -1,18 +1,17 @@
 // Runs the pairs target on files, outside the fuzzer, as under the sanitizers:
-//   pair_replay [--seeds] <file or directory>...   every input (and the seeds); aborts at a difference
-//   pair_replay --write-seeds <directory>          the seeds as files, for the fuzzer
+//   pair_replay [--seeds] <file or directory>...   every input (and the seeds); aborts at a
+//   difference pair_replay --write-seeds <directory>          the seeds as files, for the fuzzer
 //   pair_replay --show <file> [<directory>]        each implementation's verdict, and the
 //                                                  decoded files written to the directory
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/in_memory.h"
 #include "fuzz/pairs.h"
+#include "tests/support/fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -21,17 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace checker;
 
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad() && file.is_open();
-}
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file.flush());
-}
+using support::ReadFile;
+using support::WriteFile;
 
 void Run(const std::string& bytes) {
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -43,13 +33,15 @@ int Show(const fs::path& input, const char* directory) {
     std::fprintf(stderr, "cannot read %s\n", input.c_str());
     return 2;
   }
-  const pairs::Pair pair = pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  std::printf("input %zu bytes, output %zu, answer %zu, reads of %zu\n", pair.input.size(), pair.output.size(),
-              pair.answer.size(), pair.readSize);
+  const pairs::Pair pair =
+      pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::printf("input %zu bytes, output %zu, answer %zu, reads of %zu\n", pair.input.size(),
+              pair.output.size(), pair.answer.size(), pair.readSize);
   const in_memory::Test test(pair.input, pair.output, pair.answer, pair.readSize);
   for (const Implementation implementation : kImplementations)
     if (Runs(implementation))
-      std::printf("%.*s: %s", static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
+      std::printf("%.*s: %s", static_cast<int>(NameOf(implementation).size()),
+                  NameOf(implementation).data(),
                   in_memory::Describe(in_memory::Judge(test, implementation)).c_str());
   if (directory) {
     const fs::path dir(directory);

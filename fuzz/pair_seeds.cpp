@@ -26,17 +26,32 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
 
   // The shapes the fast path's speed is measured on.
   Shape s;
-  s = {.lengths = Lengths::k1to4, .spaces = Spaces::kOne, .tabs = Tabs::kNever, .ends = LineEnds::kLf};
+  s = {.lengths = Lengths::k1to4,
+       .spaces = Spaces::kOne,
+       .tabs = Tabs::kNever,
+       .ends = LineEnds::kLf};
   add("words-1-4-single-lf", Encoder(0, 80).Words(kSomeWords, s, 2));
-  s = {.lengths = Lengths::k1to9, .spaces = Spaces::kOne, .tabs = Tabs::kNever, .ends = LineEnds::kCr};
+  s = {.lengths = Lengths::k1to9,
+       .spaces = Spaces::kOne,
+       .tabs = Tabs::kNever,
+       .ends = LineEnds::kCr};
   add("width-16-cr", Encoder(0, 16).Words(kSomeWords, s, 3));
-  s = {.lengths = Lengths::k1to9, .spaces = Spaces::kOne, .tabs = Tabs::kNever, .ends = LineEnds::kLf};
+  s = {.lengths = Lengths::k1to9,
+       .spaces = Spaces::kOne,
+       .tabs = Tabs::kNever,
+       .ends = LineEnds::kLf};
   add("words-1-9-single-lf", Encoder(0, 80).Words(kSomeWords, s, 4));
   s.ends = LineEnds::kCrLf;
   add("words-1-9-single-crlf", Encoder(0, 80).Words(kSomeWords, s, 5));
-  s = {.lengths = Lengths::k1to12, .spaces = Spaces::k1to3, .tabs = Tabs::kNever, .ends = LineEnds::kCrLf};
+  s = {.lengths = Lengths::k1to12,
+       .spaces = Spaces::k1to3,
+       .tabs = Tabs::kNever,
+       .ends = LineEnds::kCrLf};
   add("gaps-1-3-crlf", Encoder(0, 80).Words(kSomeWords, s, 6));
-  s = {.lengths = Lengths::k1to9, .alphabet = Alphabet::kCp866, .spaces = Spaces::k1to2, .ends = LineEnds::kCrLf};
+  s = {.lengths = Lengths::k1to9,
+       .alphabet = Alphabet::kCp866,
+       .spaces = Spaces::k1to2,
+       .ends = LineEnds::kCrLf};
   add("cp866-gaps-1-2-crlf", Encoder(0, 80).Words(kSomeWords, s, 7));
   s = {.lengths = Lengths::k1to9, .spaces = Spaces::kTabHeavy, .tabs = Tabs::kOften};
   add("tab-heavy", Encoder(0, 80).Words(kSomeWords, s, 8));
@@ -47,11 +62,18 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
 
   // The random tests of the fast path: short reports of words with odd bytes,
   // blanks of every kind, widths from below zero up, a long run now and then.
-  s = {.lengths = Lengths::k1to12, .odd = Odd::kMany, .spaces = Spaces::k0to3, .tabs = Tabs::kOften,
-       .extras = true, .separators = Separators::kSpacesAndTabs, .perLine = PerLine::kThree, .inputExtras = true};
+  s = {.lengths = Lengths::k1to12,
+       .odd = Odd::kMany,
+       .spaces = Spaces::k0to3,
+       .tabs = Tabs::kOften,
+       .extras = true,
+       .separators = Separators::kSpacesAndTabs,
+       .perLine = PerLine::kThree,
+       .inputExtras = true};
   add("odd-bytes", Encoder(0, 40).Words(40, s, 11));
   add("odd-bytes-negative-width", Encoder(0, -1).Words(30, s, 12));
-  add("odd-bytes-long-run", Encoder(0, 32767).Words(20, s, 13).LongRun(700, false).Words(20, s, 14));
+  add("odd-bytes-long-run",
+      Encoder(0, 32767).Words(20, s, 13).LongRun(700, false).Words(20, s, 14));
   s = {.lengths = Lengths::k200to255, .alphabet = Alphabet::kAnyByte};
   add("long-words-any-byte", Encoder(0, 255).Words(600, s, 15));
   // The long tests: thousands of words, narrow, common and wide lines, gaps
@@ -59,8 +81,10 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   Shape narrow{.lengths = Lengths::k1to12, .alphabet = Alphabet::kMixed, .extras = true};
   Shape wide = narrow;
   wide.spaces = Spaces::k60to70;
-  add("stretch-narrow", Encoder(0, 30).Words(8000, narrow, 16).Words(40, wide, 17).Words(8000, narrow, 18));
-  add("stretch-wide-runs", Encoder(0, 120).Words(5000, narrow, 19).Words(300, wide, 20).Words(5000, narrow, 21));
+  add("stretch-narrow",
+      Encoder(0, 30).Words(8000, narrow, 16).Words(40, wide, 17).Words(8000, narrow, 18));
+  add("stretch-wide-runs",
+      Encoder(0, 120).Words(5000, narrow, 19).Words(300, wide, 20).Words(5000, narrow, 21));
   s = {.lengths = Lengths::k30to80, .alphabet = Alphabet::kMixed};
   add("stretch-long-words", Encoder(0, 255).Words(4000, s, 22));
 
@@ -70,12 +94,14 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   add("space-tab-space", Encoder(0, 80).Literal("a").RawGaps(" \t ", " "));
   add("space-cr-lf-space-space", Encoder(0, 80).Literal("a").RawGaps(" \r\n  ", "\n"));
   add("line-at-width", Encoder(0, 5).Ends(0, 0, 1).Literal("abcde").Literal("fghij"));
-  add("line-one-over-width", Encoder(0, 5).Literal("abcde").Plant(Fault::kLineOverWidth, 0, AtByte(0)));
+  add("line-one-over-width",
+      Encoder(0, 5).Literal("abcde").Plant(Fault::kLineOverWidth, 0, AtByte(0)));
   add("stated-above-jury", Encoder(0, 80, 5, 0).Words(100, bench, 23));
   add("jury-beaten", Encoder(0, 80, 0, 5).Words(100, bench, 24));
   add("stated-below-sum", Encoder(0, 80, 6, 6).Words(100, bench, 25));
   add("far-off", Encoder(0, 80, 7, 0).HexStated().Words(100, bench, 26));
-  add("run-of-1290", Encoder(0, 32767).Words(50, bench, 27).Plant(Fault::kRunOf1290, 1, AtByte(200)));
+  add("run-of-1290",
+      Encoder(0, 32767).Words(50, bench, 27).Plant(Fault::kRunOf1290, 1, AtByte(200)));
   add("first-line-spaces", Encoder(0, 80).Ends(7, 3, 2).Words(50, bench, 28));
 
   // Each fault where a buffer ends.
@@ -100,23 +126,46 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"end-mark-first-in-buffer", Fault::kEndMark, 2, NearEdge(1, 0)},
       {"input-end-mark-at-edge", Fault::kEndMark, 1, NearEdge(1, -1)},
   };
-  for (const auto& f : kFaults) add(f.name, Encoder(0, 80).Words(kSomeWords, bench, 29).Plant(f.fault, f.variant, f.place));
+  for (const auto& f : kFaults)
+    add(f.name, Encoder(0, 80).Words(kSomeWords, bench, 29).Plant(f.fault, f.variant, f.place));
 
   // Blanks split by a buffer's edge: CR LF, a long run, a word of 255, a tab.
-  add("output-cr-lf-split", Encoder(0, 80).Words(kSomeWords, bench, 30).ToEdge(true, 1).RawGaps("\r\n", " ").Words(200, bench, 31));
-  add("input-cr-lf-split", Encoder(0, 80).Words(kSomeWords, bench, 32).ToEdge(false, 1).RawGaps(" ", "\r\n").Words(200, bench, 33));
-  add("run-across-edge", Encoder(0, 32767).Words(kSomeWords, bench, 34).ToEdge(true, 40).LongRun(100, true).Words(200, bench, 35));
+  add("output-cr-lf-split", Encoder(0, 80)
+                                .Words(kSomeWords, bench, 30)
+                                .ToEdge(true, 1)
+                                .RawGaps("\r\n", " ")
+                                .Words(200, bench, 31));
+  add("input-cr-lf-split", Encoder(0, 80)
+                               .Words(kSomeWords, bench, 32)
+                               .ToEdge(false, 1)
+                               .RawGaps(" ", "\r\n")
+                               .Words(200, bench, 33));
+  add("run-across-edge", Encoder(0, 32767)
+                             .Words(kSomeWords, bench, 34)
+                             .ToEdge(true, 40)
+                             .LongRun(100, true)
+                             .Words(200, bench, 35));
   s = {.lengths = Lengths::k200to255};
-  add("long-word-across-edge", Encoder(0, 255).Words(kSomeWords, bench, 36).ToEdge(true, 100).Words(3, s, 37).Words(100, bench, 38));
-  add("word-ends-at-edge", Encoder(0, 80).Words(kSomeWords, bench, 39).ToEdge(true, -1).Literal("edge").Words(100, bench, 40));
+  add("long-word-across-edge", Encoder(0, 255)
+                                   .Words(kSomeWords, bench, 36)
+                                   .ToEdge(true, 100)
+                                   .Words(3, s, 37)
+                                   .Words(100, bench, 38));
+  add("word-ends-at-edge", Encoder(0, 80)
+                               .Words(kSomeWords, bench, 39)
+                               .ToEdge(true, -1)
+                               .Literal("edge")
+                               .Words(100, bench, 40));
 
   // Short reads, as from a pipe: the edges come every few bytes.
   for (const std::size_t read : {4096u, 333u, 64u, 17u, 1u}) {
     std::string name = "reads-of-" + std::to_string(read);
-    add(name.c_str(), Encoder(read, 80).Words(read < 64 ? 300 : 3000, bench, static_cast<std::uint16_t>(read)));
+    add(name.c_str(),
+        Encoder(read, 80).Words(read < 64 ? 300 : 3000, bench, static_cast<std::uint16_t>(read)));
   }
   s = {.lengths = Lengths::k1to4, .spaces = Spaces::k60to70, .tabs = Tabs::kOften};
-  add("reads-of-4096-long-gaps", Encoder(4096, 32767).Words(2000, s, 41).Plant(Fault::kChangedWord, 1, NearEdge(3, 5)));
+  add("reads-of-4096-long-gaps",
+      Encoder(4096, 32767).Words(2000, s, 41).Plant(Fault::kChangedWord, 1, NearEdge(3, 5)));
   return seeds;
 }
 

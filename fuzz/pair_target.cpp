@@ -16,21 +16,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static pairs::Pair pair;  // its room serves the next input
   pairs::Decode(data, size, pair);
   const in_memory::Test test(pair.input, pair.output, pair.answer, pair.readSize);
-  const in_memory::Judgement reference = in_memory::Judge(test, Implementation::Plain);
+  const in_memory::Judgement reference = in_memory::Judge(test, Implementation::ByteByByte);
   const int status = reference.exitStatus;
   if (status != 0 && status != 1 && status != 2 && status != 5) {
-    std::fprintf(stderr, "no verdict from the reference:\n%s", in_memory::Describe(reference).c_str());
+    std::fprintf(stderr, "no verdict from the reference:\n%s",
+                 in_memory::Describe(reference).c_str());
     std::abort();
   }
   for (const Implementation implementation : kImplementations) {
-    if (implementation == Implementation::Plain || !Runs(implementation)) continue;
+    if (implementation == Implementation::ByteByByte || !Runs(implementation)) continue;
     const in_memory::Judgement judged = in_memory::Judge(test, implementation);
     if (judged == reference) continue;
-    std::fprintf(stderr, "plain and %.*s differ (input %zu bytes, output %zu, reads of %zu)\nplain: %s%.*s: %s",
-                 static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
-                 pair.input.size(), pair.output.size(), pair.readSize, in_memory::Describe(reference).c_str(),
-                 static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
-                 in_memory::Describe(judged).c_str());
+    std::fprintf(
+        stderr,
+        "plain and %.*s differ (input %zu bytes, output %zu, reads of %zu)\nplain: %s%.*s: %s",
+        static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
+        pair.input.size(), pair.output.size(), pair.readSize,
+        in_memory::Describe(reference).c_str(), static_cast<int>(NameOf(implementation).size()),
+        NameOf(implementation).data(), in_memory::Describe(judged).c_str());
     std::abort();
   }
   return 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "framework/in_stream.h"
+#include "tests/support/layout.h"
+#include "tests/support/random.h"
 
 namespace checker::pairs {
 
@@ -15,7 +17,8 @@ namespace {
 constexpr std::size_t kStatedField = 12;
 
 // The kind byte of a chunk, modulo 8; 0 to 3 are all words.
-constexpr unsigned kWordsChunk = 0, kLiteralChunk = 4, kRawGapsChunk = 5, kEdgeChunk = 6, kLongRunChunk = 7;
+constexpr unsigned kWordsChunk = 0, kLiteralChunk = 4, kRawGapsChunk = 5, kEdgeChunk = 6,
+                   kLongRunChunk = 7;
 constexpr unsigned kLongestRun = 3000;
 // The header's read size: below kShortReads whole buffers, from there on reads
 // of 1 to kShortestReadsSpan bytes.
@@ -23,37 +26,8 @@ constexpr std::uint16_t kWholeBuffers = 0;
 constexpr std::uint16_t kShortReads = 0xA000;
 constexpr unsigned kShortestReadsSpan = 8192;
 
-// A small generator for a chunk's words and gaps (SplitMix64).
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // By multiplying, not dividing: the words' bytes take one draw each.
-  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 32) * n >> 32); }
-  unsigned Between(unsigned low, unsigned high) { return low + Below(high - low + 1); }
-  bool OneIn(unsigned n) { return Below(n) == 0; }
-  /// Below(n) for n up to 256, from a quarter of a draw.
-  unsigned Small(unsigned n) {
-    if (left_ == 0) {
-      pool_ = Next();
-      left_ = 4;
-    }
-    const auto bits = static_cast<unsigned>(pool_ & 0xFFFF);
-    pool_ >>= 16;
-    --left_;
-    return bits * n >> 16;
-  }
-
- private:
-  std::uint64_t state_;
-  std::uint64_t pool_ = 0;
-  unsigned left_ = 0;
-};
+// A chunk's words and gaps come from its own generator, seeded by the chunk.
+using support::SplitMix64;
 
 class Reader {
  public:
@@ -94,7 +68,8 @@ struct WordStyle {
   Alphabet alphabet;
   Odd odd;
   explicit WordStyle(unsigned b)
-      : lengths(static_cast<Lengths>(b & 7)), alphabet(static_cast<Alphabet>(b >> 3 & 3)),
+      : lengths(static_cast<Lengths>(b & 7)),
+        alphabet(static_cast<Alphabet>(b >> 3 & 3)),
         odd(static_cast<Odd>(b >> 5 & 3)) {}
 };
 
@@ -104,8 +79,10 @@ struct OutputStyle {
   LineEnds ends;
   bool extras;
   explicit OutputStyle(unsigned b)
-      : spaces(static_cast<Spaces>(b & 7)), tabs(static_cast<Tabs>(b >> 3 & 3)),
-        ends(static_cast<LineEnds>(b >> 5 & 3)), extras(b >> 7 & 1) {}
+      : spaces(static_cast<Spaces>(b & 7)),
+        tabs(static_cast<Tabs>(b >> 3 & 3)),
+        ends(static_cast<LineEnds>(b >> 5 & 3)),
+        extras(b >> 7 & 1) {}
 };
 
 struct InputStyle {
@@ -114,14 +91,17 @@ struct InputStyle {
   LineEnds ends;
   bool extras;
   explicit InputStyle(unsigned b)
-      : separators(static_cast<Separators>(b & 3)), perLine(static_cast<PerLine>(b >> 2 & 3)),
-        ends(static_cast<LineEnds>(b >> 4 & 3)), extras(b >> 6 & 1) {}
+      : separators(static_cast<Separators>(b & 3)),
+        perLine(static_cast<PerLine>(b >> 2 & 3)),
+        ends(static_cast<LineEnds>(b >> 4 & 3)),
+        extras(b >> 6 & 1) {}
 };
 
 // The functions that make words and gaps fill a string the caller keeps, as
 // they run once for each word of reports up to a megabyte long.
-void Word(Random& random, const WordStyle& style, std::string& word) {
-  static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9}, {1, 12}, {1, 24}, {1, 2}, {5, 16}, {30, 80}, {200, 255}};
+void Word(SplitMix64& random, const WordStyle& style, std::string& word) {
+  static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9},  {1, 12},  {1, 24},
+                                              {1, 2}, {5, 16}, {30, 80}, {200, 255}};
   const auto& range = kLengths[static_cast<unsigned>(style.lengths)];
   word.assign(random.Between(range[0], range[1]), 'a');
   switch (style.alphabet) {
@@ -144,15 +124,17 @@ void Word(Random& random, const WordStyle& style, std::string& word) {
       for (char& c : word) c = WordByte(random.Small(256));
       break;
   }
-  static constexpr char kControls[] = {'\0', '\x01', '\x08', '\x0b', '\x0c', '\x1b', '\x7f', '\xff'};
+  static constexpr char kControls[] = {'\0',   '\x01', '\x08', '\x0b',
+                                       '\x0c', '\x1b', '\x7f', '\xff'};
   const bool control = (style.odd == Odd::kControls || style.odd == Odd::kControlsAndEnd)
                            ? random.OneIn(64)
                            : style.odd == Odd::kMany && random.OneIn(8);
   if (control) word[random.Below(static_cast<unsigned>(word.size()))] = kControls[random.Below(8)];
-  if (style.odd == Odd::kControlsAndEnd && random.OneIn(4096)) word[random.Below(static_cast<unsigned>(word.size()))] = 26;
+  if (style.odd == Odd::kControlsAndEnd && random.OneIn(4096))
+    word[random.Below(static_cast<unsigned>(word.size()))] = 26;
 }
 
-std::string_view LineEnd(Random& random, LineEnds ends) {
+std::string_view LineEnd(SplitMix64& random, LineEnds ends) {
   static const char* const kMixed[] = {"\n", "\r\n", "\r", "\n\n"};
   switch (ends) {
     case LineEnds::kLf:
@@ -168,7 +150,7 @@ std::string_view LineEnd(Random& random, LineEnds ends) {
 }
 
 // The spaces and tabs of one output gap between two words on a line.
-void OutputGap(Random& random, const OutputStyle& style, std::string& gap) {
+void OutputGap(SplitMix64& random, const OutputStyle& style, std::string& gap) {
   unsigned spaces = 1;
   switch (style.spaces) {
     case Spaces::kOne:
@@ -208,7 +190,8 @@ void OutputGap(Random& random, const OutputStyle& style, std::string& gap) {
   }
   if (style.spaces == Spaces::kTabHeavy) tabs += random.Between(1, 3);
   if (gap.empty() && tabs == 0) tabs = 1;
-  for (unsigned i = 0; i < tabs; ++i) gap.insert(random.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
+  for (unsigned i = 0; i < tabs; ++i)
+    gap.insert(random.Below(static_cast<unsigned>(gap.size()) + 1), 1, '\t');
 }
 
 // Where a word lies in a file.
@@ -238,16 +221,19 @@ class Builder {
 
   // A word with gaps made by the styles: the output's lines are broken where
   // the next word would take them past the width, the input's after so many words.
-  void StyledWord(Random& random, const std::string& word, const OutputStyle& out, const InputStyle& in) {
+  void StyledWord(SplitMix64& random, const std::string& word, const OutputStyle& out,
+                  const InputStyle& in) {
     std::string& outGap = outGap_;
     std::string& inGap = inGap_;
     outGap.clear();
     inGap.clear();
     if (words_ > 0) {
       OutputGap(random, out, outGap);
-      if (lineLength_ > 0 && lineLength_ + static_cast<long>(outGap.size() + word.size()) > width_) {
+      if (lineLength_ > 0 &&
+          lineLength_ + static_cast<long>(outGap.size() + word.size()) > width_) {
         outGap.clear();
-        if (out.extras && random.OneIn(8) && lineLength_ + 2 <= width_) outGap.append(random.Between(1, 2), ' ');
+        if (out.extras && random.OneIn(8) && lineLength_ + 2 <= width_)
+          outGap.append(random.Between(1, 2), ' ');
         outGap += LineEnd(random, out.ends);
         if (out.extras && random.OneIn(16)) outGap += LineEnd(random, out.ends);
         if (out.extras && random.OneIn(8)) {
@@ -277,7 +263,8 @@ class Builder {
     const std::size_t at = output ? output_.size() : input_.size();
     std::size_t edge = (at / readSize + 1) * readSize;
     while (static_cast<long long>(edge) - distance < static_cast<long long>(at)) edge += readSize;
-    const std::size_t breaks = static_cast<std::size_t>(static_cast<long long>(edge) - distance) - at;
+    const std::size_t breaks =
+        static_cast<std::size_t>(static_cast<long long>(edge) - distance) - at;
     if (output) {
       output_.append(breaks, '\n');
       if (breaks > 0) lineLength_ = 0;
@@ -298,13 +285,14 @@ class Builder {
   int width_;
 
  private:
-  void InputGap(Random& random, const InputStyle& style, std::string& gap) {
+  void InputGap(SplitMix64& random, const InputStyle& style, std::string& gap) {
     static const char* const kMixedBreaks[] = {"\n", "\r\n", "\r", " \t\r\n  "};
     const unsigned perLine[] = {1, 3, 10, 0};
     const unsigned limit = perLine[static_cast<unsigned>(style.perLine)];
     if (style.separators == Separators::kBreaks || (limit && ++wordsOnInputLine_ >= limit)) {
       wordsOnInputLine_ = 0;
-      gap = style.ends == LineEnds::kMixed ? std::string_view(kMixedBreaks[random.Below(4)]) : LineEnd(random, style.ends);
+      gap = style.ends == LineEnds::kMixed ? std::string_view(kMixedBreaks[random.Below(4)])
+                                           : LineEnd(random, style.ends);
       if (style.extras && random.OneIn(8)) gap += gap;
       if (style.extras && random.OneIn(4)) gap.append(random.Between(1, 4), ' ');
       return;
@@ -336,22 +324,6 @@ class Builder {
   std::size_t words_ = 0;
 };
 
-// This test's own sum of the cubes: runs of spaces and tabs, each ended by any
-// other byte; the data ends at the first 26.
-long long CubesOf(std::string_view report) {
-  long long sum = 0, gap = 0;
-  for (char c : report) {
-    if (c == 26) break;
-    if (c == ' ') {
-      ++gap;
-    } else if (c != '\t') {
-      sum += gap * gap * gap;
-      gap = 0;
-    }
-  }
-  return sum + gap * gap * gap;
-}
-
 long long Offset(unsigned code, long long far) {
   static constexpr long long kSmall[7] = {0, 0, 0, 0, 0, 1, -1};
   return code < 7 ? kSmall[code] : far;
@@ -381,7 +353,8 @@ std::size_t ByteAt(std::uint32_t place, std::size_t size, std::size_t readSize) 
   const std::uint32_t value = place & 0x7FFFFF;
   if (!(place >> 23)) return value % size;
   const std::size_t edges = size / readSize + 1;
-  const long long at = static_cast<long long>((value >> 8) % edges * readSize) + static_cast<std::int8_t>(value & 0xFF);
+  const long long at = static_cast<long long>((value >> 8) % edges * readSize) +
+                       static_cast<std::int8_t>(value & 0xFF);
   return static_cast<std::size_t>(std::clamp<long long>(at, 0, static_cast<long long>(size) - 1));
 }
 
@@ -399,7 +372,8 @@ std::string LongWord(std::size_t size) {
 }
 
 // The faults that change the report before its sum is taken.
-void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t place, std::size_t readSize) {
+void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t place,
+                   std::size_t readSize) {
   std::string& report = b.output_;
   const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
   if (b.outputWords_->empty()) {
@@ -434,12 +408,14 @@ void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t plac
       const std::size_t start = begin == std::string::npos ? kStatedField : begin + 1;
       std::size_t end = report.find_first_of("\r\n", word.start);
       if (end == std::string::npos) end = report.size();
-      const long long over = static_cast<long long>(b.width_) + 1 - static_cast<long long>(end - start);
+      const long long over =
+          static_cast<long long>(b.width_) + 1 - static_cast<long long>(end - start);
       if (over > 0 && over <= 40000) report.insert(end, static_cast<std::size_t>(over), '\t');
       break;
     }
     case Fault::kRunOf1290: {
-      // The run in front of the word becomes so many spaces (the stated value's field ends any run).
+      // The run in front of the word becomes so many spaces (the stated value's field ends any
+      // run).
       const std::size_t start = report.find_last_not_of(" \t", word.start - 1) + 1;
       report.replace(start, word.start - start, 1289 + variant % 4, ' ');
       break;
@@ -482,21 +458,25 @@ Pair Decode(const unsigned char* data, std::size_t size) {
 void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   Reader reader(data, size);
   const unsigned read = reader.U16();
-  pair.readSize = read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
+  pair.readSize =
+      read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
   const int width = WidthOf(reader.U8());
   const unsigned values = reader.U8(), ends = reader.U8(), faultByte = reader.U8();
   const std::uint32_t place = reader.U24();
 
-  static const char* const kOutputLeads[8] = {"\r\n", "\n", " ", "\t", "\r\n\r\n", " \t\r\n", "\r", "  "};
-  static const char* const kOutputTails[8] = {"", "\r\n", "\n", " \r\n", "\r", "  ", "\r\n\r\n", "\t"};
-  static const char* const kInputEnds[4][2] = {{"\r\n", "\r\n"}, {"\n", ""}, {" ", "\n"}, {"\r", " \t"}};
+  static const char* const kOutputLeads[8] = {"\r\n",     "\n",      " ",  "\t",
+                                              "\r\n\r\n", " \t\r\n", "\r", "  "};
+  static const char* const kOutputTails[8] = {"",   "\r\n", "\n",       " \r\n",
+                                              "\r", "  ",   "\r\n\r\n", "\t"};
+  static const char* const kInputEnds[4][2] = {
+      {"\r\n", "\r\n"}, {"\n", ""}, {" ", "\n"}, {"\r", " \t"}};
   Builder b(width, kOutputLeads[ends & 7], kInputEnds[ends >> 6][0], pair);
 
   // The styles last from one chunk to the next, so that literal words and raw gaps fit in.
   WordStyle wordStyle(0);
   OutputStyle outputStyle(0);
   InputStyle inputStyle(0);
-  Random random(0);
+  SplitMix64 random(0);
   std::string word;
   for (unsigned chunk = 0; !reader.Empty() && !b.Full(); ++chunk) {
     switch (reader.U8() % 8) {
@@ -536,7 +516,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
         wordStyle = WordStyle(reader.U8());
         outputStyle = OutputStyle(reader.U8());
         inputStyle = InputStyle(reader.U8());
-        random = Random(reader.U16() | std::uint64_t{chunk} << 16);
+        random = SplitMix64(reader.U16() | std::uint64_t{chunk} << 16);
         const unsigned words = count < 192 ? count + 1 : (count - 191) * 600;
         for (unsigned i = 0; i < words && !b.Full(); ++i) {
           Word(random, wordStyle, word);
@@ -551,7 +531,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   const auto fault = static_cast<Fault>(faultByte & 15);
   const unsigned variant = faultByte >> 4;
   PlantInReport(b, fault, variant, place, pair.readSize);
-  const long long sum = CubesOf(std::string_view(pair.output).substr(kStatedField));
+  const long long sum = support::GapCubes(std::string_view(pair.output).substr(kStatedField));
   const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
   const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
   pair.output.replace(0, kStatedField, StatedField(stated, values >> 6 & 1));
@@ -573,8 +553,15 @@ Encoder::Encoder(std::size_t readSize, int width, unsigned statedOffset, unsigne
   std::uint16_t read = kWholeBuffers;
   if (readSize != 0 && readSize != InStream::kBufferSize)
     read = static_cast<std::uint16_t>(kShortReads + (readSize - 1) % kShortestReadsSpan);
-  bytes_ = {static_cast<char>(read & 0xFF), static_cast<char>(read >> 8), static_cast<char>(WidthCode(width)),
-            static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3), 0, 0, 0, 0, 0};
+  bytes_ = {static_cast<char>(read & 0xFF),
+            static_cast<char>(read >> 8),
+            static_cast<char>(WidthCode(width)),
+            static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3),
+            0,
+            0,
+            0,
+            0,
+            0};
 }
 
 Encoder& Encoder::HexStated() {
@@ -597,12 +584,15 @@ Encoder& Encoder::Plant(Fault fault, unsigned variant, Place place) {
 }
 
 Encoder& Encoder::Words(unsigned words, const Shape& shape, std::uint16_t seed) {
-  const unsigned word = static_cast<unsigned>(shape.lengths) | static_cast<unsigned>(shape.alphabet) << 3 |
+  const unsigned word = static_cast<unsigned>(shape.lengths) |
+                        static_cast<unsigned>(shape.alphabet) << 3 |
                         static_cast<unsigned>(shape.odd) << 5;
-  const unsigned output = static_cast<unsigned>(shape.spaces) | static_cast<unsigned>(shape.tabs) << 3 |
+  const unsigned output = static_cast<unsigned>(shape.spaces) |
+                          static_cast<unsigned>(shape.tabs) << 3 |
                           static_cast<unsigned>(shape.ends) << 5 | unsigned{shape.extras} << 7;
-  const unsigned input = static_cast<unsigned>(shape.separators) | static_cast<unsigned>(shape.perLine) << 2 |
-                         static_cast<unsigned>(shape.inputEnds) << 4 | unsigned{shape.inputExtras} << 6;
+  const unsigned input =
+      static_cast<unsigned>(shape.separators) | static_cast<unsigned>(shape.perLine) << 2 |
+      static_cast<unsigned>(shape.inputEnds) << 4 | unsigned{shape.inputExtras} << 6;
   while (words > 0) {
     // 1 to 192 words a chunk by their number, more in steps of 600.
     const unsigned count = words <= 192 ? words - 1 : std::min(191 + words / 600, 255u);
@@ -625,7 +615,8 @@ Encoder& Encoder::Literal(std::string_view word) {
 Encoder& Encoder::RawGaps(std::string_view output, std::string_view input) {
   auto coded = [](std::string_view blanks) {
     std::string bytes(1, static_cast<char>(blanks.size() % 32));
-    for (char c : blanks.substr(0, 31)) bytes += static_cast<char>(c == ' ' ? 0 : c == '\t' ? 1 : c == '\n' ? 2 : 3);
+    for (char c : blanks.substr(0, 31))
+      bytes += static_cast<char>(c == ' ' ? 0 : c == '\t' ? 1 : c == '\n' ? 2 : 3);
     return bytes;
   };
   bytes_ += static_cast<char>(kRawGapsChunk);

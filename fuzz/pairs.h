@@ -38,9 +38,19 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair);
 inline constexpr std::size_t kMaxReport = 640 * 1024;  // five read buffers
 
 /// Lengths, alphabets and odd bytes of the words a chunk makes.
-enum class Lengths : std::uint8_t { k1to4, k1to9, k1to12, k1to24, k1to2, k5to16, k30to80, k200to255 };
+enum class Lengths : std::uint8_t {
+  k1to4,
+  k1to9,
+  k1to12,
+  k1to24,
+  k1to2,
+  k5to16,
+  k30to80,
+  k200to255
+};
 enum class Alphabet : std::uint8_t { kAscii, kCp866, kMixed, kAnyByte };
-/// None; a control byte in one word of 64; that and a byte 26 in one of 4096; a control in one of 8.
+/// None; a control byte in one word of 64; that and a byte 26 in one of 4096; a control in one
+/// of 8.
 enum class Odd : std::uint8_t { kNone, kControls, kControlsAndEnd, kMany };
 
 /// The output's gaps: how many spaces, how often tabs join them, how lines end,
@@ -71,7 +81,8 @@ enum class Fault : std::uint8_t {
 /// Where a fault or an edge goes: a byte of the file, or near a buffer's edge.
 struct Place {
   bool nearEdge = false;
-  std::uint32_t value = 0;  // 23 bits: a byte (taken modulo the size); or edge number and signed offset
+  std::uint32_t value =
+      0;  // 23 bits: a byte (taken modulo the size); or edge number and signed offset
 };
 constexpr Place AtByte(std::uint32_t byte) { return {false, byte & 0x7FFFFF}; }
 constexpr Place NearEdge(std::uint32_t edge, std::int8_t offset) {

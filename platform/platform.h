@@ -74,7 +74,13 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
 void RemoveStaleFile(const char* path, std::span<const char* const> judged);
 
 /// PC text attribute colours (foreground), by number.
-enum class Colour : std::uint8_t { LightGrey = 7, LightGreen = 10, LightCyan = 11, LightRed = 12, Yellow = 14 };
+enum class Colour : std::uint8_t {
+  LightGrey = 7,
+  LightGreen = 10,
+  LightCyan = 11,
+  LightRed = 12,
+  Yellow = 14
+};
 
 /// Writes `bytes` to the console in the foreground colour `colour`, leaving the
 /// background alone. The console is standard error: a terminal (or a Windows

@@ -23,9 +23,9 @@
 #include <linux/kd.h>
 #endif
 
-#include "framework/cp866.h"
-#include "framework/short_string.h"
 #include "platform/platform.h"
+#include "text/cp866.h"
+#include "text/short_string.h"
 
 namespace checker::platform {
 
@@ -168,8 +168,8 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
 struct Console {
   bool opened = false;
   bool terminal = false;
-  bool utf8 = false;     // shown in UTF-8 rather than as code page 866 bytes
-  bool colours = false;  // colour sequences wanted
+  bool utf8 = false;      // shown in UTF-8 rather than as code page 866 bytes
+  bool colours = false;   // colour sequences wanted
   bool coloured = false;  // a colour other than the terminal's own is set
 };
 
@@ -180,7 +180,8 @@ bool IsCp866(const char* codeset) {
   char name[16];
   std::size_t n = 0;
   for (const char* c = codeset; *c && *c != '@' && n + 1 < sizeof name; ++c)
-    if (*c != '-' && *c != '_') name[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    if (*c != '-' && *c != '_')
+      name[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   name[n] = '\0';
   return std::strcmp(name, "cp866") == 0 || std::strcmp(name, "ibm866") == 0 ||
          std::strcmp(name, "866") == 0 || std::strcmp(name, "csibm866") == 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/cp866.h"
 #include "platform/platform.h"
+#include "text/cp866.h"
 
 namespace checker::platform {
 

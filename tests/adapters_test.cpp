@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/ejudge_comment.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -35,11 +36,7 @@ using harness::Workspace;
 
 const std::string kBundles = CHECKER_BUNDLES_DIR;
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
-}
+using support::Replace;
 
 std::string Read(const std::string& path) {
   std::string bytes;
@@ -395,11 +392,11 @@ std::uint32_t Crc32(const std::string& bytes) {
 TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
   const std::string adapters = CHECKER_SOURCE_DIR "/adapters/";
   const std::pair<std::string, std::string> files[] = {
-      {"kattis/output_validators/layout/run", adapters + "domjudge/run"},
-      {"kattis/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/output_validators/layout/run", adapters + "problem-package/run"},
+      {"kattis/output_validators/layout/build", adapters + "problem-package/build"},
       {"kattis/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
-      {"kattis/layout/output_validators/layout/run", adapters + "domjudge/run"},
-      {"kattis/layout/output_validators/layout/build", adapters + "domjudge/build"},
+      {"kattis/layout/output_validators/layout/run", adapters + "problem-package/run"},
+      {"kattis/layout/output_validators/layout/build", adapters + "problem-package/build"},
       {"kattis/layout/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
       {"cms/checker", CHECKER_CMS_EXE},
       {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
@@ -580,6 +577,9 @@ TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
   Outcome run = Launch(
       tool, {p.dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
   const std::string log = run.standardOutput + run.standardError;
+  // A python without the tool's modules (as an ordinary user's may be) cannot start it.
+  if (log.find("No module named") != std::string::npos)
+    SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
   EXPECT_EQ(run.exitStatus, 0) << log;
   EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;

@@ -1,20 +1,26 @@
 // The buffered fast paths against their plain forms: the byte masks on every
-// byte value, and whole verdicts of the checker, and of a build of it for each
-// implementation, against the reference checker that reads byte by byte, on
-// random tests that cross buffer boundaries.
+// byte value; the whole judgement of each implementation, in process, against
+// the one that reads byte by byte, on random tests that cross buffer
+// boundaries, some read a few bytes at a time; and the shipped checker and a
+// build of it for each implementation, run as programs, against the same
+// judgement in process.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <random>
 #include <string>
 
-#include "framework/byte_scan.h"
-#include "tests/verdicts.h"
+#include "check/fast/implementation.h"
+#include "fuzz/in_memory.h"
+#include "tests/harness.h"
+#include "tests/judged_alike.h"
+#include "tests/support/layout.h"
+#include "text/byte_scan.h"
 
 namespace {
 
 using checker::ClassifySixteen;
-using checker::ClassifySixteenPlain;
+using checker::ClassifySixteenByteByByte;
 
 TEST(ByteMasks, MatchThePlainFormOnEveryByteInEveryPlace) {
   unsigned char bytes[32];
@@ -22,13 +28,13 @@ TEST(ByteMasks, MatchThePlainFormOnEveryByteInEveryPlace) {
     for (int at = 0; at < 16; ++at) {
       for (auto& b : bytes) b = 'x';
       bytes[at] = static_cast<unsigned char>(value);
-      ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes)) << value << " at " << at;
+      ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenByteByByte(bytes)) << value << " at " << at;
     }
   }
   std::mt19937 random(7);
   for (int n = 0; n < 10000; ++n) {
     for (auto& b : bytes) b = static_cast<unsigned char>(random() % 48);
-    ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenPlain(bytes));
+    ASSERT_EQ(ClassifySixteen(bytes), ClassifySixteenByteByByte(bytes));
   }
 }
 
@@ -44,112 +50,146 @@ TEST(SameBytes16, AgreesWithPlainComparison) {
   }
 }
 
-// Random tests built around valid layouts, then bent in the ways that matter to
-// the scans: odd bytes, long words and runs, line breaks, ends and buffer edges.
-struct Generator {
-  std::mt19937_64 random;
-  bool longRun = false;
-  unsigned Below(unsigned n) { return static_cast<unsigned>(random() % n); }
-
-  std::string Word() {
-    static const char kOdd[] = {'\0', '\x01', '\x1a', '\x1b', '\x7f', '\xff', '\x0b', '\x0c'};
-    std::string w(1 + (Below(300) ? Below(14) : 250 + Below(10)), 'a');
-    for (char& c : w) c = Below(30) ? static_cast<char>('a' + Below(4)) : kOdd[Below(8)];
-    return w;
-  }
-
-  std::string Blanks(bool output) {
-    static const char* kPieces[] = {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\r", "   "};
-    std::string b;
-    do b += kPieces[Below(9)];
-    while (Below(3) == 0);
-    if (output && !longRun && Below(300) == 0) {  // one long run, its cube still in 32 bits
-      b += std::string(100 + Below(1100), ' ');
-      longRun = true;
-    }
-    return b;
-  }
-
-  harness::Case Make() {
-    const int words = static_cast<int>(Below(12) ? Below(40) : 2000 + Below(12000));
-    longRun = false;
-    const int width = Below(2) ? 32767 : static_cast<int>(Below(100)) - 5;
-    std::string input = std::to_string(width) + Blanks(false);
-    std::string report;
-    long long sum = 0;
-    for (int i = 0; i < words; ++i) {
-      std::string w = Word(), gap = Blanks(true);
-      input += w + Blanks(false);
-      report += gap + w;
-      for (std::size_t at = 0; at < gap.size();) {  // this test's own gap sum
-        std::size_t spaces = 0;
-        for (; at < gap.size() && (gap[at] == ' ' || gap[at] == '\t'); ++at) spaces += gap[at] == ' ';
-        sum += static_cast<long long>(spaces * spaces * spaces);
-        while (at < gap.size() && (gap[at] == '\n' || gap[at] == '\r')) ++at;
-      }
-    }
-    std::string tail = Below(2) ? Blanks(true) : "";
-    std::string output = std::to_string(sum) + report + tail;
-    // Bend it: one byte changed, dropped or added, a word made too long, or the end cut.
-    switch (Below(8)) {
-      case 0: if (!output.empty()) output[Below(static_cast<unsigned>(output.size()))] = static_cast<char>(Below(256)); break;
-      case 1: if (!output.empty()) output.erase(Below(static_cast<unsigned>(output.size())), 1); break;
-      case 2: output.insert(Below(static_cast<unsigned>(output.size()) + 1), 1, " \n\t\x1a"[Below(4)]); break;
-      case 3: output.resize(Below(static_cast<unsigned>(output.size()) + 1)); break;
-      case 4: output.insert(Below(static_cast<unsigned>(output.size()) + 1), 256, 'a'); break;
-      default: break;
-    }
-    return {"random", input, output, std::to_string(sum), 0, ""};
-  }
+// A test as the in-memory judge takes it: the files, how many bytes a read
+// returns, and whether a result file is asked for.
+struct Made {
+  std::string input, output, answer;
+  std::size_t readSize = checker::InStream::kBufferSize;
+  bool resultFile = false;
 };
 
-// The checker as shipped, and a build of it for each of its implementations;
-// one that this processor cannot run ends at once with status 77.
-struct Checker {
-  const char* name;
-  const char* path;
+using support::Bend;
+using support::SplitMix64;
+
+// A layout bent by one of `bends`, drawn alike; its answer and stated value
+// are the unbent layout's true sum.
+template <std::size_t N>
+Made Bent(SplitMix64& random, const support::Shape& shape, const Bend (&bends)[N]) {
+  const support::Layout layout = support::Generate(random, shape);
+  const std::string sum = std::to_string(layout.Sum());
+  Made made{layout.input, layout.Output(sum), sum};
+  support::Apply(random, bends[random.Below(N)], made.output, made.input);
+  return made;
+}
+
+// Short reports of words with odd bytes (a byte 26 among them), now and then a
+// word of 250 bytes or more, blanks of every kind with line breaks wherever
+// they fall, widths from below zero up or none to speak of, a long run now and
+// then, and one report in twelve of thousands of words; then one bend.
+Made RandomTest(SplitMix64& random) {
+  static const support::Blanks kBlanks{
+      {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\r", "   "}, {}, 0, 3};
+  support::Shape shape;
+  shape.width = random.OneIn(2) ? 32767 : static_cast<int>(random.Below(100)) - 5;
+  shape.words = random.OneIn(12) ? support::Range{2000, 13999} : support::Range{0, 39};
+  shape.lengths = {{1, 14}};
+  shape.longOneIn = 300;
+  shape.longLength = {250, 259};
+  shape.letters = "abcd";
+  shape.odd = std::string("\0\x01\x1a\x1b\x7f\xff\x0b\x0c", 8);
+  shape.oddPercent = 3;
+  shape.pieces = kBlanks;
+  shape.longRunOneIn = 300;  // its cube still in 32 bits
+  shape.longRun = {100, 1199};
+  shape.longRunOnce = true;
+  shape.tailPercent = 50;
+  shape.finalBreakPercent = 0;
+  shape.separators = kBlanks;
+  static const Bend kBends[] = {Bend::kByteChanged, Bend::kByteDropped, Bend::kByteAdded,
+                                Bend::kCut,         Bend::kWordOver255, Bend::kNone,
+                                Bend::kNone,        Bend::kNone};
+  return Bent(random, shape, kBends);
+}
+
+// Long, mostly clean reports, which the checker takes in whole stretches of
+// words at once: narrow, common and wide lines, words of ASCII and high bytes,
+// gaps of 1 to 3 spaces, now and then more, 60 or more, or tabs among them,
+// and now and then a word of 60 to 259 bytes where the lines are wide enough;
+// each bent in one place, where going wrong must not change the verdict.
+Made LongTest(SplitMix64& random) {
+  const unsigned kind = random.Below(3);
+  support::Shape shape;
+  shape.width =
+      kind == 0   ? static_cast<int>(random.OneIn(8) ? random.Below(80) : 12 + random.Below(40)) - 2
+      : kind == 1 ? 80 + static_cast<int>(random.Below(40))
+                  : 400;
+  shape.words = {2000, 31999};
+  shape.lengths = {{1, 12}};
+  if (kind == 2) {
+    shape.longOneIn = 400;
+    shape.longLength = {60, 259};
+  }
+  shape.letters = "abc";
+  for (int b = 0x80; b < 0x100; ++b) shape.odd += static_cast<char>(b);
+  shape.oddPercent = 50;
+  shape.widerOneIn = 8;
+  shape.longRunOneIn = 32;
+  shape.addedTabPercent = 10;
+  shape.indentPercent = 50;
+  shape.separators = {{" "}, {"\n", "\r\n", " \t\r\n  "}, 10};
+  static const Bend kBends[] = {
+      Bend::kByteChanged,      Bend::kByteDropped, Bend::kByteAdded,   Bend::kCut,  Bend::kLongWord,
+      Bend::kInputLetterAdded, Bend::kWordOver255, Bend::kLinesJoined, Bend::kNone, Bend::kNone};
+  return Bent(random, shape, kBends);
+}
+
+// Reads of a few bytes, as from a pipe, move the buffers' edges everywhere.
+void NowAndThenShortReads(SplitMix64& random, Made& made) {
+  static const std::size_t kReadSizes[] = {1, 2, 3, 7, 16, 63, 64, 65, 333, 4096};
+  if (random.OneIn(4)) made.readSize = kReadSizes[random.Below(10)];
+  made.resultFile = random.OneIn(3);
+}
+
+using checker::Implementation;
+using checker::in_memory::Judge;
+using checker::in_memory::Judgement;
+using TestFiles = checker::in_memory::Test;
+
+// Counts a verdict by its code, the same with a result file as without.
+void Count(const Judgement& judged, int (&verdicts)[6]) {
+  if (judged.code >= 0 && judged.code < 6) ++verdicts[judged.code];
+}
+
+// An implementation under test, named in the reports.
+struct Forced {
+  Implementation implementation;
 };
 
-void PrintTo(const Checker& checker, std::ostream* out) { *out << checker.name; }
+void PrintTo(const Forced& forced, std::ostream* out) {
+  *out << checker::NameOf(forced.implementation);
+}
 
-const Checker kCheckers[] = {
-    {"Shipped", CHECKER_EXE},
-    {"SixteenBytes", SIXTEEN_EXE},
-    {"PlainStretches", PLAIN_STRETCHES_EXE},
-    {"Avx2Stretches", AVX2_STRETCHES_EXE},
-};
-
-class FastPath : public ::testing::TestWithParam<Checker> {
+class FastPath : public ::testing::TestWithParam<Forced> {
  protected:
   void SetUp() override {
-    harness::Workspace ws;
-    const std::string empty = ws.Write("empty", "");
-    if (harness::Launch(GetParam().path, {empty, empty, empty}).exitStatus == 77)
-      GTEST_SKIP() << "this processor does not run " << GetParam().name;
+    if (!checker::Runs(GetParam().implementation))
+      GTEST_SKIP() << "this processor does not run " << checker::NameOf(GetParam().implementation);
   }
 
-  // Runs the checker and the reference on `count` tests made by `generate`; both
-  // must show the same bytes and end with the same status. Counts the verdicts.
-  template <class Generate>
-  void ExpectTheReferenceVerdicts(Generate& generate, int count, int (&verdicts)[6]) {
+  // Judges `count` tests made by `make` with the implementation and with the
+  // reference: both must show the same judgement. Counts the verdicts.
+  void ExpectTheReferenceJudgement(Made (*make)(SplitMix64&), std::uint64_t seed, int count,
+                                   int (&verdicts)[6]) {
+    SplitMix64 random(seed);
     for (int n = 0; n < count; ++n) {
-      harness::Case c = generate.Make();
-      harness::Workspace ws;
-      std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
-                  ans = ws.Write("ans", c.answer);
-      harness::Outcome fast = harness::Launch(GetParam().path, {in, out, ans});
-      harness::Outcome reference = harness::Launch(REFERENCE_EXE, {in, out, ans});
-      ASSERT_EQ(fast.exitStatus, reference.exitStatus) << "case " << n << " in " << ws.Dir();
-      ASSERT_EQ(fast.console, reference.console) << "case " << n;
-      if (fast.exitStatus >= 0 && fast.exitStatus < 6) ++verdicts[fast.exitStatus];
+      Made made = make(random);
+      NowAndThenShortReads(random, made);
+      TestFiles test(made.input, made.output, made.answer, made.readSize);
+      if (made.resultFile) test.resultName = "result.txt";
+      const Judgement reference = Judge(test, Implementation::ByteByByte);
+      const Judgement judged = Judge(test, GetParam().implementation);
+      ASSERT_EQ(judged, reference)
+          << "case " << n << " (seed " << seed << "), reads of " << made.readSize << "\n"
+          << checker::in_memory::Describe(judged) << "the reference:\n"
+          << checker::in_memory::Describe(reference);
+      Count(reference, verdicts);
     }
   }
 };
 
-TEST_P(FastPath, GivesTheReferenceVerdictOnRandomTests) {
-  Generator generate{std::mt19937_64(2024)};
+TEST_P(FastPath, GivesTheReferenceJudgementOnRandomTests) {
   int verdicts[6] = {};
-  ExpectTheReferenceVerdicts(generate, 600, verdicts);
+  ExpectTheReferenceJudgement(RandomTest, 2024, 600, verdicts);
   // The cases must reach every verdict, or they prove little.
   EXPECT_GT(verdicts[0], 20);
   EXPECT_GT(verdicts[1], 20);
@@ -157,81 +197,71 @@ TEST_P(FastPath, GivesTheReferenceVerdictOnRandomTests) {
   EXPECT_GE(verdicts[5], 3);
 }
 
-// Long, mostly clean reports, which the checker takes in whole stretches of words
-// at once, each bent in one place: where it goes wrong must not change the verdict.
-struct StretchGenerator {
-  std::mt19937_64 random;
-  bool longWords = false;  // now and then 60 to 259 bytes, where the lines are wide enough
-  unsigned Below(unsigned n) { return static_cast<unsigned>(random() % n); }
-
-  std::string Word() {
-    std::string w(1 + (!longWords || Below(400) ? Below(12) : 60 + Below(200)), 'a');
-    for (char& c : w) c = static_cast<char>(Below(2) ? 'a' + Below(3) : 0x80 + Below(128));
-    return w;
-  }
-
-  harness::Case Make() {
-    const unsigned kind = Below(3);
-    const int width = kind == 0 ? static_cast<int>(Below(8) ? 12 + Below(40) : Below(80)) - 2 : kind == 1 ? 80 + static_cast<int>(Below(40)) : 400;
-    longWords = kind == 2;
-    const unsigned words = 2000 + Below(30000);
-    std::string input = std::to_string(width) + "\r\n", report;
-    long long sum = 0;
-    int lineLength = 0;
-    for (unsigned i = 0; i < words; ++i) {
-      const std::string w = Word();
-      input += w;
-      input += Below(10) ? " " : Below(2) ? "\n" : Below(2) ? "\r\n" : " \t\r\n  ";
-      // The output: a gap of spaces, now and then with tabs, or of 64 blanks or more.
-      std::string gap(Below(8) ? 1 + Below(3) : Below(4) ? 1 + Below(9) : 60 + Below(40), ' ');
-      if (Below(10) == 0) gap.insert(Below(static_cast<unsigned>(gap.size()) + 1), Below(3) ? "\t" : "\t\t");
-      if (i > 0 && lineLength + static_cast<int>(gap.size() + w.size()) > width) {
-        report += Below(2) ? "\n" : "\r\n";
-        lineLength = 0;
-        gap.resize(Below(2));  // the next line's indent, if any
-      }
-      std::size_t spaces = 0;
-      for (char c : gap) spaces += c == ' ';
-      sum += static_cast<long long>(spaces * spaces * spaces);
-      report += gap;
-      lineLength += static_cast<int>(gap.size());
-      report += w;
-      lineLength += static_cast<int>(w.size());
-    }
-    report += "\r\n";
-    std::string output = std::to_string(sum) + report;
-    // One bend: a byte changed, dropped or added, the end cut, a line made too long.
-    const unsigned at = Below(static_cast<unsigned>(output.size()));
-    switch (Below(10)) {
-      case 0: output[at] = static_cast<char>(output[at] + 1 + Below(3)); break;
-      case 1: output.erase(at, 1); break;
-      case 2: output.insert(at, 1, " \n\t\x1a\x01"[Below(5)]); break;
-      case 3: output.resize(at); break;
-      case 4: output.insert(at, std::string(90 + Below(100), 'q')); break;
-      case 5: input.insert(input.size() - Below(static_cast<unsigned>(input.size() / 2)), "x"); break;
-      case 6: output.insert(at, std::string(256 + Below(20), 'q')); break;
-      case 7: {  // two lines joined into one, too long even where the width is short
-        const std::size_t lf = output.find('\n', at);
-        if (lf != std::string::npos) output[lf] = ' ';
-        break;
-      }
-      default: break;
-    }
-    return {"stretch", input, output, std::to_string(sum), 0, ""};
-  }
-};
-
-TEST_P(FastPath, GivesTheReferenceVerdictOnLongReportsBentInOnePlace) {
-  StretchGenerator generate{std::mt19937_64(77)};
+TEST_P(FastPath, GivesTheReferenceJudgementOnLongReportsBentInOnePlace) {
   int verdicts[6] = {};
-  ExpectTheReferenceVerdicts(generate, 300, verdicts);
+  ExpectTheReferenceJudgement(LongTest, 77, 300, verdicts);
   EXPECT_GT(verdicts[0], 30);
   EXPECT_GT(verdicts[1], 100);
   EXPECT_GT(verdicts[2], 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Implementations, FastPath, ::testing::ValuesIn(kCheckers),
-                         [](const ::testing::TestParamInfo<Checker>& info) {
+INSTANTIATE_TEST_SUITE_P(Implementations, FastPath,
+                         ::testing::Values(Forced{Implementation::Sixteen},
+                                           Forced{Implementation::PlainStretches},
+                                           Forced{Implementation::Avx2}),
+                         [](const ::testing::TestParamInfo<Forced>& info) {
+                           std::string name;
+                           for (char c : checker::NameOf(info.param.implementation))
+                             if (c != '-') name += c;
+                           return name;
+                         });
+
+// The shipped checker, the reference and a build for each implementation, as
+// programs; one that this processor cannot run ends at once with status 77.
+struct Program {
+  const char* name;
+  const char* path;
+};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+const Program kPrograms[] = {
+    {"Shipped", CHECKER_EXE},
+    {"ByteByByte", BYTE_BY_BYTE_EXE},
+    {"SixteenBytes", SIXTEEN_EXE},
+    {"PlainStretches", PLAIN_STRETCHES_EXE},
+    {"Avx2Stretches", AVX2_STRETCHES_EXE},
+};
+
+class WholePrograms : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    harness::Workspace ws;
+    const std::string empty = ws.Write("empty", "");
+    if (harness::Launch(GetParam().path, {empty, empty, empty}).exitStatus == 77)
+      GTEST_SKIP() << "this processor does not run " << GetParam().name;
+  }
+};
+
+// A few short and long tests from files, on the console and to a result file:
+// the program must show and write what the reference judges in process.
+TEST_P(WholePrograms, GiveTheJudgementOfTheReferenceInProcess) {
+  SplitMix64 random(31);
+  int verdicts[6] = {};
+  for (int n = 0; n < 24; ++n) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    const Made made = n % 3 == 2 ? LongTest(random) : RandomTest(random);
+    Count(harness::ExpectJudgedAlike(GetParam().path, {made.input, made.output, made.answer},
+                                     Implementation::ByteByByte, n % 2 == 1),
+          verdicts);
+    ASSERT_FALSE(HasFailure());
+  }
+  EXPECT_GT(verdicts[0], 0);
+  EXPECT_GT(verdicts[1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WholePrograms, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& info) {
                            return info.param.name;
                          });
 

@@ -2,8 +2,8 @@
 // (CHECKER_IMPLEMENTATION), for the tests that hold every implementation to
 // the byte-by-byte reference. Built for the tests only, never shipped: the
 // shipped checker's behaviour is set by its command line alone.
-#include "check/driver.h"
-#include "check/implementation.h"
+#include "check/check_layout.h"
+#include "check/fast/implementation.h"
 #include "framework/framework.h"
 
 int main(int argc, char** argv) {

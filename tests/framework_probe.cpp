@@ -11,17 +11,18 @@ using namespace checker;
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "quit") == 0) {
-    if (argc >= 5 && std::strcmp(argv[4], "-") != 0) outputFile.Open(argv[4], StreamKind::Output);
-    if (argc >= 6) resultFileName = FileName(argv[5]);
+    if (argc >= 5 && std::strcmp(argv[4], "-") != 0)
+      run.outputFile.Open(argv[4], StreamKind::Output);
+    if (argc >= 6) run.resultFileName = FileName(argv[5]);
     Quit(static_cast<ResultCode>(std::atoi(argv[2])), argv[3]);
   }
   if (argc == 4 && std::strcmp(argv[1], "past-end") == 0) {
-    InStream& stream = std::strcmp(argv[2], "output") == 0   ? outputFile
-                       : std::strcmp(argv[2], "answer") == 0 ? answerFile
-                                                             : inputFile;
-    StreamKind kind = &stream == &outputFile   ? StreamKind::Output
-                      : &stream == &answerFile ? StreamKind::Answer
-                                               : StreamKind::Input;
+    InStream& stream = std::strcmp(argv[2], "output") == 0   ? run.outputFile
+                       : std::strcmp(argv[2], "answer") == 0 ? run.answerFile
+                                                             : run.inputFile;
+    StreamKind kind = &stream == &run.outputFile   ? StreamKind::Output
+                      : &stream == &run.answerFile ? StreamKind::Answer
+                                                   : StreamKind::Input;
     stream.Open(argv[3], kind);
     while (!stream.AtEof()) stream.NextChar();
     stream.CurChar();

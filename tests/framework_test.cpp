@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -17,10 +18,10 @@ namespace {
 using harness::C;
 using harness::ConsoleShows;
 using harness::First255;
+using harness::Launch;
 using harness::Outcome;
 using harness::PlainBytes;
 using harness::ResultFileBytes;
-using harness::Launch;
 using harness::RunOptions;
 using harness::TerminalBytes;
 using harness::Workspace;
@@ -29,9 +30,9 @@ const std::string kSynopsis = " <input file> <output file> <answer file> [<resul
 using harness::kUsage;
 
 // A valid test: the files every stream case starts from.
-const char* kInput = "10\nab cd\n";
-const char* kOutput = "1\nab cd\n";
-const char* kAnswer = "1\n";
+const char* const kInput = support::kValidInput.c_str();
+const char* const kOutput = support::kValidOutput.c_str();
+const char* const kAnswer = support::kValidAnswer.c_str();
 
 // Storage faults come from strace; where it cannot trace, those tests are skipped.
 RunOptions Inject(const std::string& path, const char* call, int after = 0) {
@@ -139,8 +140,8 @@ struct Unopenable {
 std::vector<Unopenable> UnopenableNames(const Workspace& ws) {
   std::string dir = ws.Path("dir"), loop = ws.Path("loop"), file = ws.Write("file", "1\n");
   mkdir(dir.c_str(), 0755);
-  symlink(loop.c_str(), loop.c_str());  // a link to itself never resolves
-  symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str());
+  EXPECT_EQ(symlink(loop.c_str(), loop.c_str()), 0);  // a link to itself never resolves
+  EXPECT_EQ(symlink(ws.Path("nowhere").c_str(), ws.Path("dangling").c_str()), 0);
   return {
       {"a missing name", ws.Path("missing.txt"), true},
       {"a dangling symbolic link", ws.Path("dangling"), true},
@@ -196,9 +197,8 @@ TEST(Streams, ASizeProbeFailureIsAFailureForEveryFile) {
                          ws.Write("answer.txt", kAnswer)};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    harness::ExpectJudgedFiles(files[0], files[1], files[2], 5,
-                               C("Ошибка открытия файла ") + file, ws.Path("r"),
-                               Inject(file, "%fstat"));
+    harness::ExpectJudgedFiles(files[0], files[1], files[2], 5, C("Ошибка открытия файла ") + file,
+                               ws.Path("r"), Inject(file, "%fstat"));
   }
 }
 
@@ -221,14 +221,6 @@ TEST(Streams, AReadErrorIsAFailureAndNeverTheEnd) {
   harness::ExpectJudgedFiles(in, out, ans, 5, error + " (" + ans + ")", ws.Path("r"),
                              Inject(ans, "read"));
   harness::ExpectJudgedFiles(in, out, ans, 0, "", ws.Path("r"));
-}
-
-TEST(Streams, AFileThatFailsToReadForRealIsAFailure) {
-  Workspace ws;
-  std::string out = ws.Write("output.txt", kOutput), ans = ws.Write("answer.txt", kAnswer);
-  // Opens and measures fine; reading it at offset 0 fails with EIO.
-  harness::ExpectJudgedFiles("/proc/self/mem", out, ans, 5,
-                             C("Ошибка чтения файла") + " (/proc/self/mem)", ws.Path("r"));
 }
 
 TEST(Streams, FilesThatMayBeReadButNotWrittenAreJudgedLikeAnyOther) {
@@ -263,8 +255,8 @@ TEST(Streams, FilesAreOpenedAndCreatedByTheirWholeName) {
   harness::ExpectJudgedFiles(in, out, ans, 0, "", result);
   // Messages still show the first 255 bytes of the name.
   std::string missing = deep + "/missing.txt";
-  harness::ExpectJudgedFiles(in, missing, ans, 2, First255(C("Отсутствует файл ") + First255(missing)),
-                             result);
+  harness::ExpectJudgedFiles(in, missing, ans, 2,
+                             First255(C("Отсутствует файл ") + First255(missing)), result);
 }
 
 // --- Quit -----------------------------------------------------------------
@@ -311,8 +303,8 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_TRUE(ConsoleShows(run.console, ""));
       ASSERT_TRUE(harness::ReadFile(result, written));
-      EXPECT_EQ(written, ResultFileBytes(row.shownCode, harness::Description(row.shownCode),
-                                         row.comment));
+      EXPECT_EQ(written,
+                ResultFileBytes(row.shownCode, harness::Description(row.shownCode), row.comment));
     }
   }
 }
@@ -421,33 +413,11 @@ TEST(Quit, AReadErrorWhileSkippingTheOutputsTailEndsTheRunAsAFailure) {
   NEEDS_FAULTS();
   Workspace ws;
   std::string out = ws.Write("output.txt", std::string(200000, ' ') + "x");
-  Outcome run = Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
+  Outcome run =
+      Launch(PROBE_EXE, {"quit", "0", "c", out, ws.Path("r.txt")}, Inject(out, "read", 1));
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, C("Ошибка чтения файла"))));
   EXPECT_FALSE(harness::Snapshot::Of(ws.Path("r.txt")).exists);
-}
-
-TEST(Quit, ControlBytesReachTheTerminalOnlyAsQuestionMarks) {
-  // An escape sequence that would clear the screen and forge a green "ok".
-  const std::string forged = "\x1b[2J\x1b[92mok\b\b\x07\x7f\x01\x1f\t\r\n.";
-  Outcome run = Launch(PROBE_EXE, {"quit", "1", forged});
-  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(1, "?[2J?[92mok??????\t\r\n.")));
-  Workspace ws;
-  Launch(PROBE_EXE, {"quit", "1", forged, "-", ws.Path("r.txt")});
-  std::string written;
-  ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
-  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), forged));
-}
-
-TEST(Quit, ContestantBytesInAMessageAreMadeSafeToo) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", "10\na\n");
-  std::string out = ws.Write("output.txt", "\x1b]0;owned\x07\n");
-  std::string ans = ws.Write("answer.txt", "0");
-  Outcome run = Launch(CHECKER_EXE, {in, out, ans});
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_TRUE(ConsoleShows(run.console,
-                           TerminalBytes(2, C("Вместо \"?]0;owned?\" ожидалось целое число"))));
 }
 
 TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
@@ -457,208 +427,14 @@ TEST(Streams, ReadingPastTheEndIsTheCheckersFailure) {
   struct Row {
     const char* kind;
     std::string comment;
-  } rows[] = {{"output", past}, {"input", past + " (" + file + ")"},
-              {"answer", past + " (" + file + ")"}};
+  } rows[] = {
+      {"output", past}, {"input", past + " (" + file + ")"}, {"answer", past + " (" + file + ")"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
     Outcome run = Launch(PROBE_EXE, {"past-end", row.kind, file});
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, row.comment)));
   }
-}
-
-// --- The console ----------------------------------------------------------
-
-TEST(Console, WithoutATerminalTheVerdictGoesToStandardErrorWithoutColours) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
-  RunOptions detached;
-  detached.terminal = false;
-  Outcome run = Launch(CHECKER_EXE, {in, out, ans}, detached);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, PlainBytes(0, ""));
-  EXPECT_EQ(run.standardOutput, "");
-  run = Launch(CHECKER_EXE, {in, bad, ans}, detached);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
-  // A failure: no bell where there is no terminal, but the tone's wait all the same.
-  run = Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, detached);
-  EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing")));
-  EXPECT_GE(run.seconds, 0.030);
-}
-
-// A code page 866 locale made in the workspace (LOCPATH), since no system
-// ships one generated; empty, with `why` said, where it cannot be made.
-std::string MakeCp866Locale(const Workspace& ws, std::string& why) {
-  RunOptions options;
-  options.terminal = false;
-  Outcome made = Launch("/usr/bin/localedef", {"-i", "ru_RU", "-f", "IBM866",
-                                               ws.Path("ru_RU.IBM866")}, options);
-  if (made.exitStatus != 0) {
-    why = "localedef cannot make ru_RU.IBM866 (Debian's locales package has its sources): " +
-          made.standardError;
-    return "";
-  }
-  return ws.Dir();
-}
-
-// A terminal is shown the verdict in UTF-8, whatever the locale, unless the
-// locale's character set is code page 866 itself: the C locale, a UTF-8
-// locale and one that is named but not installed all get UTF-8. Colours
-// unless NO_COLOR or TERM=dumb; the bell, the cut at 255 bytes of code page
-// 866 and the "?" for control bytes the same in every form.
-TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer), bad = ws.Write("bad.txt", "1\nab ce\n");
-  // Box-drawing bytes take three bytes each in UTF-8; the escape shows as "?".
-  const std::string boxes = "\x1b" + std::string(250, '\xB0');
-  std::string boxed = ws.Write("boxes.txt", boxes + "\n");
-  std::string missing = ws.Path("missing.txt");
-  std::string why;
-  const std::string locales = MakeCp866Locale(ws, why);
-  struct Row {
-    const char* what;
-    std::map<std::string, std::string> env;
-    std::vector<std::string> unset;
-    harness::TerminalForm form;
-  } rows[] = {
-      {"LC_ALL=C.UTF-8", {{"LC_ALL", "C.UTF-8"}}, {}, {}},
-      {"LC_ALL=C.utf8", {{"LC_ALL", "C.utf8"}}, {}, {}},
-      {"LC_ALL=C", {{"LC_ALL", "C"}}, {}, {}},
-      {"LC_ALL=POSIX", {{"LC_ALL", "POSIX"}}, {}, {}},
-      {"no locale at all", {}, {"LC_ALL", "LC_CTYPE", "LANG"}, {}},
-      {"a UTF-8 locale that is not installed", {{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, {}},
-      {"a code page 866 locale that is not installed, by LC_ALL",
-       {{"LC_ALL", "ru_RU.CP866"}}, {}, {.utf8 = false}},
-      {"a code page 866 locale that is not installed, by LC_CTYPE over LANG",
-       {{"LC_CTYPE", "ru_RU.ibm-866"}, {"LANG", "C.UTF-8"}}, {"LC_ALL"}, {.utf8 = false}},
-      {"a code page 866 locale that is installed",
-       {{"LC_ALL", "ru_RU.IBM866"}, {"LOCPATH", locales}}, {}, {.utf8 = false}},
-      {"NO_COLOR", {{"NO_COLOR", "1"}}, {}, {.colours = false}},
-      {"an empty NO_COLOR", {{"NO_COLOR", ""}}, {}, {}},
-      {"TERM=dumb", {{"TERM", "dumb"}}, {}, {.colours = false}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    if (row.env.count("LOCPATH") && locales.empty()) {
-      if (harness::EveryTestMustRun()) ADD_FAILURE() << why;
-      continue;
-    }
-    RunOptions options;
-    options.env = row.env;
-    options.unset = row.unset;
-    Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.console, harness::TerminalLine(1, C("Изменился отчет"), row.form));
-    run = Launch(CHECKER_EXE, {in, out, missing}, options);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, harness::TerminalLine(5, C("Отсутствует файл ") + missing, row.form));
-    run = Launch(CHECKER_EXE, {in, boxed, ans}, options);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.console, harness::TerminalLine(2, harness::NotANumber(boxes), row.form));
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "");
-  }
-  // Spelled out once, so that the forms above cannot drift with the helper.
-  RunOptions options;
-  Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.console, "\x1b[91mWA Неверный ответ\x1b[39m Изменился отчет \r\n");
-  options.env["NO_COLOR"] = "yes";
-  run = Launch(CHECKER_EXE, {in, out, missing}, options);
-  EXPECT_EQ(run.console, "ОШИБКА\a Отсутствует файл " + missing + " \r\n");
-}
-
-// A contestant's bytes 128 to 159 are letters of code page 866, but C1 control
-// codes to an 8-bit terminal (155 is CSI, which could rewrite the verdict
-// line). In UTF-8 they reach the terminal as the letters alone.
-TEST(Console, ContestantBytesReachATerminalOnlyAsTheLettersTheyStandFor) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
-  std::string c1;
-  for (int b = 0x80; b <= 0x9F; ++b) c1 += static_cast<char>(b);
-  std::string out = ws.Write("output.txt", "\x9B" "2J" + c1 + "\n");
-  for (const char* locale : {"C", "C.UTF-8", "xx_XX.ISO-8859-1"}) {
-    SCOPED_TRACE(locale);
-    RunOptions options;
-    options.env["LC_ALL"] = locale;
-    Outcome run = Launch(CHECKER_EXE, {in, out, ans}, options);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.console, TerminalBytes(2, harness::NotANumber("\x9B" "2J" + c1)));
-    EXPECT_NE(run.console.find("Вместо \"Ы2JАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\""),
-              std::string::npos);
-    // Decoded as UTF-8, nothing on the screen is a C1 control.
-    for (std::size_t i = 0; i < run.console.size();) {
-      const auto lead = static_cast<unsigned char>(run.console[i]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      ASSERT_LE(i + length, run.console.size());
-      ASSERT_TRUE(lead < 0x80 || lead >= 0xC2) << "no UTF-8 at byte " << i;
-      // U+0080 to U+009F are C2 80 to C2 9F.
-      const bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(run.console[i + 1]) < 0xA0;
-      EXPECT_FALSE(c1) << "a C1 control at byte " << i;
-      i += length;
-    }
-  }
-}
-
-// Standard error sent elsewhere at a terminal: the line goes where it is
-// sent, as code page 866 bytes without colours, and the terminal stays blank.
-TEST(Console, StandardErrorRedirectedAtATerminalTakesThePlainLine) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
-  std::string bad = ws.Write("bad.txt", "1\nab ce\n");
-  RunOptions options;
-  options.terminalStream = 0;
-  options.env["LC_ALL"] = "C.UTF-8";
-  Outcome run = Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.console, "");
-  run = Launch(CHECKER_EXE, {in, bad, ws.Path("missing")}, options);
-  EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing")));
-  EXPECT_EQ(run.console, "");
-  // Standard output on the terminal instead: still nothing there.
-  options.terminalStream = 1;
-  run = Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
-  EXPECT_EQ(run.console, "");
-}
-
-// What judges and scripts read stays in code page 866 whatever the locale:
-// standard error without a terminal, and the result file.
-TEST(Console, StandardErrorAndTheResultFileStayInCodePage866InAUtf8Locale) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), ans = ws.Write("answer.txt", kAnswer);
-  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), result = ws.Path("r.txt");
-  RunOptions options;
-  options.env["LC_ALL"] = "C.UTF-8";
-  Outcome run = Launch(CHECKER_EXE, {in, bad, ans, result}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(ConsoleShows(run.console, ""));
-  std::string written;
-  ASSERT_TRUE(harness::ReadFile(result, written));
-  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), C("Изменился отчет")));
-  options.terminal = false;
-  run = Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, PlainBytes(1, C("Изменился отчет")));
-  run = Launch(CHECKER_EXE, {in, bad, ws.Path("missing.txt")}, options);
-  EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardError, PlainBytes(5, C("Отсутствует файл ") + ws.Path("missing.txt")));
-}
-
-TEST(Console, TheVerdictIsNotOnStandardOutputEvenWhenItIsATerminal) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kInput), out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer);
-  Outcome run = Launch(CHECKER_EXE, {in, out, ans});
-  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(0, "")));
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, "");
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The process runner behind the black-box tests.
 #include "tests/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,13 +18,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <thread>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/fixtures.h"
 
 namespace harness {
 
@@ -113,14 +114,7 @@ std::string HiddenFiles(const std::string& dir) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  std::fclose(f);
-  return true;
+  return support::ReadFile(path, bytes);
 }
 
 namespace {
@@ -164,8 +158,10 @@ Snapshot Snapshot::Of(const std::string& path) {
   s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
   if (!S_ISREG(st.st_mode)) return s;
-  if (st.st_size <= kWholeFileLimit) ReadFile(path, s.bytes);
-  else s.digest = DigestOfDataExtents(path);
+  if (st.st_size <= kWholeFileLimit)
+    ReadFile(path, s.bytes);
+  else
+    s.digest = DigestOfDataExtents(path);
   return s;
 }
 
@@ -187,8 +183,8 @@ bool CanRunAsOrdinaryUser(std::string& why) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    bool dropped = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
-                   setuid(kOrdinaryUser) == 0;
+    bool dropped =
+        setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 && setuid(kOrdinaryUser) == 0;
     // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
     _exit(dropped && ModesBind() ? 0 : 1);
   }
@@ -270,9 +266,12 @@ std::string ReadCapture(int fd) {
   char chunk[65536];
   ssize_t n;
   for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) != 0; at += n) {
-    if (n < 0 && errno == EINTR) n = 0;
-    else if (n < 0) break;
-    else bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0 && errno == EINTR)
+      n = 0;
+    else if (n < 0)
+      break;
+    else
+      bytes.append(chunk, static_cast<std::size_t>(n));
   }
   close(fd);
   return bytes;
@@ -317,15 +316,17 @@ std::string ReadCapture(int fd) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   const std::string& executable = options.wrapper.empty() ? program : options.wrapper.front();
-  if (options.wrapper.empty()) execv(executable.c_str(), argv.data());
-  else execvp(executable.c_str(), argv.data());
+  if (options.wrapper.empty())
+    execv(executable.c_str(), argv.data());
+  else
+    execvp(executable.c_str(), argv.data());
   _exit(127);
 }
 
 }  // namespace
 
 Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& args,
-            const RunOptions& linuxOptions) {
+               const RunOptions& linuxOptions) {
   std::string program = linuxProgram;
   RunOptions options = linuxOptions;
   const std::string twin = UnderWine() ? WindowsTwin(program) : "";
@@ -355,9 +356,11 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   if (pid == 0) ExecChild(program, args, options, out, err);
 
   // Every wait ends at the deadline: a hanging child is killed and reported.
-  const auto deadline = start + std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+  const auto deadline =
+      start + std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
   auto millisecondsLeft = [&deadline] {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
   };
   auto killOnTimeout = [&] {
@@ -418,17 +421,14 @@ void UnderTracer(RunOptions& options) {
 
 RunOptions FailingCall(const std::string& path, const std::string& call, int after,
                        const std::string& error, int times) {
-  const std::string when = std::to_string(after + 1) +
-                           (times ? ".." + std::to_string(after + times) : std::string("+"));
+  const std::string when =
+      std::to_string(after + 1) + (times ? ".." + std::to_string(after + times) : std::string("+"));
   RunOptions options;
   options.wrapper = {"strace",
                      "-f",  // into the children of a script too
-                     "-o",
-                     "/dev/null",
-                     "-e",
-                     "trace=" + call,
-                     "-e",
-                     "inject=" + call + ":error=" + error + ":when=" + when};
+                     "-o",     "/dev/null",
+                     "-e",     "trace=" + call,
+                     "-e",     "inject=" + call + ":error=" + error + ":when=" + when};
   if (!path.empty()) options.wrapper.insert(options.wrapper.end(), {"-P", path});
   UnderTracer(options);
   return options;
@@ -499,6 +499,19 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   close(holder);
   writer.join();
   return run;
+}
+
+const Signal kCatchableSignals[4] = {
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGALRM", SIGALRM}};
+
+RunOptions SizeLimited(int bytes) {
+  RunOptions options;
+  const std::string limit = "--fsize=" + std::to_string(bytes);
+  if (UnderWine())
+    options.wrapper = {"sh", "-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\""};
+  else
+    options.wrapper = {"prlimit", limit};
+  return options;
 }
 
 bool CanFailCalls() {

@@ -129,16 +129,16 @@ RunOptions Traced(const std::vector<std::string>& expressions,
 bool EveryTestMustRun();
 
 /// Skips the current test for want of a facility, or fails it where every test must run.
-#define SKIP_OR_FAIL(why)                                   \
-  do {                                                      \
-    if (harness::EveryTestMustRun()) FAIL() << (why);       \
-    GTEST_SKIP() << (why);                                  \
+#define SKIP_OR_FAIL(why)                             \
+  do {                                                \
+    if (harness::EveryTestMustRun()) FAIL() << (why); \
+    GTEST_SKIP() << (why);                            \
   } while (false)
 
 /// Skips the current test (or fails it, where every test must run) unless
 /// system calls can be failed here.
-#define NEEDS_FAULTS()                                                    \
-  do {                                                                    \
+#define NEEDS_FAULTS()                                                      \
+  do {                                                                      \
     if (!harness::CanFailCalls()) SKIP_OR_FAIL("strace cannot trace here"); \
   } while (false)
 
@@ -152,11 +152,25 @@ bool CanFailCalls();
 /// and openat, which Wine's server makes on the program's behalf.
 bool CanFail(const std::string& call);
 
+/// The signals a judge's time-out or an operator may send, which the checker
+/// catches: each by name (for strace) and number.
+struct Signal {
+  const char* name;
+  int number;
+};
+extern const Signal kCatchableSignals[4];
+
+/// Options under which the program may write files of at most `bytes`. A
+/// Windows program cannot ignore SIGXFSZ itself, so under Wine the shell
+/// ignores it for the program, which then meets what Windows would show it: a
+/// write that fails.
+RunOptions SizeLimited(int bytes);
+
 struct Outcome {
   int exitStatus = -1;  // -1 when the child did not exit normally
   int signal = 0;
   bool timedOut = false;  // killed at the deadline
-  std::string console;  // the bytes written to the terminal
+  std::string console;    // the bytes written to the terminal
   std::string standardOutput;
   std::string standardError;
   double seconds = 0;
@@ -165,7 +179,7 @@ struct Outcome {
 /// Runs `program` with `args` and waits for it; under Wine, CHECKER_EXE and
 /// PROBE_EXE are their Windows twins.
 Outcome Launch(const std::string& program, const std::vector<std::string>& args,
-            const RunOptions& options = {});
+               const RunOptions& options = {});
 
 /// Makes the named pipe `fifo` and runs `program` while another thread writes
 /// `bytes` into it, `chunk` bytes a write (all at once when 0) through a pipe

@@ -23,69 +23,71 @@
 
 #include "framework/in_stream.h"
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
 
 using namespace harness;  // the messages and helpers of tests/messages.h
 
-// Options under which the program may write files of at most `bytes`. A
-// Windows program cannot ignore SIGXFSZ itself, so under Wine the shell
-// ignores it for the program, which then meets what Windows would show it: a
-// write that fails.
-RunOptions SizeLimited(int bytes) {
-  RunOptions options;
-  const std::string limit = "--fsize=" + std::to_string(bytes);
-  if (UnderWine())
-    options.wrapper = {"sh", "-c", "trap '' XFSZ; exec prlimit " + limit + " \"$0\" \"$@\""};
-  else
-    options.wrapper = {"prlimit", limit};
-  return options;
-}
-
 // A valid test: what each case starts from before it spoils one file.
-const std::string kIn = "10\nab cd\n";
-const std::string kOut = "1\nab cd\n";
-const std::string kAns = "1\n";
+const std::string& kIn = support::kValidInput;
+const std::string& kOut = support::kValidOutput;
+const std::string& kAns = support::kValidAnswer;
 
 // The start of an ELF file, then more binary: one token up to the space.
-const std::string kElf = B("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
+const std::string kElf =
+    B("\x7f"
+      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xc0\x1f\x8b\x08");
 const std::string kGarbage = kElf + B(" \xff\xfe\0\x1b[0m\t\x80\x1a\x01\n");
-
-// Every byte that may be part of a word or a number token: all but the blanks and 26.
-std::string TokenBytes() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b)
-    if (b != 9 && b != 10 && b != 13 && b != 32 && b != 26) bytes += static_cast<char>(b);
-  return bytes;
-}
 
 const Case kContentCases[] = {
     {"binary garbage as the output", kIn, kGarbage, kAns, 2, NotANumber(kElf)},
     {"binary garbage as the input", kGarbage, kOut, kAns, 5, NotANumber(kElf) + " ({in})"},
     {"binary garbage as the answer", kIn, kOut, kGarbage, 5, NotANumber(kElf) + " ({ans})"},
     {"binary garbage after the stated value", kIn, "1\n" + kGarbage, kAns, 1, kChanged},
-    {"every byte but the blanks and 26 is a word byte", "255\n" + TokenBytes() + "\n",
-     "0\n" + TokenBytes() + "\n", "0", 0, ""},
+    {"every byte but the blanks and 26 is a word byte", "255\n" + support::WordBytes() + "\n",
+     "0\n" + support::WordBytes() + "\n", "0", 0, ""},
     // The console shows its control bytes as "?"; the result file keeps them all.
-    {"every token byte in the stated value", kIn, TokenBytes() + "\n", kAns, 2,
-     NotANumber(TokenBytes())},
+    {"every token byte in the stated value", kIn, support::WordBytes() + "\n", kAns, 2,
+     NotANumber(support::WordBytes())},
     {"control bytes in the jury's value", kIn, kOut, "\x1b[2J\x08\x7f\x07", 5,
      NotANumber("\x1b[2J\x08\x7f\x07") + " ({ans})"},
-    {"a NUL byte inside the stated value", kIn, B("1\0" "2\nab cd\n"), kAns, 2,
-     NotANumber(B("1\0" "2"))},
-    {"a NUL byte inside the width", B("1\0" "0\nab cd\n"), kOut, kAns, 5,
-     NotANumber(B("1\0" "0")) + " ({in})"},
-    {"a NUL byte inside the jury's value", kIn, kOut, B("1\0"), 5, NotANumber(B("1\0")) + " ({ans})"},
+    {"a NUL byte inside the stated value", kIn,
+     B("1\0"
+       "2\nab cd\n"),
+     kAns, 2,
+     NotANumber(B("1\0"
+                  "2"))},
+    {"a NUL byte inside the width",
+     B("1\0"
+       "0\nab cd\n"),
+     kOut, kAns, 5,
+     NotANumber(B("1\0"
+                  "0")) +
+         " ({in})"},
+    {"a NUL byte inside the jury's value", kIn, kOut, B("1\0"), 5,
+     NotANumber(B("1\0")) + " ({ans})"},
     {"a NUL byte after the jury's value is never read", kIn, kOut, B("1 \0"), 0, ""},
     {"a byte 26 first in the output", kIn, "\x1a" + kOut, kAns, 2, kNoNumber},
     {"a byte 26 first in the input", "\x1a" + kIn, kOut, kAns, 5, kNoNumber + " ({in})"},
     {"a byte 26 first in the answer", kIn, kOut, "\x1a" + kAns, 5, kNoNumber + " ({ans})"},
-    {"a byte 26 inside the stated value ends the output", kIn, "1\x1a" "2\nab cd\n", kAns, 1,
-     kShorter},
-    {"a byte 26 inside the width ends the input", "1\x1a" "0\nab cd\n", kOut, kAns, 1, kLonger},
-    {"a byte 26 inside the jury's value ends it", kIn, kOut, "1\x1a" "5", 0, ""},
-    {"a byte 26 inside a word of the output", kIn, "1\nab c\x1a" "d\n", kAns, 1, kChanged},
+    {"a byte 26 inside the stated value ends the output", kIn,
+     "1\x1a"
+     "2\nab cd\n",
+     kAns, 1, kShorter},
+    {"a byte 26 inside the width ends the input",
+     "1\x1a"
+     "0\nab cd\n",
+     kOut, kAns, 1, kLonger},
+    {"a byte 26 inside the jury's value ends it", kIn, kOut,
+     "1\x1a"
+     "5",
+     0, ""},
+    {"a byte 26 inside a word of the output", kIn,
+     "1\nab c\x1a"
+     "d\n",
+     kAns, 1, kChanged},
     {"a byte 26 last in each file", kIn + "\x1a", kOut + "\x1a", kAns + "\x1a", 0, ""},
     {"CR-only line ends in the input and the output", "10\rab cd\r", "1\rab cd\r", kAns, 0, ""},
     {"a width of 255 bytes", Repeat("0", 254) + "9\nab cd\n", kOut, kAns, 0, ""},
@@ -101,7 +103,8 @@ const Case kContentCases[] = {
 std::string LargestLayout(std::string_view stated, int lastGap = 3) {
   const int gaps[] = {1290, 92, 25, 6, 4, 3, lastGap};
   std::string out = std::string(stated) + "\na";
-  for (int i = 0; i < 7; ++i) out += std::string(static_cast<std::size_t>(gaps[i]), ' ') + "bcdefgh"[i];
+  for (int i = 0; i < 7; ++i)
+    out += std::string(static_cast<std::size_t>(gaps[i]), ' ') + "bcdefgh"[i];
   return out + "\n";
 }
 const std::string kEightWords = "32767\na b c d e f g h\n";
@@ -127,7 +130,8 @@ const Case kLimitCases[] = {
     {"width $FFFF is 65535", "$FFFF\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
     {"width $FFFF8000 is -32768", "$FFFF8000\nab cd\n", kOut, kAns, 1, kLongLine},
     {"width -$8000 is -32768", "-$8000\nab cd\n", kOut, kAns, 1, kLongLine},
-    {"width 2147483648", "2147483648\nab cd\n", kOut, kAns, 5, NotANumber("2147483648") + " ({in})"},
+    {"width 2147483648", "2147483648\nab cd\n", kOut, kAns, 5,
+     NotANumber("2147483648") + " ({in})"},
     {"width -2147483648", "-2147483648\nab cd\n", kOut, kAns, 5, kInteger + " ({in})"},
     {"width 0 allows empty lines only", "0\n", "0\n\r\n", "0", 0, ""},
     {"jury 2147483648", kIn, kOut, "2147483648", 5, NotANumber("2147483648") + " ({ans})"},
@@ -177,9 +181,20 @@ std::vector<Case> BoundaryCases() {
   constexpr std::size_t kBuffer = checker::InStream::kBufferSize;
   for (std::size_t at : {kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " at offset " + std::to_string(at);
-    add("a byte 26 in the output" + where, in, padded("0", at - 2, "ab\x1a" "cd\n"), ans);
-    add("a byte 26 in the input" + where, padded("10", at - 2, "ab\x1a" "cd\n"), out, ans);
-    add("a byte 26 in the answer" + where, in, out, padded("", at - 1, "0\x1a" "5"));
+    add("a byte 26 in the output" + where, in,
+        padded("0", at - 2,
+               "ab\x1a"
+               "cd\n"),
+        ans);
+    add("a byte 26 in the input" + where,
+        padded("10", at - 2,
+               "ab\x1a"
+               "cd\n"),
+        out, ans);
+    add("a byte 26 in the answer" + where, in, out,
+        padded("", at - 1,
+               "0\x1a"
+               "5"));
   }
   for (std::size_t size : {kBuffer, kBuffer + 1, 2 * kBuffer}) {
     const std::string where = " ends at " + std::to_string(size);
@@ -318,10 +333,8 @@ TEST(Files, DevicesInPlaceOfFiles) {
     std::string comment;
   } rows[] = {
       // An endless file: the 256th byte of its first token ends the run.
-      {"/dev/zero", out, ans, 5, kTooLong + " (/dev/zero)"},
-      {in, "/dev/zero", ans, 2, kTooLong},
-      {in, out, "/dev/zero", 5, kTooLong + " (/dev/zero)"},
-      {in, "/dev/null", ans, 2, kNoNumber},
+      {"/dev/zero", out, ans, 5, kTooLong + " (/dev/zero)"},  {in, "/dev/zero", ans, 2, kTooLong},
+      {in, out, "/dev/zero", 5, kTooLong + " (/dev/zero)"},   {in, "/dev/null", ans, 2, kNoNumber},
       {"/dev/null", out, ans, 5, kNoNumber + " (/dev/null)"},
   };
   for (const Row& row : rows) {
@@ -373,6 +386,7 @@ TEST(Files, AFileThatFailsToReadForRealIsAFailureInEveryRole) {
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
   // Opens and measures fine; reading it at offset 0 fails with EIO.
+  ExpectJudgedFiles("/proc/self/mem", out, ans, 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
   ExpectJudgedFiles(in, "/proc/self/mem", ans, 5, kReadError, ws.Path("r"));
   ExpectJudgedFiles(in, out, "/proc/self/mem", 5, kReadError + " (/proc/self/mem)", ws.Path("r"));
 }
@@ -390,7 +404,10 @@ TEST(Files, InterruptedAndShortReadsJudgeTheSame) {
   Workspace ws;
   // In the big files the byte 26 and the word before it straddle the first
   // buffer boundary, and more buffers follow.
-  const std::string tail = "ab\x1a" "cd\n" + std::string(200000, '\n');
+  const std::string tail =
+      "ab\x1a"
+      "cd\n" +
+      std::string(200000, '\n');
   const std::string bigInBytes = "10" + std::string(65532, '\n') + tail;
   const std::string bigOutBytes = "0" + std::string(65533, '\n') + tail;
   std::string in = ws.Write("input.txt", "10\nab\n");
@@ -459,9 +476,8 @@ TEST(ResultFile, AnInterruptedWriteIsRetried) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
-  harness::Outcome run = harness::Launch(
-      CHECKER_EXE, {in, out, ans, result},
-      harness::FailingCall(result, "write", 0, "EINTR", 2));
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result},
+                                         harness::FailingCall(result, "write", 0, "EINTR", 2));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
   std::string written;
@@ -520,7 +536,7 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns);
-  const RunOptions overTheLimit = SizeLimited(20);
+  const RunOptions overTheLimit = harness::SizeLimited(20);
   const std::string earlier = ".Result Number = 0\r\n" + Repeat("an earlier verdict\r\n", 20);
   struct Row {
     const char* name;
@@ -620,7 +636,7 @@ TEST(ResultFile, DevStdoutTakesTheVerdictWhereverStandardOutputGoes) {
     EXPECT_TRUE(harness::ConsoleShows(run.console, row.onTheTerminal ? verdict : ""));
   }
   harness::Outcome run =
-      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, SizeLimited(20));
+      harness::Launch(CHECKER_EXE, {in, out, ans, "/dev/stdout"}, harness::SizeLimited(20));
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(
       harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + "/dev/stdout")));
@@ -743,13 +759,6 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
 
 // --- Signals, links and races ---------------------------------------------
 
-struct Signal {
-  const char* name;
-  int number;
-};
-const Signal kSignals[] = {
-    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGALRM", SIGALRM}};
-
 // A signal that comes while the result file is written (a judge's time-out,
 // say) waits until the file is whole, then ends the run: the file holds the
 // whole new verdict, never a part of it or nothing. strace sends the signal
@@ -778,7 +787,7 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       {"close", false, true},
       {"rename", false, true},
   };
-  for (const Signal& signal : kSignals) {
+  for (const harness::Signal& signal : harness::kCatchableSignals) {
     for (const Call& call : calls) {
       // A sanitized build's loader closes files before the program's first close.
       if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
@@ -798,33 +807,6 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       EXPECT_EQ(written, verdict);
       EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
     }
-  }
-}
-
-// The tone of a failure is silenced before a signal that came during it ends
-// the run. The test's terminal has no speaker: strace makes the speaker's
-// calls succeed and sends the signal as the tone's wait begins.
-TEST(Console, ASignalDuringTheToneActsOnlyOnceTheSpeakerIsSilent) {
-  NEEDS_FAULTS();
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
-  const std::string log = ws.Path("calls.log");
-  for (const Signal& signal : kSignals) {
-    SCOPED_TRACE(signal.name);
-    RunOptions options =
-        harness::Traced({"trace=ioctl,nanosleep,clock_nanosleep", "inject=ioctl:retval=0",
-                         std::string("inject=nanosleep,clock_nanosleep:signal=") + signal.name},
-                        log);
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, options);
-    EXPECT_EQ(run.signal, signal.number);
-    std::string calls;
-    ASSERT_TRUE(harness::ReadFile(log, calls));
-    const std::size_t on = calls.find("KIOCSOUND, "), off = calls.find("KIOCSOUND, 0 ");
-    const std::size_t end = calls.find(std::string("+++ killed by ") + signal.name);
-    ASSERT_NE(on, std::string::npos) << calls;
-    EXPECT_LT(on, off) << calls;
-    EXPECT_NE(off, std::string::npos) << calls;
-    EXPECT_LT(off, end) << calls;
   }
 }
 
@@ -897,11 +879,11 @@ TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
   std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kOut);
   std::string copy = ws.Write("copy.txt", kOut);
   auto softLink = [&](const std::string& target, const char* name) {
-    symlink(target.c_str(), ws.Path(name).c_str());
+    EXPECT_EQ(symlink(target.c_str(), ws.Path(name).c_str()), 0);
     return ws.Path(name);
   };
   auto hardLink = [&](const std::string& target, const char* name) {
-    link(target.c_str(), ws.Path(name).c_str());
+    EXPECT_EQ(link(target.c_str(), ws.Path(name).c_str()), 0);
     return ws.Path(name);
   };
   struct Row {
@@ -1120,7 +1102,7 @@ TEST(ResultFile, AFailedRunLeavesNoVerdictAtTheResultPath) {
       {"a result over the file-size limit",
        CHECKER_EXE,
        {in, out, ans},
-       SizeLimited(20),
+       harness::SizeLimited(20),
        kNoResult + result},
   };
   for (const Failure& f : failures) {
@@ -1188,59 +1170,6 @@ TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
     std::string bytes;
     EXPECT_TRUE(harness::ReadFile(path, bytes));
     EXPECT_EQ(bytes, left);
-  }
-}
-
-// --- The console ----------------------------------------------------------
-
-TEST(Console, ControlBytesInAFileNameReachTheTerminalOnlyAsQuestionMarks) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
-  std::string out = ws.Path("\x1b[2J\x1b[92mok\x07\x08");  // missing
-  ExpectJudgedFiles(in, out, ans, 2, kMissing + out, ws.Path("r.txt"));
-}
-
-// A console verdict on a standard error that is a file over the size limit
-// keeps its exit status: the write fails, the checker is not killed.
-TEST(Console, StandardErrorOverTheFileSizeLimitKeepsTheExitStatus) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), bad = ws.Write("bad.txt", "1\nab ce\n");
-  std::string ans = ws.Write("answer.txt", kAns);
-  RunOptions options = SizeLimited(10);
-  options.terminal = false;
-  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, options);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, PlainBytes(1, kChanged).substr(0, 10));
-}
-
-// Standard error is the console: closed, it shows nothing, but the exit
-// status tells the verdict, the result file is written, and the files, which
-// would otherwise be opened on descriptors 0 to 2, stay as they were.
-TEST(Console, ClosedStandardStreamsChangeNoFile) {
-  Workspace ws;
-  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
-  std::string bad = ws.Write("bad.txt", "1\nab ce\n"), ans = ws.Write("answer.txt", kAns);
-  const std::string files[4] = {in, out, bad, ans};
-  harness::Snapshot before[4];
-  for (int i = 0; i < 4; ++i) before[i] = harness::Snapshot::Of(files[i]);
-  for (bool terminal : {true, false}) {
-    SCOPED_TRACE(terminal ? "with a terminal" : "without a terminal");
-    RunOptions closed;
-    closed.closeStandardStreams = true;
-    closed.terminal = terminal;
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, bad, ans}, closed);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.console, "");
-    run = harness::Launch(CHECKER_EXE, {in, out, ws.Path("missing")}, closed);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.console, "");
-    run = harness::Launch(CHECKER_EXE, {in, bad, ans, ws.Path("r.txt")}, closed);
-    EXPECT_EQ(run.exitStatus, 0);
-    std::string written;
-    ASSERT_TRUE(harness::ReadFile(ws.Path("r.txt"), written));
-    EXPECT_EQ(written, harness::ResultFileBytes(1, harness::Description(1), kChanged));
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == before[i]) << files[i];
   }
 }
 

@@ -1,14 +1,16 @@
 // The check judged in memory, as the fuzzer runs it, against the checker
 // itself: the same exit status, console bytes and result file for the decoded
 // seeds and for the faults of start-up; and each run unmarked by the one before.
+#include "fuzz/in_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fuzz/in_memory.h"
 #include "fuzz/pairs.h"
 #include "tests/harness.h"
+#include "tests/judged_alike.h"
 
 namespace {
 
@@ -20,49 +22,31 @@ using TestFiles = checker::in_memory::Test;
 
 struct Files {
   const char* name;
-  std::string input, output, answer;
-  bool outputMissing = false;
+  harness::ThreeFiles files;
 };
 
 // The checker on the files, without a terminal (the line goes to standard
 // error), then with a result file; the in-memory run must show the same.
 void ExpectTheChecker(const Files& f) {
   SCOPED_TRACE(f.name);
-  harness::Workspace ws;
-  TestFiles test(f.input, f.output, f.answer);
-  test.inputName = ws.Write("in", f.input);
-  test.outputName = f.outputMissing ? ws.Path("missing") : ws.Write("out", f.output);
-  test.exists[1] = !f.outputMissing;
-  test.answerName = ws.Write("ans", f.answer);
-  harness::RunOptions noTerminal;
-  noTerminal.terminal = false;
-
-  const Judgement judged = Judge(test, checker::WidestImplementation());
-  const harness::Outcome run =
-      harness::Launch(CHECKER_EXE, {test.inputName, test.outputName, test.answerName}, noTerminal);
-  EXPECT_EQ(judged.exitStatus, run.exitStatus);
-  EXPECT_EQ(judged.console, run.standardError);
-  EXPECT_EQ(judged.tone, judged.code == checker::Fail);
-
-  test.resultName = ws.Path("result");
-  const Judgement toFile = Judge(test, checker::WidestImplementation());
-  const harness::Outcome runToFile = harness::Launch(
-      CHECKER_EXE, {test.inputName, test.outputName, test.answerName, test.resultName}, noTerminal);
-  EXPECT_EQ(toFile.exitStatus, runToFile.exitStatus);
-  EXPECT_EQ(toFile.console, runToFile.standardError);
-  std::string written;
-  EXPECT_EQ(toFile.resultWritten, harness::ReadFile(test.resultName, written));
-  EXPECT_EQ(toFile.resultFile, written);
+  for (const bool resultFile : {false, true}) {
+    const Judgement judged = harness::ExpectJudgedAlike(
+        CHECKER_EXE, f.files, checker::WidestImplementation(), resultFile);
+    EXPECT_EQ(judged.tone, judged.code == checker::Fail);
+  }
 }
 
 TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
   int verdicts[6] = {};
   for (const auto& [name, bytes] : checker::pairs::Seeds()) {
-    const auto pair = checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const auto pair =
+        checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     // The checker reads whole buffers from a file; short reads are the in-memory runs' own.
     if (pair.readSize != checker::InStream::kBufferSize) continue;
-    ExpectTheChecker({name.c_str(), pair.input, pair.output, pair.answer});
-    const int code = Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::Plain).exitStatus;
+    ExpectTheChecker({name.c_str(), {pair.input, pair.output, pair.answer}});
+    const int code =
+        Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::ByteByByte)
+            .exitStatus;
     if (code >= 0 && code < 6) ++verdicts[code];
   }
   // The seeds reach every verdict, so the comparison covers every way a run ends.
@@ -74,14 +58,14 @@ TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
 
 TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
   const Files cases[] = {
-      {"missing output", "80\r\nword\r\n", "", "0\r\n", true},
+      {"missing output", {"80\r\nword\r\n", "", "0\r\n", true}},
       // The jury's files are judged first, even when the output is missing.
-      {"missing output and an empty answer", "80\r\nword\r\n", "", "", true},
-      {"missing output and a malformed width", "8x0\r\nword\r\n", "", "0\r\n", true},
-      {"empty answer", "80\r\nword\r\n", "0\r\nword\r\n", ""},
-      {"malformed width", "8x0\r\nword\r\n", "0\r\nword\r\n", "0\r\n"},
-      {"stated value above the jury's", "80\r\nword\r\n", "5\r\nword\r\n", "3\r\n"},
-      {"a word more in the output", "80\r\na b\r\n", "1\r\na b\r\nc", "1\r\n"},
+      {"missing output and an empty answer", {"80\r\nword\r\n", "", "", true}},
+      {"missing output and a malformed width", {"8x0\r\nword\r\n", "", "0\r\n", true}},
+      {"empty answer", {"80\r\nword\r\n", "0\r\nword\r\n", ""}},
+      {"malformed width", {"8x0\r\nword\r\n", "0\r\nword\r\n", "0\r\n"}},
+      {"stated value above the jury's", {"80\r\nword\r\n", "5\r\nword\r\n", "3\r\n"}},
+      {"a word more in the output", {"80\r\na b\r\n", "1\r\na b\r\nc", "1\r\n"}},
   };
   for (const Files& f : cases) ExpectTheChecker(f);
 }
@@ -89,7 +73,7 @@ TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
 TEST(InMemory, EachRunStartsAfreshWhateverTheOneBeforeLeft) {
   const std::string input = "10\r\naa bb cc\r\n", output = "1\r\naa bb\r\ncc\r\n", answer = "1\r\n";
   const TestFiles ok(input, output, answer);
-  const Judgement first = Judge(ok, Implementation::Plain);
+  const Judgement first = Judge(ok, Implementation::ByteByByte);
   ASSERT_EQ(first.exitStatus, 0);
   // A failure leaves the streams open, a presentation error stops mid-number,
   // a long report leaves the buffers full, a short read size, a result file.

@@ -38,12 +38,29 @@ TEST(PortablePaths, WindowsRefusesTheseNames) {
     const char* name;
     bool refused;
   } rows[] = {
-      {"id:000001,time:0", true}, {"a<b", true},  {"a>b", true},     {"say\"hi\"", true},
-      {"a|b", true},              {"why?", true}, {"star*", true},   {"back\\slash", true},
-      {"tab\there", true},        {"end.", true}, {"end ", true},    {"CON", true},
-      {"nul.txt", true},          {"Aux.c", true}, {"com1", true},   {"LPT9.log", true},
-      {"COM0", false},            {"console", false}, {"COM10", false}, {"0028fa5ff35cc9b1", false},
-      {".clang-format", false},   {"int32-max", false}, {"problem.en.tex", false},
+      {"id:000001,time:0", true},
+      {"a<b", true},
+      {"a>b", true},
+      {"say\"hi\"", true},
+      {"a|b", true},
+      {"why?", true},
+      {"star*", true},
+      {"back\\slash", true},
+      {"tab\there", true},
+      {"end.", true},
+      {"end ", true},
+      {"CON", true},
+      {"nul.txt", true},
+      {"Aux.c", true},
+      {"com1", true},
+      {"LPT9.log", true},
+      {"COM0", false},
+      {"console", false},
+      {"COM10", false},
+      {"0028fa5ff35cc9b1", false},
+      {".clang-format", false},
+      {"int32-max", false},
+      {"problem.en.tex", false},
   };
   for (const Row& row : rows)
     EXPECT_EQ(!WhyWindowsRefuses(row.name).empty(), row.refused) << row.name;

@@ -2,19 +2,20 @@
 // windows made of the bytes that matter to them (gaps of spaces and tabs, every
 // kind of line break, odd bytes and the end mark, long words and long runs),
 // at every kind of width; and the plain forms against what they mean.
-#include "check/stretch.h"
+#include "check/fast/stretch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "check/gap_scan.h"
-#include "check/stretch_kernels.h"
+#include "check/fast/buffered.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/byte_by_byte.h"
 #include "framework/framework.h"
 #include "tests/harness.h"
+#include "tests/support/layout.h"
 
 namespace {
 
@@ -25,40 +26,52 @@ using checker::stretch::kPackSlack;
 using checker::stretch::LineMeasure;
 using checker::stretch::OutputBlock;
 using checker::stretch::Pass;
+using support::SplitMix64;
 
 constexpr std::size_t kBlocks = 24;
 
 // A window of text: words and gaps, now and then something a pass must stop at
-// or measure with care; `room` bytes more after it, as the buffers keep. One
-// window in four has single blanks only, but for a rare wider gap.
-std::string Window(std::mt19937_64& random, std::size_t room = 2 * kBlock) {
-  auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  static const char* kGaps[] = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
-                                "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
-  std::string text;
-  const unsigned oddness = below(4);  // how often a window holds the unusual
-  const bool single = below(4) == 0;
-  while (text.size() < kBlocks * kBlock + room) {
-    const unsigned kind = oddness ? below(400 / oddness) : 1;
-    if (kind == 0) {
-      text.append(64 + below(200), 'w');  // a word that fills blocks
-    } else if (kind == 1 && oddness) {
-      text.append(60 + below(80), below(2) ? ' ' : '\t');  // a run that fills one
-    } else if (kind == 2) {
-      text += "\x01\x1a\x00\x7f\xff\x0b"[below(6)];
-    } else {
-      text.append(1 + below(below(2) ? 4 : 14),
-                  static_cast<char>(below(3) ? 'a' + below(26) : 0x80 + below(128)));
-    }
-    text += single ? (below(300) ? kGaps[6 * below(2)] : kGaps[2 + below(10)]) : kGaps[below(12)];
+// or measure with care (a word that fills blocks, a run that fills one, a
+// control byte or the end mark); `room` bytes more after it, as the buffers
+// keep. One window in four has single blanks only, but for a rare wider gap.
+std::string Window(SplitMix64& random, std::size_t room = 2 * kBlock) {
+  static const std::vector<std::string> kGaps = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
+                                                 "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
+  static const std::string kHigh = [] {
+    std::string high;
+    for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+    return high;
+  }();
+  support::Shape shape;
+  shape.bytes = kBlocks * kBlock + room;
+  shape.lengths = {{1, 4}, {1, 14}};
+  shape.odd = kHigh;
+  shape.oddPercent = 33;
+  shape.repeated = true;
+  const unsigned oddness = random.Below(4);  // how often a window holds the unusual
+  if (oddness) {
+    const unsigned rare = 400 / oddness;
+    shape.longOneIn = rare;
+    shape.longLength = {64, 263};
+    shape.controlOneIn = rare;
+    shape.controls = std::string("\x01\x1a\x00\x7f\xff\x0b", 6);
+    shape.longRunOneIn = rare;
+    shape.longRun = {60, 139};
+    shape.longRunTabPercent = 50;
   }
-  return text;
+  if (random.OneIn(4)) {
+    shape.pieces = support::Blanks{{" ", "\n"}, {kGaps.begin() + 2, kGaps.end()}, 300};
+  } else {
+    shape.pieces = support::Blanks{kGaps};
+  }
+  shape.finalBreakPercent = 0;
+  return support::Generate(random, shape).report;
 }
 
-std::int64_t AnyWidth(std::mt19937_64& random) {
+std::int64_t AnyWidth(SplitMix64& random) {
   static const std::int64_t kWidths[] = {-1, 0,  1,  2,  15, 16,  31,  32,   61,
                                          62, 63, 64, 65, 80, 127, 255, 32767};
-  return kWidths[random() % (sizeof kWidths / sizeof kWidths[0])];
+  return kWidths[random.Below(sizeof kWidths / sizeof kWidths[0])];
 }
 
 class StretchKernels : public ::testing::Test {
@@ -70,7 +83,7 @@ class StretchKernels : public ::testing::Test {
   }
   const Kernels& plain_ = checker::stretch::kPlainKernels;
   const Kernels* fast_ = nullptr;
-  std::mt19937_64 random_{2718};
+  SplitMix64 random_{2718};
 };
 
 TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
@@ -81,11 +94,11 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::int64_t longest = AnyWidth(random_);
-    const LineMeasure start{static_cast<std::int64_t>(random_() % 100), random_() % 50,
-                            random_() % 3};
+    const LineMeasure start{static_cast<std::int64_t>(random_.Next() % 100), random_.Next() % 50,
+                            random_.Next() % 3};
     const std::uint32_t enough =
-        random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
-    const std::size_t blocks = random_() % (kBlocks + 1);
+        random_.Next() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_.Next() % 100);
+    const std::size_t blocks = random_.Next() % (kBlocks + 1);
     const Pass expected =
         plain_.scanOutput(p, blocks, start, longest, enough, plainFacts.data(), plainPacked.data());
     const Pass pass =
@@ -110,8 +123,8 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::uint32_t enough =
-        random_() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_() % 100);
-    const std::size_t blocks = random_() % (kBlocks + 1);
+        random_.Next() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_.Next() % 100);
+    const std::size_t blocks = random_.Next() % (kBlocks + 1);
     const Pass expected =
         plain_.scanInput(p, blocks, enough, plainFacts.data(), plainPacked.data());
     const Pass pass = fast_->scanInput(p, blocks, enough, fastFacts.data(), fastPacked.data());
@@ -130,10 +143,10 @@ TEST_F(StretchKernels, MeasureUpToAPlaceAsThePlainFormDoes) {
   for (int n = 0; n < 50000; ++n) {
     const std::string text = Window(random_);
     const auto* p =
-        reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_() % kBlocks);
-    const LineMeasure before{static_cast<std::int64_t>(random_() % 300), random_() % 1000,
-                             random_() % 70};
-    const unsigned end = static_cast<unsigned>(random_() % kBlock);
+        reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_.Next() % kBlocks);
+    const LineMeasure before{static_cast<std::int64_t>(random_.Next() % 300), random_.Next() % 1000,
+                             random_.Next() % 70};
+    const unsigned end = static_cast<unsigned>(random_.Next() % kBlock);
     ASSERT_EQ(fast_->measureUpTo(p, before, end), plain_.measureUpTo(p, before, end))
         << "case " << n << " to " << end << ": "
         << std::string(reinterpret_cast<const char*>(p), kBlock);
@@ -144,9 +157,10 @@ TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
   std::vector<unsigned char> a(4096 + kPackSlack), b(a.size());
   for (int n = 0; n < 20000; ++n) {
     for (std::size_t i = 0; i < a.size(); ++i)
-      a[i] = b[i] = static_cast<unsigned char>('a' + random_() % 3);
-    const std::size_t length = random_() % 4096;
-    if (random_() % 4) b[random_() % a.size()] ^= static_cast<unsigned char>(1 + random_() % 255);
+      a[i] = b[i] = static_cast<unsigned char>('a' + random_.Next() % 3);
+    const std::size_t length = random_.Next() % 4096;
+    if (random_.Next() % 4)
+      b[random_.Next() % a.size()] ^= static_cast<unsigned char>(1 + random_.Next() % 255);
     ASSERT_EQ(fast_->commonPrefix(a.data(), b.data(), length),
               plain_.commonPrefix(a.data(), b.data(), length))
         << "case " << n;
@@ -246,14 +260,15 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     }
   }
   void TearDown() override {
-    checker::inputFile.Close();
-    checker::outputFile.Close();
+    checker::run.inputFile.Close();
+    checker::run.outputFile.Close();
   }
 
   // Opens both files and reads them up to the word loop, as the check does.
   checker::LineMeter Start(const std::string& input, const std::string& output) {
-    using checker::inputFile, checker::outputFile;
-    checker::allowReadAtEof = true;
+    auto& inputFile = checker::run.inputFile;
+    auto& outputFile = checker::run.outputFile;
+    checker::run.allowReadAtEof = true;
     inputFile.Close();
     outputFile.Close();
     inputFile.Open(workspace_.Write("in", input).c_str(), checker::StreamKind::Input);
@@ -268,8 +283,8 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   }
 
   Taken Consumed(const checker::LineMeter& line, std::int64_t gapSum) const {
-    return {static_cast<std::size_t>(checker::outputFile.Window() - outStart_),
-            static_cast<std::size_t>(checker::inputFile.Window() - inStart_), gapSum,
+    return {static_cast<std::size_t>(checker::run.outputFile.Window() - outStart_),
+            static_cast<std::size_t>(checker::run.inputFile.Window() - inStart_), gapSum,
             line.lineLength};
   }
 
@@ -278,13 +293,17 @@ class Stretches : public ::testing::TestWithParam<const char*> {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     const checker::Buffered bulk(kernels_);
-    for (*stretches = 0; bulk.Stretch(line, gapSum);) ++*stretches;
+    for (*stretches = 0;
+         bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
+      ++*stretches;
     return Consumed(line, gapSum);
   }
 
   // The same number of words, a pass at a time and byte by byte.
   Taken ByPasses(const std::string& input, const std::string& output, std::size_t words) {
-    using checker::ByteByByte, checker::inputFile, checker::outputFile;
+    using checker::ByteByByte;
+    auto& inputFile = checker::run.inputFile;
+    auto& outputFile = checker::run.outputFile;
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
     checker::ShortString spill;
@@ -323,26 +342,23 @@ class Stretches : public ::testing::TestWithParam<const char*> {
 
   const Kernels* kernels_ = nullptr;
   harness::Workspace workspace_;
-  std::mt19937_64 random_{64};
+  SplitMix64 random_{64};
   const unsigned char* inStart_ = nullptr;
   const unsigned char* outStart_ = nullptr;
 };
 
-// A clean report of about 40 KiB: gaps of one to three spaces, some tabs, lines of at most 60.
-std::pair<std::string, std::string> CleanReport(std::mt19937_64& random, std::size_t words) {
-  std::string input = "60\n", output = "0", line;
-  for (std::size_t i = 0; i < words; ++i) {
-    const std::string word(1 + random() % 12, static_cast<char>('a' + random() % 26));
-    std::string gap(1 + random() % 3, ' ');
-    if (random() % 8 == 0) gap += '\t';
-    input += word + (random() % 10 ? " " : "\r\n");
-    if (line.size() + gap.size() + word.size() > 60) {
-      output += line + (random() % 2 ? "\n" : "\r\n");
-      line.clear();
-    }
-    line += gap + word;
-  }
-  return {input, output + line + "\n"};
+// A clean report of about 40 KiB: gaps of one to three spaces, some tabs, lines
+// of at most 60, each line's first word after a gap too.
+std::pair<std::string, std::string> CleanReport(SplitMix64& random, unsigned words) {
+  support::Shape shape;
+  shape.width = 60;
+  shape.words = {words, words};
+  shape.repeated = true;
+  shape.addedTabPercent = 12;
+  shape.indentPercent = 100;
+  shape.separators = {{" "}, {"\r\n"}, 10};
+  const support::Layout layout = support::Generate(random, shape);
+  return {layout.input, layout.Output("0")};
 }
 
 TEST_P(Stretches, TakeWholeStretchesAndMeasureThemAsThePassesDo) {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "check/gap_scan.h"
-#include "framework/cp866.h"
+#include "check/rule/layout_rule.h"
 #include "framework/number.h"
-#include "framework/short_string.h"
 #include "tests/harness.h"
+#include "text/cp866.h"
+#include "text/short_string.h"
 
 namespace {
 
@@ -69,7 +69,10 @@ TEST(ParseNumber, FollowsTheSyntaxAtEveryLimit) {
 }
 
 TEST(ParseNumber, RejectsANulByte) {
-  EXPECT_EQ(ParseNumber(std::string_view("1\0" "2", 3)), std::nullopt);
+  EXPECT_EQ(ParseNumber(std::string_view("1\0"
+                                         "2",
+                                         3)),
+            std::nullopt);
 }
 
 using namespace checker;

@@ -6,16 +6,11 @@
 #include <cstdio>
 
 #include "tests/screen.h"
+#include "tests/support/fixtures.h"
 
 namespace harness {
 
 namespace {
-
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
-}
 
 const char* Sgr(int code, bool extraOutput) {
   if (code == 0) return "\x1b[92m";
@@ -28,12 +23,18 @@ const char* Sgr(int code, bool extraOutput) {
 
 std::string Description(int code) {
   switch (code) {
-    case 0: return "ok";
-    case 1: return C("WA Неверный ответ");
-    case 2: return C("PE Неверный формат вывода");
-    case 5: return C("ОШИБКА");
-    case 6: return C("PC Частично верный ответ");
-    default: return "PC" + std::to_string(code - 6) + C(" Частично верный ответ");
+    case 0:
+      return "ok";
+    case 1:
+      return C("WA Неверный ответ");
+    case 2:
+      return C("PE Неверный формат вывода");
+    case 5:
+      return C("ОШИБКА");
+    case 6:
+      return C("PC Частично верный ответ");
+    default:
+      return "PC" + std::to_string(code - 6) + C(" Частично верный ответ");
   }
 }
 
@@ -81,14 +82,15 @@ testing::AssertionResult ConsoleShows(const std::string& console, const std::str
   const std::string difference =
       Difference(Draw(console, TextEncoding::Utf8), Draw(expected, TextEncoding::Utf8));
   if (difference.empty()) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << difference << "\n  the terminal got "
-                                     << testing::PrintToString(console) << "\n  which should show "
-                                     << testing::PrintToString(expected);
+  return testing::AssertionFailure()
+         << difference << "\n  the terminal got " << testing::PrintToString(console)
+         << "\n  which should show " << testing::PrintToString(expected);
 }
 
 std::string ResultFileBytes(int code, std::string_view description, std::string_view comment) {
-  return ".Result Number = " + std::to_string(code) + "\r\n.Result Description = " +
-         std::string(description) + "\r\n.Check Comments = " + std::string(comment) + "\r\n";
+  return ".Result Number = " + std::to_string(code) +
+         "\r\n.Result Description = " + std::string(description) +
+         "\r\n.Check Comments = " + std::string(comment) + "\r\n";
 }
 
 void ExpectJudgedFiles(const std::string& input, const std::string& output,
@@ -142,7 +144,9 @@ void ExpectJudged(const Case& c, const RunOptions& options) {
   std::string in = ws.Write("input.txt", c.input);
   std::string out = ws.Write("output.txt", c.output);
   std::string ans = ws.Write("answer.txt", c.answer);
-  std::string comment = Replace(Replace(Replace(c.comment, "{in}", in), "{out}", out), "{ans}", ans);
+  using support::Replace;
+  std::string comment =
+      Replace(Replace(Replace(c.comment, "{in}", in), "{out}", out), "{ans}", ans);
   ExpectJudgedFiles(in, out, ans, c.code, comment, ws.Path("result.txt"), options);
 }
 

@@ -2,12 +2,12 @@
 // both ways a judge can ask for it: on the terminal, and with a result file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/harness.h"
 
@@ -28,8 +28,8 @@ std::string Description(int code);
 
 /// How a terminal is shown a verdict line.
 struct TerminalForm {
-  bool utf8 = true;      ///< UTF-8, as every locale but a code page 866 one gets
-  bool colours = true;   ///< colour sequences, unless NO_COLOR or TERM=dumb
+  bool utf8 = true;          ///< UTF-8, as every locale but a code page 866 one gets
+  bool colours = true;       ///< colour sequences, unless NO_COLOR or TERM=dumb
   bool extraOutput = false;  ///< code 0 turned into a presentation error
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 #include "tests/verdicts.h"
 
 namespace {
@@ -21,10 +22,6 @@ using harness::ResultFileBytes;
 using harness::RunOptions;
 using harness::TerminalBytes;
 using harness::Workspace;
-
-const char* kInput = "10\nab cd\n";
-const char* kOutput = "1\nab cd\n";
-const char* kAnswer = "1\n";
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -62,9 +59,9 @@ class Windows : public testing::Test {
     if (!harness::UnderWine()) GTEST_SKIP() << "runs the Windows programs under Wine";
   }
   Workspace ws;
-  std::string in = ws.Write("input.txt", kInput);
-  std::string out = ws.Write("output.txt", kOutput);
-  std::string ans = ws.Write("answer.txt", kAnswer);
+  std::string in = ws.Write("input.txt", support::kValidInput);
+  std::string out = ws.Write("output.txt", support::kValidOutput);
+  std::string ans = ws.Write("answer.txt", support::kValidAnswer);
 };
 
 TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
@@ -112,7 +109,7 @@ TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
       {Checker(), {in, out, ans}, 0, "1a*2 1e*2 07*76"},    // "ok", then "  "
       {Checker(), {in, bad, ans}, 1, "1c*17 1e*17 07*46"},  // "WA ...", then the comment
       {probe, {"quit", "5", "x"}, 5, "1c*6 1e*3 07*71"},    // a failure, with its tone
-      {probe, {"quit", "7", ""}, 7, "1e*27 07*53"},          // partial credit in yellow
+      {probe, {"quit", "7", ""}, 7, "1e*27 07*53"},         // partial credit in yellow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cells);

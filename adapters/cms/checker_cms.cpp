@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "adapters/feedback/feedback.h"
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::string Lines(const Verdict& verdict, std::string_view prefix) {
 // The first line of standard error is the one CMS shows the contestant, as its
 // own translated text. CMS shows the administrators the lines marked as theirs
 // and drops the rest; a failure's message is read from the sandbox, unmarked.
-int DeliverToCms(Verdict& verdict) {
+int DeliverToCms(Verdict& verdict, const Run&) {
   if (verdict.code == Fail) {
     Write(stderr, Lines(verdict, ""));
     return Fail;
@@ -54,7 +54,7 @@ int DeliverToCms(Verdict& verdict) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  delivery = DeliverToCms;
+  run.delivery = DeliverToCms;
   if (argc != 4) {
     Quit(Fail, Concat(kUsage, " checker-cms <input file> <correct output> <contestant output>"));
   }

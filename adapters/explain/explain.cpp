@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "adapters/feedback/feedback.h"
-#include "check/driver.h"
+#include "check/check_layout.h"
 #include "framework/framework.h"
 
 namespace {
@@ -31,7 +31,7 @@ int ExitStatus(const Verdict& verdict) {
   }
 }
 
-int Explain(Verdict& verdict) {
+int Explain(Verdict& verdict, const Run&) {
   std::string text = brief ? feedback::BriefLine(verdict) + "\n" : "";
   for (const std::string& line : feedback::JuryLines(verdict)) text += line + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
@@ -43,7 +43,7 @@ int Explain(Verdict& verdict) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  delivery = Explain;
+  run.delivery = Explain;
   const int first = argc > 1 && std::string_view(argv[1]) == "--brief" ? 2 : 1;
   brief = first == 2;
   if (argc - first != 3) {

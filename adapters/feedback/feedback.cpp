@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/layout_rule.h"
-#include "framework/cp866.h"
+#include "check/rule/layout_rule.h"
 #include "framework/framework.h"
+#include "text/cp866.h"
 
 namespace checker::feedback {
 

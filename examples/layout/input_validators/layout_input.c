@@ -24,7 +24,7 @@ int main(void) {
     if (c > ' ' && c < 127) {
       if (++length > 255 || length > width) return kInvalid;
     } else if (c == ' ' || c == '\n') {
-      if (length == 0) return kInvalid;  /* a blank that follows no word */
+      if (length == 0) return kInvalid; /* a blank that follows no word */
       ++words;
       length = 0;
     } else {

@@ -1,9 +1,9 @@
 // Which implementation the check takes.
-#include "check/implementation.h"
+#include "check/fast/implementation.h"
 
 #include <optional>
 
-#include "check/stretch_kernels.h"
+#include "check/fast/stretch_kernels.h"
 
 namespace checker {
 
@@ -13,8 +13,8 @@ std::optional<Implementation> forced;
 
 std::string_view NameOf(Implementation implementation) {
   switch (implementation) {
-    case Implementation::Plain:
-      return "plain";
+    case Implementation::ByteByByte:
+      return "byte-by-byte";
     case Implementation::Sixteen:
       return "sixteen";
     case Implementation::PlainStretches:

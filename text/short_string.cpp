@@ -1,5 +1,5 @@
 // Short strings: the decimal text of a number.
-#include "framework/short_string.h"
+#include "text/short_string.h"
 
 #include <charconv>
 

@@ -10,13 +10,13 @@ namespace checker {
 /// Byte by byte through the stream (the reference); the passes of sixteen bytes;
 /// stretches of 64-byte blocks with the plain kernels (for the tests); and
 /// stretches with the AVX2 kernels.
-enum class Implementation : std::uint8_t { Plain, Sixteen, PlainStretches, Avx2 };
+enum class Implementation : std::uint8_t { ByteByByte, Sixteen, PlainStretches, Avx2 };
 
 inline constexpr Implementation kImplementations[] = {
-    Implementation::Plain, Implementation::Sixteen, Implementation::PlainStretches,
+    Implementation::ByteByByte, Implementation::Sixteen, Implementation::PlainStretches,
     Implementation::Avx2};
 
-/// "plain", "sixteen", "plain-stretches" or "avx2".
+/// "byte-by-byte", "sixteen", "plain-stretches" or "avx2".
 [[nodiscard]] std::string_view NameOf(Implementation implementation);
 
 /// Whether this processor runs `implementation`.

@@ -3,9 +3,9 @@
 // its gaps and its lines come from the masks, all with no work per word.
 // Compiled for AVX2 function by function, so that the program runs on any
 // x86-64 and picks these only where the processor has them.
-#include "check/layout_rule.h"
-#include "check/stretch_kernels.h"
-#include "framework/in_stream.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/layout_rule.h"
+#include "text/end_mark.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 

@@ -2,9 +2,9 @@
 // for fact, and the form that runs where no fast one does.
 #include <algorithm>
 
-#include "check/layout_rule.h"
-#include "check/stretch_kernels.h"
-#include "framework/in_stream.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/layout_rule.h"
+#include "text/end_mark.h"
 
 namespace checker::stretch {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "check/stretch_kernels.h"
+#include "check/fast/stretch_kernels.h"
 
 namespace checker::stretch {
 

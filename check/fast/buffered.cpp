@@ -1,32 +1,14 @@
-// The gap scan over the blanks between words, in its two forms.
-#include "check/gap_scan.h"
+// The buffered scan's slow cases, byte by byte on the buffer, and a stretch
+// taken into the check's state.
+#include "check/fast/buffered.h"
 
-#include "check/stretch.h"
+#include "check/fast/stretch.h"
 
 namespace checker {
 
-std::int64_t ByteByByte::ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
-  std::int64_t sum = 0;
-  for (;;) {
-    // The end mark is no blank: a stream at its end returns at once.
-    if (!IsBlank(stream.CurChar())) return sum;
-    while (IsLineBreak(stream.CurChar())) {
-      if (countLength) line.EndLine();
-      stream.NextChar();
-    }
-    // Tabs continue a run and take a column, but add nothing to the gap.
-    std::int64_t gap = 0;
-    while (IsRunByte(stream.CurChar())) {
-      if (IsGapSpace(stream.NextChar())) ++gap;
-      if (countLength) line.lineLength = SaturatingAdd(line.lineLength, 1);
-    }
-    sum = SaturatingAdd(sum, SaturatingCube(gap));
-  }
-}
-
 namespace {
 
-// What each byte is to the gap scan's byte-at-a-time steps, from the rule.
+// What each byte is to the buffered scan's byte-at-a-time steps, from the rule.
 enum ByteClass : unsigned char { kOther, kSpace, kTab, kBreak };
 
 struct ByteClasses {
@@ -49,7 +31,7 @@ constexpr bool SixteenByteMasksKeepTheRule() {
   for (unsigned c = 0; c < 256; ++c) {
     unsigned char bytes[16] = {};
     for (auto& b : bytes) b = static_cast<unsigned char>(c);
-    const ByteMasks m = ClassifySixteenPlain(bytes);
+    const ByteMasks m = ClassifySixteenByteByByte(bytes);
     const auto b = static_cast<unsigned char>(c);
     if ((m.spaces == 0xffff) != IsGapSpace(b) || (m.breaks == 0xffff) != IsLineBreak(b))
       return false;
@@ -99,16 +81,17 @@ std::int64_t Buffered::ScanSlowly(LineMeter& line, InStream& stream) {
   }
 }
 
-bool Buffered::Stretch(LineMeter& line, std::int64_t& gapSum) const {
+bool Buffered::Stretch(LineMeter& line, std::int64_t& gapSum, InStream& output,
+                       InStream& input) const {
   stretch::Taken taken;
-  if (!stretch::Take(*kernels_, outputFile.Window(), outputFile.WindowEnd(), inputFile.Window(),
-                     inputFile.WindowEnd(), line.lineLength, line.width, taken))
+  if (!stretch::Take(*kernels_, output.Window(), output.WindowEnd(), input.Window(),
+                     input.WindowEnd(), line.lineLength, line.width, taken))
     return false;
   gapSum = SaturatingAdd(gapSum, static_cast<std::int64_t>(taken.cubes));
   line.lineLength = taken.lineLength;
-  outputFile.SkipTo(taken.outStop);
-  inputFile.SkipTo(taken.inStop);
-  Scan<false>(line, inputFile);
+  output.SkipTo(taken.outStop);
+  input.SkipTo(taken.inStop);
+  Scan<false>(line, input);
   return true;
 }
 

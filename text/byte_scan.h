@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/char_set.h"
+#include "text/end_mark.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,6 +23,16 @@ constexpr bool IsWordEnd(unsigned char low) {
   return (0x104002600ull >> low) & 1;  // bits 9, 10, 13, 26 and 32
 }
 
+static_assert(
+    [] {
+      for (unsigned c = 0; c <= 32; ++c)
+        if (IsWordEnd(static_cast<unsigned char>(c)) !=
+            (Blanks.Contains(static_cast<unsigned char>(c)) || c == EofMark))
+          return false;
+      return true;
+    }(),
+    "a word ends at a blank or at the end mark");
+
 /// Bit i of each mask describes byte i of the sixteen.
 struct ByteMasks {
   std::uint32_t spaces = 0;  // byte 32
@@ -29,7 +42,7 @@ struct ByteMasks {
 };
 
 /// The masks of p[0..15], one byte at a time: the reference for the fast form.
-constexpr ByteMasks ClassifySixteenPlain(const unsigned char* p) {
+constexpr ByteMasks ClassifySixteenByteByByte(const unsigned char* p) {
   ByteMasks m;
   for (unsigned i = 0; i < 16; ++i) {
     m.spaces |= std::uint32_t{p[i] == ' '} << i;
@@ -47,13 +60,13 @@ inline ByteMasks ClassifySixteen(const unsigned char* p) {
   auto mask = [](__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); };
   ByteMasks m;
   m.spaces = mask(_mm_cmpeq_epi8(v, space));
-  m.breaks = mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  m.breaks = mask(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
   // Unsigned v <= 32 exactly when max(v, 32) is 32.
   m.low = mask(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space));
   return m;
 #else
-  return ClassifySixteenPlain(p);
+  return ClassifySixteenByteByByte(p);
 #endif
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/char_set.h"
-#include "framework/cp866.h"
+#include "text/char_set.h"
+#include "text/cp866.h"
 
 namespace checker {
 

@@ -1,50 +1,22 @@
-// The gap scan: the cubes of the space runs in a stretch of blanks, and the
-// width limit on the contestant's lines.
+// The fast way to read the report, on the streams' buffers themselves: the
+// gap scan's common case sixteen bytes at a time, and passes of the word loop
+// in bulk, in stretches where there are kernels for them and sixteen bytes at
+// a time otherwise. It finds facts and leaves every fault to the byte-wise
+// path, which judges it as the rule says.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
-#include "check/layout_rule.h"
-#include "check/stretch_kernels.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/layout_rule.h"
+#include "check/rule/line_meter.h"
 #include "framework/framework.h"
 
 namespace checker {
 
-/// The contestant's current line, measured against the width.
-struct LineMeter {
-  std::int16_t width = 0;
-  std::int64_t lineLength = 0;
-
-  /// At a line break of the output (or at its end): a line over the width is a
-  /// wrong answer; otherwise a new line starts.
-  void EndLine() {
-    if (!LineFits(lineLength, width)) Quit(WrongAnswer, kLineTooLong);
-    lineLength = 0;
-  }
-};
-
-// Two ways to read the report, with the same results: ByteByByte through the
-// stream's one-byte interface (the reference), Buffered on the buffer itself.
-// Both scan the blanks at the stream's position and return the sum of the
-// cubes of their gaps (the spaces of each run of spaces and tabs on one line);
-// with `countLength` (the contestant's output) each space and tab adds to the
-// line length and each CR or LF ends the line, while the input is only skipped.
-// ReadWord reads the next word, using `spill` where it needs a copy, and
-// SameWords compares two words so read. QuickPasses, on an object that lives
-// through the check's word loop, may take passes of it in bulk, as many as it
-// can; it stops before one it cannot.
-
-struct ByteByByte {
-  static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength);
-  static std::string_view ReadWord(InStream& stream, ShortString& spill) {
-    spill = stream.ReadToken(CharSet{}, Blanks);
-    return spill;
-  }
-  static bool SameWords(std::string_view a, std::string_view b) { return a == b; }
-  void QuickPasses(LineMeter&, std::int64_t&) {}
-};
-
+/// A reading strategy for CheckLayoutWith (check/rule/driver.h).
 struct Buffered {
   /// Reads in stretches with `kernels` where given, and sixteen bytes at a time otherwise.
   explicit Buffered(const stretch::Kernels* kernels) : kernels_(kernels) {}
@@ -56,10 +28,11 @@ struct Buffered {
     return stream.ReadWord(spill);
   }
   static bool SameWords(std::string_view a, std::string_view b) { return SameBytes16(a, b); }
-  void QuickPasses(LineMeter& line, std::int64_t& gapSum);
+  void QuickPasses(LineMeter& line, std::int64_t& gapSum, InStream& output, InStream& input);
   /// Takes passes of the word loop in one stretch, as many whole words as both
   /// windows hold; false when it takes none.
-  [[nodiscard]] bool Stretch(LineMeter& line, std::int64_t& gapSum) const;
+  [[nodiscard]] bool Stretch(LineMeter& line, std::int64_t& gapSum, InStream& output,
+                             InStream& input) const;
 
  private:
   // After a stretch that took nothing (a long word or run, the end mark, a
@@ -68,7 +41,8 @@ struct Buffered {
   // a failed stretch at every word.
   static constexpr unsigned kLongestPause = 64;
 
-  void SixteenBytePasses(LineMeter& line, std::int64_t& gapSum);
+  static void SixteenBytePasses(LineMeter& line, std::int64_t& gapSum, InStream& output,
+                                InStream& input);
   template <bool kCountLength>
   static std::int64_t Scan(LineMeter& line, InStream& stream);
   template <bool kCountLength>
@@ -98,20 +72,21 @@ inline std::int64_t Buffered::Scan(LineMeter& line, InStream& stream) {
 // them, and otherwise passes each where it all lies in the first sixteen bytes
 // of both windows. Whatever does not fit, or breaks the rule, is left unread to
 // the byte-wise path, which judges it.
-inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
-  if (!kernels_) return SixteenBytePasses(line, gapSum);
+inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum, InStream& output,
+                                  InStream& input) {
+  if (!kernels_) return SixteenBytePasses(line, gapSum, output, input);
   // Stretches, or a word at a time: the byte-wise path crosses the ends of the
   // buffers and meets what stopped a stretch, then stretches go on. Near a
   // buffer's end, where no stretch can take a block, they wait for the refill.
-  if (outputFile.WindowEnd() - outputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock) ||
-      inputFile.WindowEnd() - inputFile.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock))
+  if (output.WindowEnd() - output.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock) ||
+      input.WindowEnd() - input.Window() < static_cast<std::ptrdiff_t>(stretch::kBlock))
     return;
   if (paused_ > 0) {
     --paused_;
     return;
   }
   bool took = false;
-  while (Stretch(line, gapSum)) took = true;
+  while (Stretch(line, gapSum, output, input)) took = true;
   if (took) {
     pause_ = 1;
   } else {
@@ -122,19 +97,20 @@ inline void Buffered::QuickPasses(LineMeter& line, std::int64_t& gapSum) {
 
 // Spaces and line breaks then a word in the output, a word then blanks in the
 // input, each within sixteen bytes. The windows stay in registers meanwhile.
-inline void Buffered::SixteenBytePasses(LineMeter& line, std::int64_t& gapSum) {
-  const unsigned char* out = outputFile.Window();
-  const unsigned char* in = inputFile.Window();
+inline void Buffered::SixteenBytePasses(LineMeter& line, std::int64_t& gapSum, InStream& output,
+                                        InStream& input) {
+  const unsigned char* out = output.Window();
+  const unsigned char* in = input.Window();
   std::int64_t length = line.lineLength, sum = gapSum;
   for (;;) {
     const ByteMasks o = ClassifySixteen(out);
     const unsigned start = FirstOfSixteen(~(o.spaces | o.breaks));
     const unsigned end = FirstOfSixteen(o.low & (~0u << start));
-    if (!(out[start] > ' ' && end < 16 && IsWordEnd(out[end]) && !outputFile.AtBufferEnd(out + end)))
+    if (!(out[start] > ' ' && end < 16 && IsWordEnd(out[end]) && !output.AtBufferEnd(out + end)))
       break;
     const ByteMasks i = ClassifySixteen(in);
     const unsigned inEnd = FirstOfSixteen(i.low);
-    if (!(inEnd < 16 && IsWordEnd(in[inEnd]) && !inputFile.AtBufferEnd(in + inEnd))) break;
+    if (!(inEnd < 16 && IsWordEnd(in[inEnd]) && !input.AtBufferEnd(in + inEnd))) break;
 
     // The output's blanks: runs of spaces, each line break ending a line.
     std::int64_t passLength = length, passSum = sum;
@@ -161,15 +137,15 @@ inline void Buffered::SixteenBytePasses(LineMeter& line, std::int64_t& gapSum) {
       in += next;
       continue;
     }
-    in = inputFile.SkipTo(in + inEnd);
-    Scan<false>(line, inputFile);
-    in = inputFile.Window();
-    if (inputFile.AtEof()) break;
+    in = input.SkipTo(in + inEnd);
+    Scan<false>(line, input);
+    in = input.Window();
+    if (input.AtEof()) break;
   }
   line.lineLength = length;
   gapSum = sum;
-  outputFile.SkipTo(out);
-  inputFile.SkipTo(in);
+  output.SkipTo(out);
+  input.SkipTo(in);
 }
 
 }  // namespace checker

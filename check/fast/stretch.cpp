@@ -3,12 +3,12 @@
 // packed streams. It keeps the words up to the first that differs, that takes
 // a line past the width, or that either pass did not reach; the plain passes
 // then meet whatever stopped it, and judge it in the order the rules give.
-#include "check/stretch.h"
+#include "check/fast/stretch.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "check/layout_rule.h"
+#include "check/rule/layout_rule.h"
 #include "framework/in_stream.h"
 
 namespace checker::stretch {

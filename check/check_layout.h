@@ -4,8 +4,8 @@
 namespace checker {
 
 /// Judges the contestant's layout against the input and the jury's sum with
-/// the chosen implementation (check/implementation.h), all of which give the
-/// same verdicts, and ends the run through Quit in every case.
+/// the chosen implementation (check/fast/implementation.h), all of which give
+/// the same verdicts, and ends the run through Quit in every case.
 [[noreturn]] void CheckLayout();
 
 }  // namespace checker

@@ -1,0 +1,27 @@
+// The one place that turns an implementation into the code that runs it: the
+// driver with the reading strategy the implementation names.
+#include "check/check_layout.h"
+
+#include "check/fast/buffered.h"
+#include "check/fast/implementation.h"
+#include "check/fast/stretch_kernels.h"
+#include "check/rule/byte_by_byte.h"
+#include "check/rule/driver.h"
+
+namespace checker {
+
+void CheckLayout() {
+  switch (ChosenImplementation()) {
+    case Implementation::ByteByByte:
+      CheckLayoutWith(ByteByByte{});
+    case Implementation::Sixteen:
+      CheckLayoutWith(Buffered(nullptr));
+    case Implementation::PlainStretches:
+      CheckLayoutWith(Buffered(&stretch::kPlainKernels));
+    case Implementation::Avx2:
+      CheckLayoutWith(Buffered(stretch::kAvx2Kernels));
+  }
+  __builtin_unreachable();
+}
+
+}  // namespace checker

@@ -1,0 +1,114 @@
+// The run's state, how it ends, and the checker's own delivery of a verdict:
+// the console line, or the result file.
+#include "framework/run.h"
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "text/cp866.h"
+
+namespace checker {
+
+namespace {
+
+// The buffers live apart from the streams so that they stay in zeroed memory.
+unsigned char buffers[3][InStream::kBufferSize + InStream::kBufferRoom];
+
+using platform::Colour;
+
+// Bytes of the contestant's output can reach the comment; on a terminal,
+// controls could rewrite or forge the verdict line, so they are shown as "?".
+// The table is indexed by byte: 1 marks a byte the console must not receive.
+constexpr unsigned char kConsoleUnsafe[256] = {
+    /* 00 */ 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 1,
+    /* 10 */ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    /* 20 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 30 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 40 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 50 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 60 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 70 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+};
+
+ShortString ForConsole(std::string_view text) {
+  ShortString safe;
+  for (char c : text) safe.Append(kConsoleUnsafe[static_cast<unsigned char>(c)] ? '?' : c);
+  return safe;
+}
+
+bool WriteResultFile(const Verdict& verdict, const Run& run) {
+  char bytes[3 * (32 + ShortString::kCapacity)];
+  std::size_t n = 0;
+  auto put = [&](std::string_view part) {
+    for (char c : part) bytes[n++] = c;
+  };
+  put(".Result Number = ");
+  put(Decimal(verdict.code));
+  put("\r\n.Result Description = ");
+  put(verdict.description);
+  put("\r\n.Check Comments = ");
+  put(verdict.comment);
+  put("\r\n");
+  return platform::WriteNewFile(run.resultFileName.path, std::string_view(bytes, n),
+                                run.judgedFiles);
+}
+
+// One line: the description in its colour, the tone of a failure, then the comment in grey.
+void ShowOnConsole(const Verdict& verdict) {
+  platform::ConsoleWrite(verdict.colour, ForConsole(verdict.description));
+  if (verdict.code == Fail) platform::ConsoleTone(100, 30);
+  platform::ConsoleWrite(Colour::LightGrey, ForConsole(Concat(" ", verdict.comment, " \r\n")));
+}
+
+}  // namespace
+
+int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
+  if (!run.resultFileName.Empty()) {
+    if (verdict.code != Fail) {
+      if (WriteResultFile(verdict, run)) return 0;
+      verdict = Failure(
+          Concat("Невозможно создать файл с результатом проверки "_cp866, run.resultFileName.text));
+    }
+    // A failed run leaves no verdict at the result path, not even an earlier run's.
+    platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles);
+  }
+  ShowOnConsole(verdict);
+  return static_cast<std::uint8_t>(verdict.code);
+}
+
+Run::Run()
+    : inputFile(buffers[0], *this), outputFile(buffers[1], *this), answerFile(buffers[2], *this) {
+  quit = checker::Quit;  // the run of this process, the one Run there is
+}
+
+void Run::Quit(ResultCode code, std::string_view comment) {
+  // Only "ok" reads the rest of the output, where a read error enters Quit
+  // again and that inner call ends the run.
+  const OutputState output{outputFile.Absent(), code != Ok || outputFile.SeekEof(),
+                           outputFile.Name()};
+  Verdict verdict = Decide(code, comment, output);
+  const int status = delivery(verdict, *this);
+  // A failure leaves the streams as they are.
+  if (verdict.code != Fail) {
+    inputFile.Close();
+    outputFile.Close();
+    answerFile.Close();
+  }
+  platform::ExitProcess(status);
+}
+
+void Run::Reset() {
+  inputFile.Close();
+  outputFile.Close();
+  answerFile.Close();
+  resultFileName = FileName();
+  for (const char*& name : judgedFiles) name = "";
+  delivery = DeliverToConsoleOrFile;
+  allowReadAtEof = false;
+}
+
+Run run;
+
+void Quit(ResultCode code, std::string_view comment) { run.Quit(code, comment); }
+
+}  // namespace checker

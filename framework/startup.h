@@ -1,0 +1,19 @@
+// Start-up: the command line and the three streams, before any check runs.
+#pragma once
+
+#include <string_view>
+
+#include "text/cp866.h"
+
+namespace checker {
+
+/// The usage message's first line, before the synopsis of the arguments.
+inline constexpr std::string_view kUsage =
+    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
+
+/// Checks the number of arguments (the usage message and a failure otherwise),
+/// takes the result file name and opens input, answer and output in this
+/// order, into the run of this process.
+void StartUp(int argc, const char* const* argv);
+
+}  // namespace checker

@@ -1,0 +1,108 @@
+// The platform of named buffers. A file opened twice reads from its start each time.
+#include "platform/in_memory.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace checker::platform {
+
+namespace {
+
+struct OpenFile {
+  unsigned which;  // input, output or answer
+  std::string_view bytes;
+  std::size_t offset = 0;
+  bool open = false;
+};
+
+struct Memory {
+  const in_memory::Files* files = nullptr;
+  std::vector<OpenFile> opened;
+  in_memory::Shown shown;
+};
+
+Memory memory;
+
+OpenFile* Opened(File file) {
+  const auto at = static_cast<std::size_t>(file.handle);
+  return file.handle >= 0 && at < memory.opened.size() && memory.opened[at].open
+             ? &memory.opened[at]
+             : nullptr;
+}
+
+}  // namespace
+
+namespace in_memory {
+
+void Load(const Files& files) { memory = Memory{&files, {}, {}}; }
+
+const Shown& Captured() { return memory.shown; }
+
+}  // namespace in_memory
+
+OpenOutcome OpenForReading(const char* path, LinkRule, File& file) {
+  const in_memory::Files& f = *memory.files;
+  const std::string_view name(path);
+  unsigned which = 0;
+  while (which < 3 && !(f.exists[which] && name == f.names[which])) ++which;
+  if (which == 3) return OpenOutcome::Absent;
+  memory.opened.push_back({which, f.contents[which], 0, true});
+  file.handle = static_cast<std::intptr_t>(memory.opened.size() - 1);
+  return OpenOutcome::Opened;
+}
+
+bool SameStoredFile(File a, File b) {
+  const OpenFile *fa = Opened(a), *fb = Opened(b);
+  return fa && fb && fa->which == fb->which;
+}
+
+bool SizeOf(File file, std::int64_t& size) {
+  const OpenFile* f = Opened(file);
+  if (!f) return false;
+  size = static_cast<std::int64_t>(f->bytes.size());
+  return true;
+}
+
+std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
+  OpenFile* f = Opened(file);
+  if (!f) return -1;
+  std::size_t n = f->bytes.size() - f->offset;
+  if (n > capacity) n = capacity;
+  if (n > memory.files->readSize) n = memory.files->readSize;
+  std::memcpy(buffer, f->bytes.data() + f->offset, n);
+  f->offset += n;
+  return static_cast<std::ptrdiff_t>(n);
+}
+
+void Close(File& file) {
+  if (OpenFile* f = Opened(file)) f->open = false;
+  file.handle = -1;
+}
+
+bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const>) {
+  const in_memory::Files& f = *memory.files;
+  if (f.resultName.empty() || path != f.resultName) return false;
+  // A result named like an existing judged file is that file.
+  for (unsigned which = 0; which < 3; ++which)
+    if (f.exists[which] && f.names[which] == path) return false;
+  memory.shown.resultWritten = true;
+  memory.shown.resultFile = std::string(bytes);
+  return true;
+}
+
+// A run starts with no result file, so only this run's own could be stale.
+void RemoveStaleFile(const char* path, std::span<const char* const>) {
+  if (path != memory.files->resultName) return;
+  memory.shown.resultWritten = false;
+  memory.shown.resultFile.clear();
+}
+
+void ConsoleWrite(Colour, std::string_view bytes) { memory.shown.console += bytes; }
+
+void ConsoleTone(int, int) { memory.shown.tone = true; }
+
+void ExitProcess(int status) { throw in_memory::ProcessExit{status}; }
+
+}  // namespace checker::platform

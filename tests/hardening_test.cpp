@@ -1,0 +1,69 @@
+// The shipped programs carry the usual hardening, read from the built files
+// themselves with binutils: position-independent, relocations read-only and
+// bound at start (full RELRO), the stack protector in the checker's own
+// functions, and fortified library calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace {
+
+std::string Output(const std::string& tool, const std::vector<std::string>& args) {
+  harness::RunOptions options;
+  options.terminal = false;
+  harness::Outcome run = harness::Launch(tool, args, options);
+  EXPECT_EQ(run.exitStatus, 0) << tool << ": " << run.standardError;
+  return run.standardOutput;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Hardening : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!CHECKER_HARDENED) GTEST_SKIP() << "this build is configured without hardening";
+  }
+};
+
+TEST_P(Hardening, IsReadFromTheBuiltProgram) {
+  const std::string program = GetParam();
+  const std::string header = Output("/usr/bin/readelf", {"--file-header", "--wide", program});
+  EXPECT_TRUE(Has(header, "DYN (Position-Independent Executable file)")) << header;
+  const std::string segments = Output("/usr/bin/readelf", {"--program-headers", "--wide", program});
+  EXPECT_TRUE(Has(segments, "GNU_RELRO")) << "no read-only relocations";
+  const std::string dynamic = Output("/usr/bin/readelf", {"--dynamic", "--wide", program});
+  EXPECT_TRUE(Has(dynamic, "BIND_NOW")) << dynamic;
+  EXPECT_TRUE(Has(dynamic, "PIE")) << dynamic;
+
+  // The stack guard read in functions of the checker's own (namespace checker).
+  const std::string code =
+      Output("/usr/bin/objdump", {"--disassemble", "--no-show-raw-insn", program});
+  std::size_t guarded = 0;
+  std::string function;
+  for (std::size_t at = 0; at < code.size();) {
+    const std::size_t end = code.find('\n', at);
+    const std::string line = code.substr(at, end - at);
+    at = end == std::string::npos ? code.size() : end + 1;
+    if (!line.empty() && line.back() == ':' && Has(line, " <"))
+      function = line;
+    else if (Has(line, "%fs:0x28") && Has(function, "_ZN7checker"))
+      ++guarded, function.clear();
+  }
+  EXPECT_GT(guarded, 0u) << "no function of the checker's own has the stack protector";
+
+  // Reads go through the fortified read, which nothing else pulls into a program.
+  const std::string symbols = Output("/usr/bin/readelf", {"--syms", "--wide", program});
+  EXPECT_TRUE(Has(symbols, "__read_chk")) << "the library calls are not fortified";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedPrograms, Hardening, testing::Values(CHECKER_EXE, CHECKER_CMS_EXE),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return info.index == 0 ? std::string("Checker") : std::string("Cms");
+                         });
+
+}  // namespace
