@@ -978,6 +978,40 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
   }
 }
 
+// The README's example of a fault's place is what explain prints for it, and
+// explain reads an output that a pipe brings, placing it by byte offset.
+TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
+  const std::string readme = Read(CHECKER_SOURCE_DIR "/README.md");
+  const std::string intro = "On the\nbundled example with its tenth word changed:\n\n";
+  const std::size_t at = readme.find(intro);
+  ASSERT_NE(at, std::string::npos) << "no example of a place in the README";
+  std::string shown;
+  for (std::size_t line = at + intro.size(); readme.compare(line, 4, "    ") == 0;) {
+    const std::size_t end = readme.find('\n', line);
+    shown += readme.substr(line + 4, end + 1 - line - 4);
+    line = end + 1;
+  }
+  Workspace ws;
+  const std::string examples = CHECKER_SOURCE_DIR "/examples/";
+  const std::string wrong = ws.Write(
+      "wrong.txt", Replace(Read(examples + "output.txt"), "\r\ncompares\r\n", "\r\ncompare\r\n"));
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE,
+                       {examples + "input.txt", wrong, examples + "answer.txt"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput, shown);
+  options.standardInput = ws.Path("fifo");
+  run = harness::LaunchFeedingPipe(ws.Path("fifo"), Read(wrong), 0, CHECKER_EXPLAIN_EXE,
+                                   {examples + "input.txt", "/dev/stdin", examples + "answer.txt"},
+                                   options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.standardOutput.find("word 10 of the report: the output has \"compare\" at byte 61, "
+                                    "the input \"compares\" at line 2, column 50\n"),
+            std::string::npos)
+      << run.standardOutput;
+}
+
 // A verdict that cannot be written is no verdict; nor is a run started with
 // any other arguments, which shows the usage.
 TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
