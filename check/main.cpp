@@ -35,7 +35,8 @@ constexpr const char* kHelp =
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
     "\n"
-    "Where a fault lies, in English: " CHECKER_NAME "-explain <input file> <output file>\n"
+    "Where a fault lies, in English: " CHECKER_NAME
+    "-explain <input file> <output file>\n"
     "<answer file> gives the same verdict with its meaning and the fault's place.\n"
     "\n"
     "More: man " CHECKER_NAME
