@@ -35,6 +35,10 @@ constexpr const char* kHelp =
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
     "\n"
+    "Where a fault lies, in English: " CHECKER_NAME
+    "-explain <input file> <output file>\n"
+    "<answer file> gives the same verdict with its meaning and the fault's place.\n"
+    "\n"
     "More: man " CHECKER_NAME
     "; the README, with every message and its meaning, in\n"
     "share/doc/" CHECKER_NAME

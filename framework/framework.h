@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/in_stream.h"
+#include "framework/locate.h"
 #include "framework/run.h"
 #include "framework/startup.h"
 #include "framework/verdict.h"

@@ -23,6 +23,8 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
   name_ = ShortString(path);
   kind_ = kind;
   physicalEnd_ = false;
+  bufferStart_ = 0;
+  tokenStart_ = -1;
   pos_ = end_ = buffer_;
   *end_ = EofMark;
   opened_ = false;
@@ -67,6 +69,7 @@ void InStream::Close() {
 // Reached at the sentinel: a byte 26 in the data, or an empty buffer to refill.
 void InStream::AdvanceSlowly() {
   if (pos_ == end_ && !physicalEnd_) {
+    bufferStart_ += end_ - buffer_;
     std::ptrdiff_t n = platform::Read(file_, buffer_, kBufferSize);
     if (n < 0) QuitFor(Fail, "Ошибка чтения файла"_cp866);
     pos_ = buffer_;
@@ -87,6 +90,17 @@ void InStream::QuitFor(ResultCode code, std::string_view message) const {
   Quit(Fail, Concat(message, " (", name_, ")"));
 }
 
+void InStream::QuitAt(std::int64_t offset, ResultCode code, std::string_view message) const {
+  if (kind_ == StreamKind::Output) owner_->place.output = offset;
+  if (kind_ == StreamKind::Input) owner_->place.input = offset;
+  QuitFor(code, message);
+}
+
+std::ptrdiff_t InStream::ReadAt(std::int64_t offset, unsigned char* buffer,
+                                std::size_t capacity) const {
+  return opened_ ? platform::ReadAt(file_, offset, buffer, capacity) : -1;
+}
+
 void InStream::Quit(ResultCode code, std::string_view comment) const {
   owner_->quit(code, comment);
   __builtin_unreachable();  // the owner's quit never returns
@@ -96,10 +110,11 @@ void InStream::FailReadPastEnd() const { QuitFor(Fail, "Чтение после 
 
 ShortString InStream::ReadToken(const CharSet& skip, const CharSet& stop) {
   SkipChars(skip);
+  const std::int64_t start = Offset();
   ShortString token;
   while (!AtEof() && !stop.Contains(cur_)) {
     // The 256th byte is the fault; 255 are accepted.
-    if (token.Full()) QuitFor(PresentationError, kTokenTooLong);
+    if (token.Full()) QuitAt(start, PresentationError, kTokenTooLong);
     token.Append(static_cast<char>(NextChar()));
   }
   return token;
@@ -110,11 +125,12 @@ ShortString InStream::ReadToken(const CharSet& skip, const CharSet& stop) {
 std::string_view InStream::ReadWordSlowly(ShortString& spill) {
   spill.Clear();
   const unsigned char* start = Window();
+  const std::int64_t word = Offset();
   for (;;) {
     const unsigned char* p = start;
     while (*p != EofMark && !Blanks.Contains(*p)) ++p;  // the sentinel stops it
     const std::size_t n = static_cast<std::size_t>(p - start);
-    if (spill.Length() + n > ShortString::kCapacity) QuitFor(PresentationError, kTokenTooLong);
+    if (spill.Length() + n > ShortString::kCapacity) QuitAt(word, PresentationError, kTokenTooLong);
     spill.Append(std::string_view(reinterpret_cast<const char*>(start), n));
     const bool more = AtBufferEnd(p);
     start = SkipTo(p);
@@ -124,12 +140,14 @@ std::string_view InStream::ReadWordSlowly(ShortString& spill) {
 
 std::int32_t InStream::ReadInt32() {
   SkipChars(Blanks);
-  if (AtEof()) QuitFor(PresentationError, "Неожиданный конец файла, ожидалось целое число"_cp866);
+  tokenStart_ = Offset();
+  if (AtEof())
+    QuitAt(tokenStart_, PresentationError, "Неожиданный конец файла, ожидалось целое число"_cp866);
   ShortString token = ReadToken(CharSet{}, Blanks);
   std::optional<std::int32_t> value = ParseNumber(token);
   if (!value) {
-    QuitFor(PresentationError,
-            Concat("Вместо"_cp866, " \"", token, "\" ", "ожидалось целое число"_cp866));
+    QuitAt(tokenStart_, PresentationError,
+           Concat("Вместо"_cp866, " \"", token, "\" ", "ожидалось целое число"_cp866));
   }
   return *value;
 }
@@ -137,7 +155,7 @@ std::int32_t InStream::ReadInt32() {
 std::int16_t InStream::ReadInt16() {
   std::int32_t value = ReadInt32();
   if (value < INT16_MIN || value > INT16_MAX)
-    QuitFor(PresentationError, "Слишком большое число (ожидалось Integer)"_cp866);
+    QuitAt(tokenStart_, PresentationError, "Слишком большое число (ожидалось Integer)"_cp866);
   return static_cast<std::int16_t>(value);
 }
 

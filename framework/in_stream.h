@@ -30,6 +30,9 @@ struct StreamOwner {
 
   /// Where a stream's faults go: ends the run with a verdict, never returns.
   void (*quit)(ResultCode code, std::string_view comment) = nullptr;
+
+  /// Where the fault that ends the run lies, as its finder tells it before it quits.
+  Place place;
 };
 
 class InStream {
@@ -65,6 +68,25 @@ class InStream {
 
   /// The file's name as messages show it.
   [[nodiscard]] const ShortString& Name() const { return name_; }
+
+  /// The byte offset in the file of the lookahead, or of where the data ended
+  /// at the end; -1 for a stream with no file.
+  [[nodiscard]] std::int64_t Offset() const {
+    if (!opened_) return -1;
+    return bufferStart_ + (pos_ - buffer_) - (AtEof() ? 0 : 1);
+  }
+
+  /// The byte offset of `p`, a place in the window before its end mark.
+  [[nodiscard]] std::int64_t OffsetOf(const unsigned char* p) const {
+    return bufferStart_ + (p - buffer_);
+  }
+
+  /// Where the token that ReadInt32 read last began; -1 before one.
+  [[nodiscard]] std::int64_t TokenOffset() const { return tokenStart_; }
+
+  /// Reads up to `capacity` bytes from byte `offset` of the file without
+  /// moving the stream; -1 where the file cannot be read again so (a pipe).
+  std::ptrdiff_t ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t capacity) const;
 
   /// The lookahead byte, or EofMark at the end (a failure unless allowReadAtEof).
   unsigned char CurChar() {
@@ -162,6 +184,8 @@ class InStream {
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
   [[noreturn]] void Quit(ResultCode code, std::string_view comment) const;
+  // QuitFor with the fault placed at `offset` of this file.
+  [[noreturn]] void QuitAt(std::int64_t offset, ResultCode code, std::string_view message) const;
 
   static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
                                                            26, 26, 26, 26, 26, 26, 26, 26};
@@ -175,6 +199,8 @@ class InStream {
   bool opened_ = false;
   bool absent_ = false;
   bool physicalEnd_ = false;
+  std::int64_t bufferStart_ = 0;  // the file's offset of the buffer's first byte
+  std::int64_t tokenStart_ = -1;
   unsigned char* buffer_;
   unsigned char* pos_;
   unsigned char* end_;

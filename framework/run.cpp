@@ -84,9 +84,10 @@ Run::Run()
 void Run::Quit(ResultCode code, std::string_view comment) {
   // Only "ok" reads the rest of the output, where a read error enters Quit
   // again and that inner call ends the run.
-  const OutputState output{outputFile.Absent(), code != Ok || outputFile.SeekEof(),
+  const bool blanksOnly = code != Ok || outputFile.SeekEof();
+  const OutputState output{outputFile.Absent(), blanksOnly, blanksOnly ? -1 : outputFile.Offset(),
                            outputFile.Name()};
-  Verdict verdict = Decide(code, comment, output);
+  Verdict verdict = Decide(code, comment, output, place);
   const int status = delivery(verdict, *this);
   // A failure leaves the streams as they are.
   if (verdict.code != Fail) {
@@ -105,6 +106,7 @@ void Run::Reset() {
   for (const char*& name : judgedFiles) name = "";
   delivery = DeliverToConsoleOrFile;
   allowReadAtEof = false;
+  place = Place();
 }
 
 Run run;

@@ -44,13 +44,20 @@ Verdict Failure(std::string_view comment) {
   return {Fail, ShortString("ОШИБКА"_cp866), Colour::LightRed, ShortString(comment)};
 }
 
-Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output) {
+Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output,
+               const Place& place) {
   Verdict verdict = ForCode(code, comment, output.blanksOnly);
   // A contestant that left no output of its own is told only that, once the
   // jury's files have been found sound.
-  if (verdict.code == Fail || !output.absent) return verdict;
-  return {PresentationError, ShortString(kPresentationError), Colour::LightRed,
-          Concat(kMissingFile, output.name)};
+  if (verdict.code != Fail && output.absent)
+    return {PresentationError, ShortString(kPresentationError), Colour::LightRed,
+            Concat(kMissingFile, output.name)};
+  if (code == Ok && !output.blanksOnly) {
+    verdict.place.output = output.restAt;
+  } else if (code != Ok) {
+    verdict.place = place;
+  }
+  return verdict;
 }
 
 }  // namespace checker

@@ -30,7 +30,7 @@ case $target in
     LLVM_PROFILE_FILE=$profiles/replay.profraw "$program" "$inputs" >/dev/null 2>&1
     ;;
   output | input | answer)
-    program=$build/checker
+    program=$build/layout-checker
     for case in "$inputs"/*; do
       [[ -f $case ]] || continue
       files=("$fixed/input.txt" "$fixed/output.txt" "$fixed/answer.txt")
@@ -48,8 +48,10 @@ case $target in
     ;;
 esac
 llvm-profdata merge -sparse -o "$profiles/merged.profdata" "$profiles"/*.profraw
-llvm-cov report "$program" -instr-profile="$profiles/merged.profdata" "$root"/check/*.cpp "$root"/check/*.h
+# Every source of check/, its rule/ and fast/ among them.
+mapfile -t sources < <(find "$root/check" -name '*.cpp' -o -name '*.h' | sort)
+llvm-cov report "$program" -instr-profile="$profiles/merged.profdata" "${sources[@]}"
 if [[ $missed == --missed ]]; then
-  llvm-cov show "$program" -instr-profile="$profiles/merged.profdata" "$root"/check/*.cpp "$root"/check/*.h |
+  llvm-cov show "$program" -instr-profile="$profiles/merged.profdata" "${sources[@]}" |
     grep -E '^/|^ +[0-9]+\| +0\|'
 fi

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
 #include "platform/in_memory.h"
@@ -18,11 +19,14 @@ in_memory::Judgement judgement;
 
 // The checker's own delivery, watched: the verdict is kept as it finally goes out.
 int Watched(Verdict& verdict, const Run& run) {
+  // The place is told before the delivery, which may write a result file.
+  judgement.placeLines = feedback::PlaceLines(verdict, run);
   const int status = DeliverToConsoleOrFile(verdict, run);
   judgement.code = verdict.code;
   judgement.description = std::string(verdict.description);
   judgement.colour = static_cast<int>(verdict.colour);
   judgement.comment = std::string(verdict.comment);
+  judgement.place = verdict.place;
   return status;
 }
 
@@ -50,6 +54,7 @@ Judgement Judge(const Test& test, Implementation implementation) {
   }
   files.resultName = test.resultName;
   files.readSize = test.readSize;
+  files.readAgain = test.readAgain;
   platform::in_memory::Load(files);
 
   std::vector<const char*> arguments = {"checker", test.inputName.c_str(), test.outputName.c_str(),
@@ -96,6 +101,14 @@ std::string Describe(const Judgement& j) {
   out += "  comment: " + Escaped(j.comment) + "\n";
   out += "  console: " + Escaped(j.console) + "\n";
   if (j.resultWritten) out += "  result file: " + Escaped(j.resultFile) + "\n";
+  const Place& p = j.place;
+  out += "  place: output " + std::to_string(p.output) + ", input " + std::to_string(p.input);
+  if (p.outputText) out += ", output text " + Escaped(*p.outputText);
+  if (p.inputText) out += ", input text " + Escaped(*p.inputText);
+  for (std::size_t i = 0; i < Place::kFigures; ++i)
+    if (p.figures[i]) out += ", figure " + std::to_string(i) + " " + std::to_string(*p.figures[i]);
+  out += "\n";
+  for (const std::string& line : j.placeLines) out += "  place line: " + Escaped(line) + "\n";
   return out;
 }
 

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/fast/implementation.h"
 #include "framework/in_stream.h"
+#include "framework/verdict.h"
 
 namespace checker::in_memory {
 
@@ -27,6 +29,8 @@ struct Test {
   /// With a name, the checker is asked for a result file by it.
   std::string resultName;
   std::size_t readSize;
+  /// False when the files cannot be read again from a place, as a pipe cannot.
+  bool readAgain = true;
 };
 
 /// What one run showed.
@@ -44,6 +48,10 @@ struct Judgement {
   /// The result file, when one was written.
   bool resultWritten = false;
   std::string resultFile;
+  /// Where the fault lies: the facts the check found, and the jury's lines
+  /// that tell them, as the judges' programs show them.
+  Place place;
+  std::vector<std::string> placeLines;
   bool operator==(const Judgement&) const = default;
 };
 

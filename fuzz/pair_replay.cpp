@@ -1,8 +1,11 @@
 // Runs the pairs target on files, outside the fuzzer, as under the sanitizers:
-//   pair_replay [--seeds] <file or directory>...   every input (and the seeds); aborts at a
-//   difference pair_replay --write-seeds <directory>          the seeds as files, for the fuzzer
-//   pair_replay --show <file> [<directory>]        each implementation's verdict, and the
-//                                                  decoded files written to the directory
+//   pair_replay [--seeds] <file or directory>...  every input (and the seeds); aborts at a
+//                                                 difference
+//   pair_replay --write-seeds <directory>         the seeds as files, for the fuzzer
+//   pair_replay --show <file> [<directory>]       each implementation's verdict, and the
+//                                                 decoded files written to the directory
+//   pair_replay --implementations                 those this processor runs, which the
+//                                                 target compares, one a line
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +67,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s in %s\n", name.c_str(), args[1].c_str());
         return 2;
       }
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--implementations") {
+    for (const Implementation implementation : kImplementations)
+      if (Runs(implementation))
+        std::printf("%.*s\n", static_cast<int>(NameOf(implementation).size()),
+                    NameOf(implementation).data());
     return 0;
   }
   if ((args.size() == 2 || args.size() == 3) && args[0] == "--show")

@@ -1,5 +1,6 @@
 // The seeds: the benchmark's shapes of text, the cases of the test tables, and
 // each fault and each awkward blank where the buffers end.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,12 +105,13 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       Encoder(0, 32767).Words(50, bench, 27).Plant(Fault::kRunOf1290, 1, AtByte(200)));
   add("first-line-spaces", Encoder(0, 80).Ends(7, 3, 2).Words(50, bench, 28));
 
-  // Each fault where a buffer ends.
+  // Each fault where a buffer ends; a sided one's edge is its side's.
   const struct {
     const char* name;
     Fault fault;
     unsigned variant;
     Place place;
+    Detail detail = {};
   } kFaults[] = {
       {"changed-word-at-edge", Fault::kChangedWord, 3, NearEdge(1, 0)},
       {"dropped-word-at-edge", Fault::kDroppedWord, 0, NearEdge(1, -3)},
@@ -125,9 +127,59 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
       {"end-mark-last-in-buffer", Fault::kEndMark, 0, NearEdge(1, -1)},
       {"end-mark-first-in-buffer", Fault::kEndMark, 2, NearEdge(1, 0)},
       {"input-end-mark-at-edge", Fault::kEndMark, 1, NearEdge(1, -1)},
+      {"input-changed-word-at-edge", Fault::kChangedWord, 2, NearEdge(1, 0), {Side::kInput}},
+      {"both-changed-word-at-edge", Fault::kChangedWord, 5, NearEdge(1, -2), {Side::kBoth}},
+      {"byte-appended-at-edge", Fault::kAppendedByte, 0, NearEdge(1, -1), {.byte = 0}},
+      {"input-byte-appended-at-edge", Fault::kAppendedByte, 0, NearEdge(1, 0), {Side::kInput, 10}},
+      {"words-merged-at-edge", Fault::kMergedWords, 0, NearEdge(1, 0)},
+      {"input-words-merged-at-edge", Fault::kMergedWords, 0, NearEdge(1, 1), {Side::kInput}},
   };
   for (const auto& f : kFaults)
-    add(f.name, Encoder(0, 80).Words(kSomeWords, bench, 29).Plant(f.fault, f.variant, f.place));
+    add(f.name,
+        Encoder(0, 80).Words(kSomeWords, bench, 29).Plant(f.fault, f.variant, f.place, f.detail));
+
+  // A byte put into a gap at each of its places; 0x8A and 0xA0 are a blank with the top bit set.
+  const struct {
+    const char* name;
+    Side side;
+    InGap where;
+    unsigned byte;  // of kOddBytes
+    std::int8_t offset;
+  } kInGaps[] = {
+      {"byte-after-word-at-edge", Side::kOutput, InGap::kAfterWord, 3, 0},
+      {"byte-amid-gap-at-edge", Side::kOutput, InGap::kMiddle, 14, -1},
+      {"byte-before-word-at-edge", Side::kOutput, InGap::kBeforeWord, 11, 0},
+      {"byte-for-blank-at-edge", Side::kOutput, InGap::kForMiddleBlank, 1, 0},
+      {"input-byte-amid-gap-at-edge", Side::kInput, InGap::kMiddle, 4, 0},
+  };
+  for (const auto& g : kInGaps)
+    add(g.name, Encoder(0, 80)
+                    .Words(kSomeWords, bench, 29)
+                    .Plant(Fault::kByteInGap, 0, NearEdge(1, g.offset), {g.side, g.byte, g.where}));
+
+  // Widths past a byte, words from 81 to 199 bytes, and runs of thousands of spaces.
+  s = {.lengths = Lengths::k81to199, .alphabet = Alphabet::kMixed, .perLine = PerLine::kThree};
+  add("width-248-words-81-199", Encoder(0, 248).Words(3000, s, 42));
+  add("width-254-word-appended", Encoder(0, 254)
+                                     .Words(3000, s, 43)
+                                     .Plant(Fault::kAppendedByte, 0, AtByte(90000), {.byte = 8}));
+  s = {.lengths = Lengths::k240to255, .alphabet = Alphabet::kAnyByte};
+  add("width-256-words-240-255", Encoder(0, 256).Words(600, s, 44));
+  s = {.lengths = Lengths::k1to80, .spaces = Spaces::k1to9, .extras = true};
+  add("width-1000", Encoder(0, 1000).Words(5000, s, 45));
+  add("width-32766-runs-past-3000", Encoder(0, 32766)
+                                        .Words(200, bench, 46)
+                                        .LongRun(3000, false)
+                                        .Words(200, bench, 47)
+                                        .LongRun(3001, true)
+                                        .Words(20, bench, 48)
+                                        .LongRun(20000, false)
+                                        .Words(20, bench, 49));
+  add("run-of-32767-over-width", Encoder(0, 32767).Words(20, bench, 50).LongRun(32767, false));
+  s = {.lengths = Lengths::k60to68, .spaces = Spaces::kOne, .tabs = Tabs::kNever};
+  add("words-around-a-block", Encoder(0, 200).Words(kSomeWords / 4, s, 51));
+  s.lengths = Lengths::k120to136;
+  add("words-around-two-blocks", Encoder(0, 255).Words(kSomeWords / 8, s, 52));
 
   // Blanks split by a buffer's edge: CR LF, a long run, a word of 255, a tab.
   add("output-cr-lf-split", Encoder(0, 80)

@@ -1,6 +1,7 @@
 // The fuzz target: one input becomes a test, which every implementation this
-// processor runs must judge alike (the byte-by-byte one is the reference);
-// any difference, or a reference verdict that is none, aborts.
+// processor runs must judge alike, the fault's place included (the
+// byte-by-byte one is the reference); any difference, or a reference verdict
+// that is none, aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (implementation == Implementation::ByteByByte || !Runs(implementation)) continue;
     const in_memory::Judgement judged = in_memory::Judge(test, implementation);
     if (judged == reference) continue;
-    std::fprintf(
-        stderr,
-        "plain and %.*s differ (input %zu bytes, output %zu, reads of %zu)\nplain: %s%.*s: %s",
-        static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
-        pair.input.size(), pair.output.size(), pair.readSize,
-        in_memory::Describe(reference).c_str(), static_cast<int>(NameOf(implementation).size()),
-        NameOf(implementation).data(), in_memory::Describe(judged).c_str());
+    std::fprintf(stderr,
+                 "byte-by-byte and %.*s differ (input %zu bytes, output %zu, reads of %zu)\n"
+                 "byte-by-byte: %s%.*s: %s",
+                 static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
+                 pair.input.size(), pair.output.size(), pair.readSize,
+                 in_memory::Describe(reference).c_str(),
+                 static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
+                 in_memory::Describe(judged).c_str());
     std::abort();
   }
   return 0;

@@ -19,7 +19,7 @@ constexpr std::size_t kStatedField = 12;
 // The kind byte of a chunk, modulo 8; 0 to 3 are all words.
 constexpr unsigned kWordsChunk = 0, kLiteralChunk = 4, kRawGapsChunk = 5, kEdgeChunk = 6,
                    kLongRunChunk = 7;
-constexpr unsigned kLongestRun = 3000;
+constexpr unsigned kLongestRun = 0x7FFF;  // a long run's length field, below its tab bit
 // The header's read size: below kShortReads whole buffers, from there on reads
 // of 1 to kShortestReadsSpan bytes.
 constexpr std::uint16_t kWholeBuffers = 0;
@@ -49,7 +49,7 @@ class Reader {
   std::size_t left_;
 };
 
-bool IsBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+constexpr bool IsBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
 
 // A byte that may stand in a word: no blank, and a 26 only where it is wanted.
 char WordByte(unsigned b) {
@@ -57,8 +57,21 @@ char WordByte(unsigned b) {
   return static_cast<char>(IsBlank(byte) || byte == 26 ? byte ^ 0x40 : byte);
 }
 
-int WidthOf(unsigned code) {
+static_assert(
+    [] {
+      for (const char c : kOddBytes)
+        if (IsBlank(static_cast<unsigned char>(c)) || c == 26) return false;
+      return true;
+    }(),
+    "a planted byte is no blank and no end mark, so that it stands in a word");
+
+// The width by its code and high byte: with a high byte of 0, the common and
+// boundary widths, then 0 to 247 (most mutations leave it so); an odd one
+// gives 248 to 503, an even one the width's own high byte (256 to 32767).
+int WidthOf(unsigned code, unsigned high) {
   static constexpr int kCoded[8] = {80, 16, 255, 32767, 60, 40, -1, 0};
+  if (high & 1) return 248 + static_cast<int>(code);
+  if (high != 0) return static_cast<int>((high >> 1) << 8 | code);
   return code < 8 ? kCoded[code] : static_cast<int>(code) - 8;
 }
 
@@ -68,7 +81,7 @@ struct WordStyle {
   Alphabet alphabet;
   Odd odd;
   explicit WordStyle(unsigned b)
-      : lengths(static_cast<Lengths>(b & 7)),
+      : lengths(static_cast<Lengths>((b & 7) | (b >> 4 & 8))),
         alphabet(static_cast<Alphabet>(b >> 3 & 3)),
         odd(static_cast<Odd>(b >> 5 & 3)) {}
 };
@@ -100,8 +113,9 @@ struct InputStyle {
 // The functions that make words and gaps fill a string the caller keeps, as
 // they run once for each word of reports up to a megabyte long.
 void Word(SplitMix64& random, const WordStyle& style, std::string& word) {
-  static constexpr unsigned kLengths[8][2] = {{1, 4}, {1, 9},  {1, 12},  {1, 24},
-                                              {1, 2}, {5, 16}, {30, 80}, {200, 255}};
+  static constexpr unsigned kLengths[16][2] = {
+      {1, 4},    {1, 9},   {1, 12},  {1, 24},  {1, 2},     {5, 16}, {30, 80},   {200, 255},
+      {81, 199}, {1, 255}, {24, 40}, {60, 68}, {120, 136}, {1, 80}, {185, 200}, {240, 255}};
   const auto& range = kLengths[static_cast<unsigned>(style.lengths)];
   word.assign(random.Between(range[0], range[1]), 'a');
   switch (style.alphabet) {
@@ -371,22 +385,87 @@ std::string LongWord(std::size_t size) {
   return word;
 }
 
+// The fault's detail byte: the side, the planted byte, where in the gap.
+Detail DetailOf(unsigned b) {
+  const unsigned side = b & 3;
+  return {side == 3 ? Side::kOutput : static_cast<Side>(side), b >> 2 & 15,
+          static_cast<InGap>(b >> 6 & 3)};
+}
+
+// The sided faults on one file: the word at `index`, whose gap before it is
+// the one after the word before (the first word has none that is a gap).
+void PlantOnSide(std::string& file, const std::vector<Span>& words, std::size_t index, Fault fault,
+                 unsigned variant, const Detail& detail, unsigned bit) {
+  const Span word = words[index];
+  const char odd = kOddBytes[detail.byte];
+  const std::size_t gapStart = index > 0 ? words[index - 1].start + words[index - 1].size : 0;
+  const std::size_t gap = word.start - gapStart;
+  switch (fault) {
+    case Fault::kChangedWord:
+      file[word.start + variant % word.size] ^= static_cast<char>(1 << bit);
+      break;
+    case Fault::kAppendedByte:
+      file.insert(word.start + word.size, 1, odd);
+      break;
+    case Fault::kMergedWords:
+      if (index > 0) file.erase(gapStart, gap);
+      break;
+    case Fault::kByteInGap: {
+      if (index == 0) break;
+      const std::size_t middle = gapStart + gap / 2;
+      switch (detail.inGap) {
+        case InGap::kAfterWord:
+          file.insert(gapStart, 1, odd);
+          break;
+        case InGap::kMiddle:
+          file.insert(middle, 1, odd);
+          break;
+        case InGap::kBeforeWord:
+          file.insert(word.start, 1, odd);
+          break;
+        case InGap::kForMiddleBlank:
+          if (gap > 0) file[middle] = odd;
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 // The faults that change the report before its sum is taken.
-void PlantInReport(Builder& b, Fault fault, unsigned variant, std::uint32_t place,
-                   std::size_t readSize) {
+void PlantInReport(Builder& b, Fault fault, unsigned variant, const Detail& detail,
+                   std::uint32_t place, std::size_t readSize) {
   std::string& report = b.output_;
-  const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
   if (b.outputWords_->empty()) {
     if (fault == Fault::kAddedWord) report += " extra";
     return;
   }
+  const bool sided = fault == Fault::kChangedWord || fault >= Fault::kAppendedByte;
+  if (sided) {
+    // The place names a byte of the side's own file, so that an input's buffer edge is reachable.
+    const bool inputOnly = detail.side == Side::kInput;
+    const std::string& file = inputOnly ? b.input_ : report;
+    const std::vector<Span>& words = inputOnly ? *b.inputWords_ : *b.outputWords_;
+    const std::size_t at = ByteAt(place, file.size(), readSize);
+    std::size_t index = WordAt(words, inputOnly ? at : std::max(at, kStatedField));
+    // A gap's faults need a word before: the first one's blanks follow the number.
+    if (fault >= Fault::kMergedWords && index == 0 && words.size() > 1) index = 1;
+    const unsigned bit = variant & 7;
+    if (detail.side != Side::kInput)
+      PlantOnSide(report, *b.outputWords_, index, fault, variant, detail, bit);
+    // On both sides a changed word's bits differ, or there were no fault.
+    if (detail.side != Side::kOutput)
+      PlantOnSide(b.input_, *b.inputWords_, index, fault, variant, detail,
+                  detail.side == Side::kBoth ? (bit + 1) & 7 : bit);
+    return;
+  }
+  const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
   const std::size_t index = WordAt(*b.outputWords_, at);
   const Span word = (*b.outputWords_)[index];
   const Span inputWord = (*b.inputWords_)[index];
   switch (fault) {
-    case Fault::kChangedWord:
-      report[word.start + variant % word.size] ^= static_cast<char>(1 << (variant & 7));
-      break;
     case Fault::kDroppedWord:
       report.erase(word.start, word.size);
       break;
@@ -460,9 +539,11 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   const unsigned read = reader.U16();
   pair.readSize =
       read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
-  const int width = WidthOf(reader.U8());
+  const unsigned widthCode = reader.U8();
   const unsigned values = reader.U8(), ends = reader.U8(), faultByte = reader.U8();
   const std::uint32_t place = reader.U24();
+  const int width = WidthOf(widthCode, reader.U8());
+  const Detail detail = DetailOf(reader.U8());
 
   static const char* const kOutputLeads[8] = {"\r\n",     "\n",      " ",  "\t",
                                               "\r\n\r\n", " \t\r\n", "\r", "  "};
@@ -505,7 +586,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
       }
       case kLongRunChunk: {
         const unsigned run = reader.U16();
-        std::string gap(std::min(run & 0x7FFF, kLongestRun), ' ');
+        std::string gap(run & kLongestRun, ' ');
         if (run >> 15) gap.insert(gap.size() / 2, 1, '\t');
         Word(random, wordStyle, word);
         b.Add(word, gap.empty() ? "\t" : gap, " ");
@@ -530,7 +611,7 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
 
   const auto fault = static_cast<Fault>(faultByte & 15);
   const unsigned variant = faultByte >> 4;
-  PlantInReport(b, fault, variant, place, pair.readSize);
+  PlantInReport(b, fault, variant, detail, place, pair.readSize);
   const long long sum = support::GapCubes(std::string_view(pair.output).substr(kStatedField));
   const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
   const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
@@ -541,10 +622,14 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
 
 namespace {
 
-std::uint8_t WidthCode(int width) {
+// The width's code and high byte, the common form wherever there is one.
+std::pair<std::uint8_t, std::uint8_t> WidthCode(int width) {
   for (unsigned code = 0; code < 8; ++code)
-    if (WidthOf(code) == width) return static_cast<std::uint8_t>(code);
-  return static_cast<std::uint8_t>(std::clamp(width, 0, 247) + 8);
+    if (WidthOf(code, 0) == width) return {static_cast<std::uint8_t>(code), 0};
+  width = std::clamp(width, 0, 32767);
+  if (width < 248) return {static_cast<std::uint8_t>(width + 8), 0};
+  if (width < 256) return {static_cast<std::uint8_t>(width - 248), 1};
+  return {static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8 << 1)};
 }
 
 }  // namespace
@@ -553,14 +638,17 @@ Encoder::Encoder(std::size_t readSize, int width, unsigned statedOffset, unsigne
   std::uint16_t read = kWholeBuffers;
   if (readSize != 0 && readSize != InStream::kBufferSize)
     read = static_cast<std::uint16_t>(kShortReads + (readSize - 1) % kShortestReadsSpan);
+  const auto [code, high] = WidthCode(width);
   bytes_ = {static_cast<char>(read & 0xFF),
             static_cast<char>(read >> 8),
-            static_cast<char>(WidthCode(width)),
+            static_cast<char>(code),
             static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3),
             0,
             0,
             0,
             0,
+            0,
+            static_cast<char>(high),
             0};
 }
 
@@ -574,17 +662,20 @@ Encoder& Encoder::Ends(unsigned outputLead, unsigned outputTail, unsigned inputE
   return *this;
 }
 
-Encoder& Encoder::Plant(Fault fault, unsigned variant, Place place) {
+Encoder& Encoder::Plant(Fault fault, unsigned variant, Place place, Detail detail) {
   bytes_[5] = static_cast<char>(static_cast<unsigned>(fault) | (variant & 15) << 4);
   const std::uint32_t where = place.value | std::uint32_t{place.nearEdge} << 23;
   bytes_[6] = static_cast<char>(where & 0xFF);
   bytes_[7] = static_cast<char>(where >> 8 & 0xFF);
   bytes_[8] = static_cast<char>(where >> 16);
+  bytes_[10] = static_cast<char>(static_cast<unsigned>(detail.side) | (detail.byte & 15) << 2 |
+                                 static_cast<unsigned>(detail.inGap) << 6);
   return *this;
 }
 
 Encoder& Encoder::Words(unsigned words, const Shape& shape, std::uint16_t seed) {
-  const unsigned word = static_cast<unsigned>(shape.lengths) |
+  const unsigned lengths = static_cast<unsigned>(shape.lengths);
+  const unsigned word = (lengths & 7) | (lengths & 8) << 4 |
                         static_cast<unsigned>(shape.alphabet) << 3 |
                         static_cast<unsigned>(shape.odd) << 5;
   const unsigned output = static_cast<unsigned>(shape.spaces) |

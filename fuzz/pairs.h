@@ -6,13 +6,14 @@
 // first word.
 //
 // The form, every field read as 0 once the input runs out:
-//   header: read size (2 bytes), width, values, ends, fault, fault place (3 bytes)
+//   header: read size (2 bytes), width, values, ends, fault, fault place (3 bytes),
+//           the width's high byte, the fault's detail
 //   then chunks, each a kind byte and its fields, until the input ends:
 //     words:   count, word style, output gaps, input gaps, seed (2 bytes)
 //     literal: length, that many bytes of one word (blank bytes made letters)
 //     raw gaps: length, the output's next gap; length, the input's; then a word
 //     to edge: side, distance: line breaks on that side up to a buffer's edge
-//     long run: length (2 bytes): the output's next gap, then a word
+//     long run: length and tab (2 bytes): the output's next gap, then a word
 // The Encoder writes this form field by field, for the seeds.
 #pragma once
 
@@ -37,7 +38,8 @@ Pair Decode(const unsigned char* data, std::size_t size);
 void Decode(const unsigned char* data, std::size_t size, Pair& pair);
 inline constexpr std::size_t kMaxReport = 640 * 1024;  // five read buffers
 
-/// Lengths, alphabets and odd bytes of the words a chunk makes.
+/// Lengths, alphabets and odd bytes of the words a chunk makes. The lengths
+/// from k81to199 on straddle the blocks' and the halves' sizes and the limit.
 enum class Lengths : std::uint8_t {
   k1to4,
   k1to9,
@@ -46,7 +48,15 @@ enum class Lengths : std::uint8_t {
   k1to2,
   k5to16,
   k30to80,
-  k200to255
+  k200to255,
+  k81to199,
+  k1to255,
+  k24to40,
+  k60to68,
+  k120to136,
+  k1to80,
+  k185to200,
+  k240to255
 };
 enum class Alphabet : std::uint8_t { kAscii, kCp866, kMixed, kAnyByte };
 /// None; a control byte in one word of 64; that and a byte 26 in one of 4096; a control in one
@@ -63,10 +73,12 @@ enum class LineEnds : std::uint8_t { kLf, kCrLf, kCr, kMixed };
 enum class Separators : std::uint8_t { kSpace, kSpaces, kSpacesAndTabs, kBreaks };
 enum class PerLine : std::uint8_t { kOne, kThree, kTen, kUnbroken };
 
-/// The planted faults; the kinds below kChangedWord plant none.
+/// The planted faults; the kinds below kChangedWord plant none. Those that
+/// take a side (the detail's Side) plant on it, and find their word by the
+/// place in that side's file.
 enum class Fault : std::uint8_t {
   kNone = 0,
-  kChangedWord = 6,  // one byte of an output word flipped
+  kChangedWord = 3,  // one bit of a word's byte flipped (sided; on both, different bits)
   kDroppedWord,      // an output word left out
   kAddedWord,        // a word more in the output
   kWord255,          // a word of 255 bytes in both files
@@ -76,6 +88,23 @@ enum class Fault : std::uint8_t {
   kCutOutput,        // the output cut at a byte
   kCutInput,         // the input cut at a byte
   kEndMark,          // a byte 26 put into the output or the input
+  kAppendedByte,     // the detail's byte after a word's last (sided)
+  kMergedWords,      // the gap before a word taken out, so that it joins the one before (sided)
+  kByteInGap,        // the detail's byte put into the gap before a word, where it says (sided)
+};
+static_assert(static_cast<unsigned>(Fault::kByteInGap) == 15, "a fault's kind is 4 bits");
+
+/// The fault's detail: the side it plants on, the byte it puts in (one of
+/// kOddBytes, none of them a blank or 26) and where in a gap. On both sides a
+/// change is the same, which leaves the test valid, but for a changed word's bit.
+enum class Side : std::uint8_t { kOutput, kInput, kBoth };
+enum class InGap : std::uint8_t { kAfterWord, kMiddle, kBeforeWord, kForMiddleBlank };
+inline constexpr char kOddBytes[16] = {'q', '\0',   '\x08', '\x0b', '\x0c', '\x0e', '\x1b', '\x1f',
+                                       '!', '\x7f', '\x80', '\x89', '\x8a', '\x8d', '\xa0', '\xff'};
+struct Detail {
+  Side side = Side::kOutput;
+  unsigned byte = 0;  // an index into kOddBytes
+  InGap inGap = InGap::kAfterWord;
 };
 
 /// Where a fault or an edge goes: a byte of the file, or near a buffer's edge.
@@ -107,15 +136,14 @@ struct Shape {
 /// Writes fuzzer inputs in the form Decode reads.
 class Encoder {
  public:
-  /// readSize 0 reads whole buffers; `width` must be one the header can give
-  /// (-1, 0 to 247, 255, 32767); offsets of the stated and the jury's values
-  /// 0 to 7: 0 to 4 none, 5 one more, 6 one less, 7 far off.
+  /// readSize 0 reads whole buffers; `width` -1 to 32767; offsets of the
+  /// stated and the jury's values 0 to 7: 0 to 4 none, 5 one more, 6 one less, 7 far off.
   Encoder(std::size_t readSize, int width, unsigned statedOffset = 0, unsigned juryOffset = 0);
   Encoder& HexStated();
   /// The output's blanks after the stated value (0 to 7) and at its end (0 to
   /// 7), and the input's around its report (0 to 3); see the decoder's tables.
   Encoder& Ends(unsigned outputLead, unsigned outputTail, unsigned inputEnds);
-  Encoder& Plant(Fault fault, unsigned variant, Place place);
+  Encoder& Plant(Fault fault, unsigned variant, Place place, Detail detail = {});
 
   /// About `words` words in this shape, in as many chunks as that takes.
   Encoder& Words(unsigned words, const Shape& shape, std::uint16_t seed);
@@ -123,6 +151,7 @@ class Encoder {
   /// Blanks before the next word, each side up to 31 of them; the word has the last chunk's style.
   Encoder& RawGaps(std::string_view output, std::string_view input);
   Encoder& ToEdge(bool output, std::int8_t distance);
+  /// Up to 32767 spaces, a tab amid them when `tab`.
   Encoder& LongRun(unsigned spaces, bool tab);
 
   const std::string& Bytes() const { return bytes_; }

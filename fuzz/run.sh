@@ -8,9 +8,12 @@
 # Fails, listing the inputs, on any crash (for pairs, any difference between
 # the implementations), hang, sanitizer report, exit status that is no
 # verdict, or changed file.
+# The pairs target compares only the implementations this processor runs: it
+# says which, and says so plainly when AVX2's is not among them.
 #   fuzz/run.sh <seconds per target> [--save] [target...]
 #   (targets: output input answer pairs, all by default; --save minimises the
-#   queues into fuzz/corpus)
+#   queues into fuzz/corpus; with CHECKER_FUZZ_REQUIRE_AVX2 set, a run that
+#   would not fuzz AVX2's implementation fails before it starts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -50,6 +53,26 @@ for target in "${targets[@]}"; do
   [[ -n ${commands[$target]:-} ]] || { echo "$usage" >&2; exit 2; }
 done
 
+# What the pairs target compares with the byte-by-byte reference, as this processor runs it.
+avx2_fuzzed=
+if [[ " ${targets[*]} " == *" pairs "* ]]; then
+  implementations=$(build/fuzz/fuzz/pair_replay --implementations)
+  compared=$(grep -vx byte-by-byte <<<"$implementations" | paste -sd ' ' -)
+  echo "== pairs compares byte-by-byte with: $compared"
+  if grep -qx avx2 <<<"$implementations"; then
+    avx2_fuzzed=1
+  else
+    avx2_missing="this processor does not run the avx2 implementation"
+    echo "NOTE: this processor lacks AVX2 (or BMI1, BMI2, LZCNT or POPCNT): the pairs target skips the avx2 implementation, which is NOT fuzzed"
+  fi
+else
+  avx2_missing="the pairs target, the only one that compares the avx2 implementation, is not among those fuzzed"
+fi
+if [[ -n ${CHECKER_FUZZ_REQUIRE_AVX2:-} && -z $avx2_fuzzed ]]; then
+  echo "FAILED: CHECKER_FUZZ_REQUIRE_AVX2 is set, but AVX2 would not be fuzzed: $avx2_missing"
+  exit 1
+fi
+
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
 export AFL_PRELOAD=$root/build/fuzz/no_wait.so
 echo "== fuzzing ${targets[*]} for ${seconds}s each, in parallel"
@@ -85,6 +108,13 @@ for target in "${targets[@]}"; do
   runtime=$(awk -F' *: *' '$1 == "run_time" {print $2}' "$stats")
   paths=$(awk -F' *: *' '$1 == "corpus_count" {print $2}' "$stats")
   echo "$target: $execs executions in ${runtime}s, $paths inputs in the queue"
+  if [[ $target == pairs ]]; then
+    if [[ -n $avx2_fuzzed ]]; then
+      echo "pairs: compared byte-by-byte with $compared"
+    else
+      echo "pairs: compared byte-by-byte with $compared; avx2 NOT fuzzed ($avx2_missing)"
+    fi
+  fi
   for kind in crashes hangs; do
     for found in "$work/$target/out/default/$kind"/id:*; do
       [[ -e $found ]] && failures+=("$target $kind: $found")

@@ -1,6 +1,7 @@
 // The platform of named buffers. A file opened twice reads from its start each time.
 #include "platform/in_memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,15 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   if (n > memory.files->readSize) n = memory.files->readSize;
   std::memcpy(buffer, f->bytes.data() + f->offset, n);
   f->offset += n;
+  return static_cast<std::ptrdiff_t>(n);
+}
+
+std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity) {
+  const OpenFile* f = Opened(file);
+  if (!f || offset < 0 || !memory.files->readAgain) return -1;
+  if (static_cast<std::size_t>(offset) >= f->bytes.size()) return 0;
+  const std::size_t n = std::min(capacity, f->bytes.size() - static_cast<std::size_t>(offset));
+  std::memcpy(buffer, f->bytes.data() + offset, n);
   return static_cast<std::ptrdiff_t>(n);
 }
 

@@ -19,6 +19,8 @@ struct Files {
   std::string_view resultName;
   /// At most how many bytes one read returns (a pipe's reads are short).
   std::size_t readSize = 0;
+  /// False when no file may be read again from a place, as a pipe cannot.
+  bool readAgain = true;
 };
 
 /// What the run showed: the console's bytes, as a console that is no terminal

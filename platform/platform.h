@@ -47,6 +47,12 @@ bool SizeOf(File file, std::int64_t& size);
 /// of bytes read, 0 at the physical end, or -1 on a read error.
 std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity);
 
+/// Reads up to `capacity` bytes from byte `offset` of a file that can be read
+/// again (a regular file or a device that seeks), without moving the file's
+/// own position. Returns the number read, 0 past the end, or -1 where the
+/// file cannot be read so (a pipe) or the read fails.
+std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity);
+
 /// Closes the file if it is open; errors are not reported.
 void Close(File& file);
 

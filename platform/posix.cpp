@@ -143,6 +143,13 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   return n < 0 ? -1 : n;
 }
 
+std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity) {
+  ssize_t n;
+  do n = ::pread(static_cast<int>(file.handle), buffer, capacity, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : n;
+}
+
 void Close(File& file) {
   if (file.handle >= 0) ::close(static_cast<int>(file.handle));
   file.handle = -1;

@@ -105,6 +105,24 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
+std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity) {
+  HANDLE handle = HandleOf(file);
+  // Only a file on a disk reads from a place of its own choosing.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return -1;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  const DWORD want = capacity < 0x40000000 ? static_cast<DWORD>(capacity) : 0x40000000;
+  // A read at a place moves a synchronous handle's position: it is put back.
+  LARGE_INTEGER none = {}, position;
+  if (!::SetFilePointerEx(handle, none, &position, FILE_CURRENT)) return -1;
+  DWORD got = 0;
+  const bool read = ::ReadFile(handle, buffer, want, &got, &at) != 0;
+  const bool ended = !read && ::GetLastError() == ERROR_HANDLE_EOF;
+  if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return -1;
+  return read ? static_cast<std::ptrdiff_t>(got) : ended ? 0 : -1;
+}
+
 void Close(File& file) {
   if (file.handle != -1) ::CloseHandle(HandleOf(file));
   file.handle = -1;

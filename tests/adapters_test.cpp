@@ -158,38 +158,52 @@ const JudgedCase kJudgedCases[] = {
     {"ok for a report longer than a pipe holds", "20\n" + LongReport(), "0\n" + LongReport(), "0",
      Verdict::Accepted, "ok\n", "ok"},
     {"wrong answer", "10\nab cd\n", "1\nab ce\n", "1\n", Verdict::Rejected,
-     kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n",
+     kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n" +
+         "word 2 of the report: the output has \"ce\" at line 2, column 4, the input \"cd\" at "
+         "line 2, column 4\n",
      "Изменился отчет"},
     {"wrong answer with a stated value above the jury's", "10\nab cd\n", "2\nab  cd\n", "1\n",
-     Verdict::Rejected, kWa + "2 вместо 1 (the stated sum 2 is above the jury's 1)\n",
+     Verdict::Rejected,
+     kWa + "2 вместо 1 (the stated sum 2 is above the jury's 1)\n" +
+         "the stated sum is at line 1, column 1 of the output\n",
      "2 вместо 1"},
     {"a line longer than the width", "3\nab cd\n", "1\nab cd\n", "1\n", Verdict::Rejected,
-     kWa + "Длина строки слишком большая (a line is longer than W)\n",
+     kWa + "Длина строки слишком большая (a line is longer than W)\n" +
+         "line 2 of the output is 5 characters long, and W is 3; it begins \"ab cd\"\n",
      "Длина строки слишком большая"},
     {"words after the report's end", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
-     kWa + "Отчет удлинился (words after the report's end)\n", "Отчет удлинился"},
+     kWa + "Отчет удлинился (words after the report's end)\n" +
+         "the first word after the report's end, \"cd\", is at line 3, column 1 of the output\n",
+     "Отчет удлинился"},
     {"an output that ends before the report", "10\nab\ncd\n", "0\nab", "0\n", Verdict::Rejected,
-     kWa + "Отчет укоротился (the output ends before the report)\n", "Отчет укоротился"},
+     kWa + "Отчет укоротился (the output ends before the report)\n" +
+         "the output has 1 of the report's 2 words, and ends at line 2, column 3; the first "
+         "missing, \"cd\", is at line 3, column 1 of the input\n",
+     "Отчет укоротился"},
     {"a stated sum that is not the layout's", "10\nab cd\n", "0\nab cd\n", "0\n", Verdict::Rejected,
-     kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n",
+     kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n" +
+         "the output states 0, and its layout sums to 1\n",
      "Неправильно подсчитана сумма кубов пустот"},
     {"presentation error", "10\nab cd\n", "", "1\n", Verdict::Rejected,
-     kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n",
+     kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n" +
+         "the output ends at line 1, column 1 of the output\n",
      "Неожиданный конец файла, ожидалось целое число"},
     {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n", "1\n",
      Verdict::Rejected,
      kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (" + kHostileTokenUtf8 +
-         " is no integer)\n",
+         " is no integer)\nthe token is at line 1, column 1 of the output\n",
      "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число"},
     {"presentation error for a stated sum over 255 bytes", "10\nab cd\n",
      std::string(256, '1') + "\nab cd\n", "1\n", Verdict::Rejected,
-     kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n",
+     kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n" +
+         "the word begins at line 1, column 1 of the output\n",
      "Слишком длинная строка во входном файле"},
     // The message keeps 255 bytes; the brief line gives its words back and cuts the token.
     {"presentation error for a token cut at 255 bytes", "10\nab cd\n", kX250 + "\nab cd\n", "1\n",
      Verdict::Rejected,
      kPe + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
-         " is no integer; the message was cut at 255 bytes)\n",
+         " is no integer; the message was cut at 255 bytes)\n" +
+         "the token is at line 1, column 1 of the output\n",
      "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
     {"failure of the answer file", "10\nab cd\n", "1\nab cd\n", "", Verdict::Failed,
      kError + "Неожиданный конец файла, ожидалось целое число ({ans}) (the test's file ends "
@@ -200,7 +214,8 @@ const JudgedCase kJudgedCases[] = {
          "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
          "правилам этой проверки, жюри следует проверить тест (the output's valid layout sums "
          "below the jury's answer: the jury's answer is not the minimum under this checker's "
-         "rules, and the jury should look at the test)\n",
+         "rules, and the jury should look at the test)\n" +
+         "the output states 1, its layout sums to 1 as well, and the jury's answer is 2\n",
      "Неправильный тест"},
     {"failure to read the output's tail after an ok", "10\nab cd\n",
      "1\nab cd\n" + std::string(200000, ' ') + "x", "1\n", Verdict::Failed,
@@ -770,7 +785,10 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
     const std::string head =
         "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода (wrong output format)\n"
         "ADMIN_MESSAGE: Вместо \"";
-    const std::string between = "\" ожидалось целое число (", tail = " is no integer)\n";
+    const std::string between = "\" ожидалось целое число (",
+                      tail =
+                          " is no integer)\nADMIN_MESSAGE: the token is at line 1, column 1 of "
+                          "the output\n";
     const std::string& error = run.standardError;
     ASSERT_EQ(error.substr(0, head.size()), head);
     ASSERT_GE(error.size(), head.size() + tail.size());
@@ -958,6 +976,40 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.console, "");
   }
+}
+
+// The README's example of a fault's place is what explain prints for it, and
+// explain reads an output that a pipe brings, placing it by byte offset.
+TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
+  const std::string readme = Read(CHECKER_SOURCE_DIR "/README.md");
+  const std::string intro = "On the\nbundled example with its tenth word changed:\n\n";
+  const std::size_t at = readme.find(intro);
+  ASSERT_NE(at, std::string::npos) << "no example of a place in the README";
+  std::string shown;
+  for (std::size_t line = at + intro.size(); readme.compare(line, 4, "    ") == 0;) {
+    const std::size_t end = readme.find('\n', line);
+    shown += readme.substr(line + 4, end + 1 - line - 4);
+    line = end + 1;
+  }
+  Workspace ws;
+  const std::string examples = CHECKER_SOURCE_DIR "/examples/";
+  const std::string wrong = ws.Write(
+      "wrong.txt", Replace(Read(examples + "output.txt"), "\r\ncompares\r\n", "\r\ncompare\r\n"));
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE,
+                       {examples + "input.txt", wrong, examples + "answer.txt"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput, shown);
+  options.standardInput = ws.Path("fifo");
+  run = harness::LaunchFeedingPipe(ws.Path("fifo"), Read(wrong), 0, CHECKER_EXPLAIN_EXE,
+                                   {examples + "input.txt", "/dev/stdin", examples + "answer.txt"},
+                                   options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.standardOutput.find("word 10 of the report: the output has \"compare\" at byte 61, "
+                                    "the input \"compares\" at line 2, column 50\n"),
+            std::string::npos)
+      << run.standardOutput;
 }
 
 // A verdict that cannot be written is no verdict; nor is a run started with

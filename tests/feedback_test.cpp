@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "adapters/feedback/place.h"
+#include "check/rule/layout_rule.h"
 #include "tests/ejudge_comment.h"
 #include "tests/messages.h"
 
@@ -222,6 +225,22 @@ TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
     }
   }
   EXPECT_GT(rows, 0) << "no message rows found in the README";
+}
+
+// A sum past 64 bits stops at the count's ceiling, which the line says: no
+// test of a size a machine holds reaches it, so the verdict is made here.
+TEST(PlaceLines, SaySoWhenTheSumSaturated) {
+  checker::Verdict verdict{checker::WrongAnswer, checker::ShortString(C("WA Неверный ответ")),
+                           checker::platform::Colour::LightRed,
+                           checker::ShortString(checker::kWrongSum)};
+  verdict.place.figures[checker::kStatedSum] = 7;
+  verdict.place.figures[checker::kMeasuredSum] = INT64_MAX;
+  EXPECT_EQ(checker::feedback::PlaceLines(verdict, checker::run),
+            std::vector<std::string>{"the output states 7, and its layout sums to at least "
+                                     "9223372036854775807 (the count stops there)"});
+  verdict.place.figures[checker::kMeasuredSum] = 8;
+  EXPECT_EQ(checker::feedback::PlaceLines(verdict, checker::run),
+            std::vector<std::string>{"the output states 7, and its layout sums to 8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Feedback, testing::ValuesIn(kRows),

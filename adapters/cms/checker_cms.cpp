@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "adapters/feedback/feedback.h"
+#include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
 
@@ -25,10 +26,13 @@ bool Write(std::FILE* stream, const std::string& text) {
          std::fflush(stream) == 0;
 }
 
-// The jury's lines, each with its English meaning, every one marked with `prefix`.
-std::string Lines(const Verdict& verdict, std::string_view prefix) {
+// The jury's lines, each with its English meaning, then the fault's place,
+// every one marked with `prefix`.
+std::string Lines(const Verdict& verdict, const Run& run, std::string_view prefix) {
   std::string lines;
   for (const std::string& line : feedback::JuryLines(verdict, RefusedByCms))
+    lines += std::string(prefix) + line + "\n";
+  for (const std::string& line : feedback::PlaceLines(verdict, run, RefusedByCms))
     lines += std::string(prefix) + line + "\n";
   return lines;
 }
@@ -36,15 +40,15 @@ std::string Lines(const Verdict& verdict, std::string_view prefix) {
 // The first line of standard error is the one CMS shows the contestant, as its
 // own translated text. CMS shows the administrators the lines marked as theirs
 // and drops the rest; a failure's message is read from the sandbox, unmarked.
-int DeliverToCms(Verdict& verdict, const Run&) {
+int DeliverToCms(Verdict& verdict, const Run& run) {
   if (verdict.code == Fail) {
-    Write(stderr, Lines(verdict, ""));
+    Write(stderr, Lines(verdict, run, ""));
     return Fail;
   }
   const bool ok = verdict.code == Ok;
   bool written = Write(stdout, ok ? "1.0\n" : "0.0\n");
   written = Write(stderr, (ok ? "translate:success\n" : "translate:wrong\n") +
-                              Lines(verdict, "ADMIN_MESSAGE: ")) &&
+                              Lines(verdict, run, "ADMIN_MESSAGE: ")) &&
             written;
   if (written) return 0;
   verdict.code = Fail;  // an outcome CMS may not have read is no verdict

@@ -1,7 +1,8 @@
 // layout-checker-explain [--brief] <input file> <output file> <answer file>
 // The check with its verdict told in words: on standard output, the lines a
-// jury reads in UTF-8, each Russian line followed by its English meaning (with
-// --brief, a short Russian line for a judge's comment comes first). The exit
+// jury reads in UTF-8, each Russian line followed by its English meaning, then
+// where the fault lies (with --brief, a short Russian line for a judge's
+// comment comes first). The exit
 // status says what the judges' scripts need to tell apart: 0 ok, 1 wrong
 // answer, 2 presentation error, 4 the output's valid layout sums below the
 // jury's answer, 5 any other failure, a failed write included.
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "adapters/feedback/feedback.h"
+#include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
 
@@ -31,9 +33,10 @@ int ExitStatus(const Verdict& verdict) {
   }
 }
 
-int Explain(Verdict& verdict, const Run&) {
+int Explain(Verdict& verdict, const Run& run) {
   std::string text = brief ? feedback::BriefLine(verdict) + "\n" : "";
   for (const std::string& line : feedback::JuryLines(verdict)) text += line + "\n";
+  for (const std::string& line : feedback::PlaceLines(verdict, run)) text += line + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return ExitStatus(verdict);
   verdict.code = Fail;  // a verdict nobody could read is none

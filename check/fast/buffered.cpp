@@ -63,7 +63,7 @@ std::int64_t Buffered::ScanSlowly(LineMeter& line, InStream& stream) {
         break;
       case kBreak:
         countRun();
-        if (kCountLength) line.EndLine();
+        if (kCountLength) line.EndLine([&] { return stream.OffsetOf(p); });
         sum = SaturatingAdd(sum, SaturatingCube(gap));
         gap = 0;
         run = ++p;

@@ -10,7 +10,7 @@ std::int64_t ByteByByte::ScanGaps(LineMeter& line, InStream& stream, bool countL
     // The end mark is no blank: a stream at its end returns at once.
     if (!IsBlank(stream.CurChar())) return sum;
     while (IsLineBreak(stream.CurChar())) {
-      if (countLength) line.EndLine();
+      if (countLength) line.EndLine([&] { return stream.Offset(); });
       stream.NextChar();
     }
     // Tabs continue a run and take a column, but add nothing to the gap.

@@ -45,8 +45,11 @@ template <ReadingStrategy Strategy>
   line.width = run.inputFile.ReadInt16();
   Strategy::ScanGaps(line, run.inputFile, false);
   const std::int32_t statedValue = run.outputFile.ReadInt32();
-  if (statedValue > juryValue)
+  Place& place = run.place;  // where a fault lies, told before the run ends
+  if (statedValue > juryValue) {
+    place.output = run.outputFile.TokenOffset();
     Quit(WrongAnswer, Concat(Decimal(statedValue), kInsteadOf, Decimal(juryValue)));
+  }
   if (statedValue < juryValue) juryBeaten = true;
 
   std::int64_t gapSum = 0;
@@ -60,17 +63,34 @@ template <ReadingStrategy Strategy>
     const std::string_view inputWord = Strategy::ReadWord(run.inputFile, inputSpill);
     const std::string_view outputWord = Strategy::ReadWord(run.outputFile, outputSpill);
     line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
-    if (!Strategy::SameWords(inputWord, outputWord)) Quit(WrongAnswer, kReportChanged);
+    if (!Strategy::SameWords(inputWord, outputWord)) [[unlikely]] {
+      // Each word ends where its stream now stands.
+      place.input = run.inputFile.Offset() - static_cast<std::int64_t>(inputWord.size());
+      place.output = run.outputFile.Offset() - static_cast<std::int64_t>(outputWord.size());
+      place.inputText = ShortString(inputWord);
+      place.outputText = ShortString(outputWord);
+      Quit(WrongAnswer, kReportChanged);
+    }
     Strategy::ScanGaps(line, run.inputFile, false);
   }
   gapSum = SaturatingAdd(gapSum, Strategy::ScanGaps(line, run.outputFile, true));
   // A last line that no line break follows is measured too.
-  if (run.outputFile.AtEof()) line.EndLine();
+  if (run.outputFile.AtEof()) line.EndLine([] { return run.outputFile.Offset(); });
 
-  if (run.inputFile.AtEof() && !run.outputFile.AtEof()) Quit(WrongAnswer, kReportLonger);
-  if (run.outputFile.AtEof() && !run.inputFile.AtEof()) Quit(WrongAnswer, kReportShorter);
+  if (run.inputFile.AtEof() && !run.outputFile.AtEof()) {
+    place.output = run.outputFile.Offset();
+    Quit(WrongAnswer, kReportLonger);
+  }
+  if (run.outputFile.AtEof() && !run.inputFile.AtEof()) {
+    place.output = run.outputFile.Offset();
+    place.input = run.inputFile.Offset();
+    Quit(WrongAnswer, kReportShorter);
+  }
+  place.figures[kStatedSum] = statedValue;
+  place.figures[kMeasuredSum] = gapSum;
   if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
+  place.figures[kJurySum] = juryValue;
   if (juryBeaten) Quit(Fail, kBrokenTest);
   Quit(Ok, "");
 }

@@ -4,6 +4,7 @@
 // check says when the layout breaks the rule.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -60,5 +61,14 @@ inline constexpr std::string_view kWrongSum = "Неправильно подсч
 inline constexpr std::string_view kInsteadOf =
     " вместо "_cp866;  // between the stated value and the jury's
 inline constexpr std::string_view kBrokenTest = " Неправильный тест"_cp866;
+
+/// The figures the check adds to a fault's place (Place::figures), by index.
+enum Figure : std::size_t {
+  kStatedSum,    ///< the output's stated sum
+  kMeasuredSum,  ///< the sum the layout has, saturated at INT64_MAX
+  kJurySum,      ///< the jury's sum
+  kLineLength,   ///< the length of the line past the width
+  kWidth,        ///< W
+};
 
 }  // namespace checker

@@ -13,10 +13,17 @@ struct LineMeter {
   std::int16_t width = 0;
   std::int64_t lineLength = 0;
 
-  /// At a line break of the output (or at its end): a line over the width is a
-  /// wrong answer; otherwise a new line starts.
-  void EndLine() {
-    if (!LineFits(lineLength, width)) Quit(WrongAnswer, kLineTooLong);
+  /// At a line break of the output (or at its end), whose offset `at` gives
+  /// when asked: a line over the width is a wrong answer, placed there;
+  /// otherwise a new line starts.
+  template <class OffsetOfTheBreak>
+  void EndLine(OffsetOfTheBreak at) {
+    if (!LineFits(lineLength, width)) [[unlikely]] {
+      run.place.output = at();
+      run.place.figures[kLineLength] = lineLength;
+      run.place.figures[kWidth] = width;
+      Quit(WrongAnswer, kLineTooLong);
+    }
     lineLength = 0;
   }
 };

@@ -1,0 +1,130 @@
+// The place of each of the check's faults in words: which facts each message
+// has, and how a byte offset reads as a line and a column.
+#include "adapters/feedback/place.h"
+
+#include <optional>
+#include <string_view>
+
+#include "check/rule/layout_rule.h"
+#include "text/cp866.h"
+
+namespace checker::feedback {
+
+namespace {
+
+using std::string_view;
+
+// The framework's messages whose place is in the output.
+constexpr string_view kNoNumber = "Неожиданный конец файла, ожидалось целое число"_cp866;
+constexpr string_view kNotANumber = "Вместо"_cp866;
+constexpr string_view kTokenTooLong = "Слишком длинная строка во входном файле"_cp866;
+constexpr string_view kExtraOutput = "Лишняя информация в выходном файле"_cp866;
+
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+// Code page 866 bytes as UTF-8 in quotes, cut to kShownBytes with "…".
+std::string Quoted(string_view cp866, Refused refused) {
+  std::string text;
+  const string_view shown = cp866.substr(0, kShownBytes);
+  for (char byte : shown) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
+      text += '?';
+      continue;
+    }
+    char utf8[kLongestUtf8];
+    text.append(utf8, Utf8Of(b, utf8));
+  }
+  return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
+}
+
+// "line L, column C", or "byte N" where the file cannot be read again.
+std::string At(const InStream& stream, std::int64_t offset) {
+  const std::optional<Location> where = Locate(stream, offset);
+  if (!where) return "byte " + Number(offset);
+  return "line " + Number(where->line) + ", column " + Number(where->column);
+}
+
+// The report's word at `offset` of the input, counted from 1 (the width before it is no word of
+// it).
+std::optional<std::int64_t> ReportWord(const InStream& input, std::int64_t offset) {
+  const std::optional<Location> where = Locate(input, offset);
+  if (!where) return std::nullopt;
+  return where->wordsBefore;
+}
+
+std::string Sum(std::int64_t sum) {
+  if (sum == INT64_MAX) return "at least " + Number(sum) + " (the count stops there)";
+  return Number(sum);
+}
+
+}  // namespace
+
+std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refused refused) {
+  const Place& p = verdict.place;
+  const string_view comment = verdict.comment;
+  const InStream &output = run.outputFile, &input = run.inputFile;
+  auto figure = [&](Figure f) { return p.figures[f]; };
+  std::vector<std::string> lines;
+
+  if (comment == kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
+    const std::string length = " is " + Number(*figure(kLineLength)) +
+                               " characters long, and W is " + Number(*figure(kWidth));
+    const std::optional<Location> where = Locate(output, p.output);
+    std::optional<std::string> start;
+    if (where) start = LineFrom(output, where->lineStart, kShownBytes + 1);
+    if (where && start)
+      lines.push_back("line " + Number(where->line) + " of the output" + length + "; it begins " +
+                      Quoted(*start, refused));
+    else
+      lines.push_back("the line that ends at byte " + Number(p.output) + " of the output" + length);
+  } else if (comment == kReportChanged && p.output >= 0 && p.input >= 0) {
+    std::string line;
+    if (const auto word = ReportWord(input, p.input))
+      line = "word " + Number(*word) + " of the report: ";
+    if (p.outputText && !p.outputText->Empty())
+      line += "the output has " + Quoted(*p.outputText, refused) + " at " + At(output, p.output) +
+              ", the input ";
+    else
+      line += "the output ends at " + At(output, p.output) + ", where the input has ";
+    if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
+    lines.push_back(line + "at " + At(input, p.input));
+  } else if (comment == kReportLonger && p.output >= 0) {
+    std::string line = "the first word after the report's end";
+    if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
+    lines.push_back(line + " is at " + At(output, p.output) + " of the output");
+  } else if (comment == kReportShorter && p.input >= 0) {
+    const std::optional<std::int64_t> had = ReportWord(input, p.input);
+    const std::optional<std::int64_t> total = WordsIn(input);
+    std::string line = "the output";
+    // The words before the missing one, and the input's words but its width.
+    if (had && total)
+      line += " has " + Number(*had - 1) + " of the report's " + Number(*total - 1) + " words, and";
+    if (p.output >= 0) line += " ends at " + At(output, p.output);
+    line += "; the first missing";
+    if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
+    lines.push_back(line + " is at " + At(input, p.input) + " of the input");
+  } else if (comment == kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
+    lines.push_back("the output states " + Number(*figure(kStatedSum)) +
+                    ", and its layout sums to " + Sum(*figure(kMeasuredSum)));
+  } else if (comment == kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
+             figure(kJurySum)) {
+    lines.push_back("the output states " + Number(*figure(kStatedSum)) + ", its layout sums to " +
+                    Sum(*figure(kMeasuredSum)) + " as well, and the jury's answer is " +
+                    Number(*figure(kJurySum)));
+  } else if (comment.find(kInsteadOf) != string_view::npos && verdict.code == WrongAnswer &&
+             p.output >= 0) {
+    lines.push_back("the stated sum is at " + At(output, p.output) + " of the output");
+  } else if (verdict.code == PresentationError && p.output >= 0) {
+    const std::string at = At(output, p.output) + " of the output";
+    if (comment == kNoNumber) lines.push_back("the output ends at " + at);
+    if (comment.starts_with(kNotANumber)) lines.push_back("the token is at " + at);
+    if (comment == kTokenTooLong) lines.push_back("the word begins at " + at);
+    if (comment == kExtraOutput) lines.push_back("what is left begins at " + at);
+  } else if (verdict.code == Fail && p.input >= 0) {
+    lines.push_back("at " + At(input, p.input) + " of the input");
+  }
+  return lines;
+}
+
+}  // namespace checker::feedback

@@ -1,0 +1,167 @@
+// Where the fault is: for each comment of a contestant's verdict, and for the
+// beaten jury, the place the jury is told, exactly, and the same under every
+// implementation of the check, whose console line and exit status it leaves
+// as they are. A file that cannot be read again still gets what is known.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/fast/implementation.h"
+#include "fuzz/in_memory.h"
+
+namespace {
+
+using checker::Implementation;
+using checker::in_memory::Judge;
+using checker::in_memory::Judgement;
+using TestFiles = checker::in_memory::Test;
+
+struct Row {
+  const char* comment;  // as the table of the verdicts names it
+  std::string input, output, answer;
+  int exitStatus;
+  std::vector<std::string> place;  // the jury's lines of the place
+  // The same when the files cannot be read again, as from a pipe.
+  std::vector<std::string> placeFromAPipe;
+};
+
+const std::string kInput = "5\r\nab cd ef\r\n";
+
+const Row kRows[] = {
+    {"S вместо J",
+     kInput,
+     "\r\n 7\r\nab\r\ncd\r\nef\r\n",
+     "3",
+     1,
+     {"the stated sum is at line 2, column 2 of the output"},
+     {"the stated sum is at byte 3 of the output"}},
+    {"Длина строки слишком большая",
+     "4\r\nab cd ef\r\n",
+     "0\r\nab\r\ncd ef\r\n",
+     "0",
+     1,
+     {"line 3 of the output is 5 characters long, and W is 4; it begins \"cd ef\""},
+     {"the line that ends at byte 12 of the output is 5 characters long, and W is 4"}},
+    {"Длина строки слишком большая, on the last line with no break",
+     "5\nab\ncdefgh\n",
+     "0\nab\ncdefgh",
+     "0",
+     1,
+     {"line 3 of the output is 6 characters long, and W is 5; it begins \"cdefgh\""},
+     {"the line that ends at byte 11 of the output is 6 characters long, and W is 5"}},
+    {"Изменился отчет",
+     kInput,
+     "0\r\nab\r\ncx\r\nef\r\n",
+     "0",
+     1,
+     {"word 2 of the report: the output has \"cx\" at line 3, column 1, the input \"cd\" at line "
+      "2, column 4"},
+     {"the output has \"cx\" at byte 7, the input \"cd\" at byte 6"}},
+    {"Изменился отчет, with words missing before a final line break",
+     kInput,
+     "0\r\nab\r\ncd\r\n",
+     "0",
+     1,
+     {"word 3 of the report: the output ends at line 4, column 1, where the input has \"ef\" at "
+      "line 2, column 7"},
+     {"the output ends at byte 11, where the input has \"ef\" at byte 9"}},
+    {"Отчет удлинился",
+     kInput,
+     "0\r\nab\r\ncd\r\nef\r\n  gh",
+     "0",
+     1,
+     {"the first word after the report's end, \"gh\", is at line 5, column 3 of the output"},
+     {"the first word after the report's end is at byte 17 of the output"}},
+    {"Отчет укоротился",
+     kInput,
+     "0\r\nab\r\ncd",
+     "0",
+     1,
+     {"the output has 2 of the report's 3 words, and ends at line 3, column 3; the first missing, "
+      "\"ef\", is at line 2, column 7 of the input"},
+     {"the output ends at byte 9; the first missing is at byte 9 of the input"}},
+    {"Неправильно подсчитана сумма кубов пустот",
+     "9\r\nab cd ef\r\n",
+     "9\r\nab  cd\r\nef\r\n",
+     "9",
+     1,
+     {"the output states 9, and its layout sums to 8"},
+     {"the output states 9, and its layout sums to 8"}},
+    {"Неожиданный конец файла, ожидалось целое число",
+     kInput,
+     " \r\n\t",
+     "0",
+     2,
+     {"the output ends at line 2, column 2 of the output"},
+     {"the output ends at byte 4 of the output"}},
+    {"Вместо \"...\" ожидалось целое число",
+     kInput,
+     "\r\n  1x2\r\nab\r\n",
+     "0",
+     2,
+     {"the token is at line 2, column 3 of the output"},
+     {"the token is at byte 4 of the output"}},
+    {"Слишком длинная строка во входном файле",
+     kInput,
+     "0\r\nab\r\n  " + std::string(256, 'w') + "\r\n",
+     "0",
+     2,
+     {"the word begins at line 3, column 3 of the output"},
+     {"the word begins at byte 9 of the output"}},
+    {"Неправильный тест",
+     kInput,
+     "0\r\nab\r\ncd\r\nef\r\n",
+     "4",
+     5,
+     {"the output states 0, its layout sums to 0 as well, and the jury's answer is 4"},
+     {"the output states 0, its layout sums to 0 as well, and the jury's answer is 4"}},
+    {"ok, which has no place", kInput, "0\r\nab\r\ncd\r\nef\r\n", "0", 0, {}, {}},
+};
+
+class Place : public testing::TestWithParam<Row> {};
+
+// The place is the verdict's: each implementation finds the same facts and
+// tells the same lines, in whole buffers and in reads of a few bytes.
+TEST_P(Place, IsTheSameUnderEveryImplementation) {
+  const Row& row = GetParam();
+  for (const bool readAgain : {true, false}) {
+    SCOPED_TRACE(readAgain ? "files that can be read again" : "files that cannot be read again");
+    TestFiles test(row.input, row.output, row.answer);
+    test.readAgain = readAgain;
+    const Judgement reference = Judge(test, Implementation::ByteByByte);
+    EXPECT_EQ(reference.exitStatus, row.exitStatus) << reference.console;
+    EXPECT_EQ(reference.placeLines, readAgain ? row.place : row.placeFromAPipe);
+    for (const Implementation implementation : checker::kImplementations) {
+      if (!checker::Runs(implementation)) continue;
+      for (const std::size_t read : {checker::InStream::kBufferSize, std::size_t{3}}) {
+        SCOPED_TRACE(std::string(checker::NameOf(implementation)) + ", reads of " +
+                     std::to_string(read));
+        TestFiles again = test;
+        again.readSize = read;
+        const Judgement judged = Judge(again, implementation);
+        EXPECT_EQ(judged, reference) << checker::in_memory::Describe(judged) << "instead of\n"
+                                     << checker::in_memory::Describe(reference);
+      }
+    }
+  }
+}
+
+// The facts behind the lines, spelled out for two faults.
+TEST(PlaceFacts, AreTheOffsetsTheWordsAndTheSums) {
+  const Judgement changed =
+      Judge(TestFiles(kInput, "0\r\nab\r\ncx\r\nef\r\n", "0"), Implementation::ByteByByte);
+  EXPECT_EQ(changed.place.output, 7);
+  EXPECT_EQ(changed.place.input, 6);
+  ASSERT_TRUE(changed.place.outputText && changed.place.inputText);
+  EXPECT_EQ(changed.place.outputText->View(), "cx");
+  EXPECT_EQ(changed.place.inputText->View(), "cd");
+}
+
+INSTANTIATE_TEST_SUITE_P(Comments, Place, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           std::string name = "comment_" + std::to_string(info.index);
+                           return name;
+                         });
+
+}  // namespace
