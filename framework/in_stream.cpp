@@ -8,14 +8,13 @@
 #include <cstring>
 #include <optional>
 
+#include "framework/messages.h"
 #include "framework/number.h"
-#include "text/cp866.h"
 
 namespace checker {
 
 namespace {
-constexpr std::string_view kOpenFailed = "Ошибка открытия файла "_cp866;
-constexpr std::string_view kTokenTooLong = "Слишком длинная строка во входном файле"_cp866;
+using namespace messages;
 }  // namespace
 
 void InStream::Open(const char* path, StreamKind kind, std::span<const InStream* const> jury) {
@@ -71,7 +70,7 @@ void InStream::AdvanceSlowly() {
   if (pos_ == end_ && !physicalEnd_) {
     bufferStart_ += end_ - buffer_;
     std::ptrdiff_t n = platform::Read(file_, buffer_, kBufferSize);
-    if (n < 0) QuitFor(Fail, "Ошибка чтения файла"_cp866);
+    if (n < 0) QuitFor(Fail, kReadError);
     pos_ = buffer_;
     end_ = buffer_ + n;
     *end_ = EofMark;
@@ -106,7 +105,7 @@ void InStream::Quit(ResultCode code, std::string_view comment) const {
   __builtin_unreachable();  // the owner's quit never returns
 }
 
-void InStream::FailReadPastEnd() const { QuitFor(Fail, "Чтение после конца файла"_cp866); }
+void InStream::FailReadPastEnd() const { QuitFor(Fail, kReadPastEnd); }
 
 ShortString InStream::ReadToken(const CharSet& skip, const CharSet& stop) {
   SkipChars(skip);
@@ -141,21 +140,19 @@ std::string_view InStream::ReadWordSlowly(ShortString& spill) {
 std::int32_t InStream::ReadInt32() {
   SkipChars(Blanks);
   tokenStart_ = Offset();
-  if (AtEof())
-    QuitAt(tokenStart_, PresentationError, "Неожиданный конец файла, ожидалось целое число"_cp866);
+  if (AtEof()) QuitAt(tokenStart_, PresentationError, kNoNumber);
   ShortString token = ReadToken(CharSet{}, Blanks);
   std::optional<std::int32_t> value = ParseNumber(token);
   if (!value) {
     QuitAt(tokenStart_, PresentationError,
-           Concat("Вместо"_cp866, " \"", token, "\" ", "ожидалось целое число"_cp866));
+           Concat(kNotANumberBefore, " \"", token, "\" ", kNotANumberAfter));
   }
   return *value;
 }
 
 std::int16_t InStream::ReadInt16() {
   std::int32_t value = ReadInt32();
-  if (value < INT16_MIN || value > INT16_MAX)
-    QuitAt(tokenStart_, PresentationError, "Слишком большое число (ожидалось Integer)"_cp866);
+  if (value < INT16_MIN || value > INT16_MAX) QuitAt(tokenStart_, PresentationError, kTooBig);
   return static_cast<std::int16_t>(value);
 }
 

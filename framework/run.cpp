@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "framework/messages.h"
 #include "platform/platform.h"
-#include "text/cp866.h"
 
 namespace checker {
 
@@ -66,8 +66,7 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
   if (!run.resultFileName.Empty()) {
     if (verdict.code != Fail) {
       if (WriteResultFile(verdict, run)) return 0;
-      verdict = Failure(
-          Concat("Невозможно создать файл с результатом проверки "_cp866, run.resultFileName.text));
+      verdict = Failure(Concat(messages::kNoResultFile, run.resultFileName.text));
     }
     // A failed run leaves no verdict at the result path, not even an earlier run's.
     platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles);

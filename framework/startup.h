@@ -3,13 +3,11 @@
 
 #include <string_view>
 
-#include "text/cp866.h"
+#include "framework/messages.h"
 
 namespace checker {
 
-/// The usage message's first line, before the synopsis of the arguments.
-inline constexpr std::string_view kUsage =
-    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
+using messages::kUsage;
 
 /// Checks the number of arguments (the usage message and a failure otherwise),
 /// takes the result file name and opens input, answer and output in this

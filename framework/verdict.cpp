@@ -2,7 +2,7 @@
 // facts of the output make of it.
 #include "framework/verdict.h"
 
-#include "text/cp866.h"
+#include "framework/messages.h"
 
 namespace checker {
 
@@ -10,7 +10,7 @@ namespace {
 
 using platform::Colour;
 
-constexpr std::string_view kPresentationError = "PE Неверный формат вывода"_cp866;
+using namespace messages;
 
 Verdict ForCode(ResultCode code, std::string_view comment, bool blanksOnly) {
   auto shown = [&](std::string_view description, Colour colour) {
@@ -18,22 +18,22 @@ Verdict ForCode(ResultCode code, std::string_view comment, bool blanksOnly) {
   };
   switch (static_cast<int>(code)) {
     case Ok:
-      if (blanksOnly) return shown("ok", Colour::LightGreen);
+      if (blanksOnly) return shown(kAccepted, Colour::LightGreen);
       return {PresentationError, ShortString(kPresentationError), Colour::LightCyan,
-              ShortString("Лишняя информация в выходном файле"_cp866)};
+              ShortString(kExtraOutput)};
     case WrongAnswer:
-      return shown("WA Неверный ответ"_cp866, Colour::LightRed);
+      return shown(kWrongAnswer, Colour::LightRed);
     case PresentationError:
       return shown(kPresentationError, Colour::LightRed);
     case 3:
     case 4:
-      return Failure("Неверный код результата проверки"_cp866);
+      return Failure(kBadCode);
     case Fail:
       return Failure(comment);
     default: {
       ShortString number;
       if (code != PartialBase) number = Decimal(code - PartialBase);
-      return shown(Concat("PC", number, " Частично верный ответ"_cp866), Colour::Yellow);
+      return shown(Concat("PC", number, kPartial), Colour::Yellow);
     }
   }
 }
@@ -41,7 +41,7 @@ Verdict ForCode(ResultCode code, std::string_view comment, bool blanksOnly) {
 }  // namespace
 
 Verdict Failure(std::string_view comment) {
-  return {Fail, ShortString("ОШИБКА"_cp866), Colour::LightRed, ShortString(comment)};
+  return {Fail, ShortString(kFailure), Colour::LightRed, ShortString(comment)};
 }
 
 Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output,

@@ -48,9 +48,6 @@ struct Verdict {
   Place place = {};
 };
 
-/// The comment on a file that is not there.
-inline constexpr std::string_view kMissingFile = "Отсутствует файл "_cp866;
-
 /// What the decision needs to know of the contestant's output.
 struct OutputState {
   /// The contestant left no output of its own.

@@ -11,6 +11,7 @@
 
 #include "check/rule/layout_rule.h"
 #include "framework/framework.h"
+#include "framework/messages.h"
 #include "text/cp866.h"
 
 namespace checker::feedback {
@@ -19,20 +20,20 @@ namespace {
 
 using std::string_view;
 
-// The framework's messages that it keeps to itself, as the checker writes them.
-constexpr string_view kNoNumber = "Неожиданный конец файла, ожидалось целое число"_cp866;
-constexpr string_view kTokenBefore = "Вместо"_cp866;
-constexpr string_view kTokenAfter = "ожидалось целое число"_cp866;
-constexpr string_view kTokenTooLong = "Слишком длинная строка во входном файле"_cp866;
-constexpr string_view kTooBig = "Слишком большое число (ожидалось Integer)"_cp866;
-constexpr string_view kReadError = "Ошибка чтения файла"_cp866;
-constexpr string_view kReadPastEnd = "Чтение после конца файла"_cp866;
-constexpr string_view kMissing = "Отсутствует файл "_cp866;
-constexpr string_view kOpenFailed = "Ошибка открытия файла "_cp866;
-constexpr string_view kNoResultFile = "Невозможно создать файл с результатом проверки "_cp866;
-constexpr string_view kBadCode = "Неверный код результата проверки"_cp866;
-constexpr string_view kExtraOutput = "Лишняя информация в выходном файле"_cp866;
-constexpr string_view kPartial = " Частично верный ответ"_cp866;  // after "PC" and a number
+using messages::kBadCode;
+using messages::kExtraOutput;
+using messages::kMissingFile;
+using messages::kNoNumber;
+using messages::kNoResultFile;
+using messages::kOpenFailed;
+using messages::kPartial;
+using messages::kReadError;
+using messages::kReadPastEnd;
+using messages::kTokenTooLong;
+using messages::kTooBig;
+using messages::kUsage;
+constexpr string_view kTokenBefore = messages::kNotANumberBefore;
+constexpr string_view kTokenAfter = messages::kNotANumberAfter;
 
 constexpr string_view kBeatenRussian =
     "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
@@ -48,9 +49,9 @@ struct Meaning {
 };
 
 constexpr Meaning kDescriptions[] = {
-    {"WA Неверный ответ"_cp866, "wrong answer"},
-    {"PE Неверный формат вывода"_cp866, "wrong output format"},
-    {"ОШИБКА"_cp866, "error"},
+    {messages::kWrongAnswer, "wrong answer"},
+    {messages::kPresentationError, "wrong output format"},
+    {messages::kFailure, "error"},
 };
 
 // Comments that are always the same.
@@ -82,7 +83,7 @@ struct Named {
   string_view russian, contestant, checker;
 };
 constexpr Named kNamed[] = {
-    {kMissing, "no output file", "no input or answer file"},
+    {kMissingFile, "no output file", "no input or answer file"},
     {kOpenFailed, "a file that exists but cannot be opened",
      "a file that exists but cannot be opened"},
     {kNoResultFile, "the result file cannot be written, or is a file read",

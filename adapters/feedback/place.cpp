@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "check/rule/layout_rule.h"
+#include "framework/messages.h"
 #include "text/cp866.h"
 
 namespace checker::feedback {
@@ -14,11 +15,10 @@ namespace {
 
 using std::string_view;
 
-// The framework's messages whose place is in the output.
-constexpr string_view kNoNumber = "Неожиданный конец файла, ожидалось целое число"_cp866;
-constexpr string_view kNotANumber = "Вместо"_cp866;
-constexpr string_view kTokenTooLong = "Слишком длинная строка во входном файле"_cp866;
-constexpr string_view kExtraOutput = "Лишняя информация в выходном файле"_cp866;
+using messages::kExtraOutput;
+using messages::kNoNumber;
+using messages::kNotANumberBefore;
+using messages::kTokenTooLong;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -118,7 +118,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
   } else if (verdict.code == PresentationError && p.output >= 0) {
     const std::string at = At(output, p.output) + " of the output";
     if (comment == kNoNumber) lines.push_back("the output ends at " + at);
-    if (comment.starts_with(kNotANumber)) lines.push_back("the token is at " + at);
+    if (comment.starts_with(kNotANumberBefore)) lines.push_back("the token is at " + at);
     if (comment == kTokenTooLong) lines.push_back("the word begins at " + at);
     if (comment == kExtraOutput) lines.push_back("what is left begins at " + at);
   } else if (verdict.code == Fail && p.input >= 0) {
