@@ -61,9 +61,13 @@ TEST_P(Hardening, IsReadFromTheBuiltProgram) {
   EXPECT_TRUE(Has(symbols, "__read_chk")) << "the library calls are not fortified";
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedPrograms, Hardening, testing::Values(CHECKER_EXE, CHECKER_CMS_EXE),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return info.index == 0 ? std::string("Checker") : std::string("Cms");
-                         });
+std::string ProgramName(const testing::TestParamInfo<const char*>& info) {
+  static const char* const kNames[] = {"Checker", "Cms", "Explain"};
+  return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedPrograms, Hardening,
+                         testing::Values(CHECKER_EXE, CHECKER_CMS_EXE, CHECKER_EXPLAIN_EXE),
+                         ProgramName);
 
 }  // namespace
