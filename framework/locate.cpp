@@ -27,12 +27,12 @@ bool EachByte(const InStream& stream, std::int64_t end, Step step) {
   return true;
 }
 
-}  // namespace
-
-std::optional<Location> Locate(const InStream& stream, std::int64_t offset) {
+// The lines and the words as the bytes go by.
+struct Counter {
   Location where;
   bool afterCr = false, inWord = false;
-  const bool read = EachByte(stream, offset, [&](std::int64_t at, unsigned char b) {
+
+  void Step(std::int64_t at, unsigned char b) {
     // The LF of a CR LF ends no second line; it only moves the line's start.
     if (b == '\r' || b == '\n') {
       if (!(b == '\n' && afterCr)) ++where.line;
@@ -42,22 +42,24 @@ std::optional<Location> Locate(const InStream& stream, std::int64_t offset) {
     const bool word = !Blanks.Contains(b);
     if (word && !inWord) ++where.wordsBefore;
     inWord = word;
-  });
-  if (!read) return std::nullopt;
-  where.column = offset - where.lineStart + 1;
-  return where;
+  }
+};
+
+}  // namespace
+
+std::optional<Location> Locate(const InStream& stream, std::int64_t offset) {
+  Counter count;
+  if (!EachByte(stream, offset, [&](std::int64_t at, unsigned char b) { count.Step(at, b); }))
+    return std::nullopt;
+  count.where.column = offset - count.where.lineStart + 1;
+  return count.where;
 }
 
 std::optional<std::int64_t> WordsIn(const InStream& stream) {
-  std::int64_t words = 0;
-  bool inWord = false;
-  if (!EachByte(stream, INT64_MAX, [&](std::int64_t, unsigned char b) {
-        const bool word = !Blanks.Contains(b);
-        if (word && !inWord) ++words;
-        inWord = word;
-      }))
+  Counter count;
+  if (!EachByte(stream, INT64_MAX, [&](std::int64_t at, unsigned char b) { count.Step(at, b); }))
     return std::nullopt;
-  return words;
+  return count.where.wordsBefore;
 }
 
 std::optional<ShortString> WordAt(const InStream& stream, std::int64_t offset) {

@@ -48,9 +48,8 @@ constexpr int kDefaultForeground = 39;
 // a line meant for the console.
 [[maybe_unused]] const bool kStandardStreamsHeld = [] {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDWR | O_NOCTTY);
-    if (held >= 0 && held != fd) ::close(held);  // not the lowest free: leave it
+    // The lowest free descriptor is `fd`, as those below it are open by now.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR | O_NOCTTY);
   }
   return true;
 }();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,7 +155,9 @@ TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     if (row.env.count("LOCPATH") && locales.empty()) {
+      // This row alone cannot run here: said, and a failure where every test must run.
       if (harness::EveryTestMustRun()) ADD_FAILURE() << why;
+      std::printf("row not run (%s): %s\n", row.what, why.c_str());
       continue;
     }
     RunOptions options;

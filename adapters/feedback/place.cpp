@@ -38,19 +38,10 @@ std::string Quoted(string_view cp866, Refused refused) {
   return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
 }
 
-// "line L, column C", or "byte N" where the file cannot be read again.
-std::string At(const InStream& stream, std::int64_t offset) {
-  const std::optional<Location> where = Locate(stream, offset);
+// "line L, column C", or "byte N" where the file could not be read again.
+std::string At(const std::optional<Location>& where, std::int64_t offset) {
   if (!where) return "byte " + Number(offset);
   return "line " + Number(where->line) + ", column " + Number(where->column);
-}
-
-// The report's word at `offset` of the input, counted from 1 (the width before it is no word of
-// it).
-std::optional<std::int64_t> ReportWord(const InStream& input, std::int64_t offset) {
-  const std::optional<Location> where = Locate(input, offset);
-  if (!where) return std::nullopt;
-  return where->wordsBefore;
 }
 
 std::string Sum(std::int64_t sum) {
@@ -67,43 +58,46 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
   auto figure = [&](Figure f) { return p.figures[f]; };
   std::vector<std::string> lines;
 
+  // Each place is located once, by one pass over its file from the start.
+  const std::optional<Location> out = p.output >= 0 ? Locate(output, p.output) : std::nullopt;
+  const std::optional<Location> in = p.input >= 0 ? Locate(input, p.input) : std::nullopt;
+  const std::string outAt = At(out, p.output), inAt = At(in, p.input);
+
   if (comment == kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
     const std::string length = " is " + Number(*figure(kLineLength)) +
                                " characters long, and W is " + Number(*figure(kWidth));
-    const std::optional<Location> where = Locate(output, p.output);
     std::optional<std::string> start;
-    if (where) start = LineFrom(output, where->lineStart, kShownBytes + 1);
-    if (where && start)
-      lines.push_back("line " + Number(where->line) + " of the output" + length + "; it begins " +
+    if (out) start = LineFrom(output, out->lineStart, kShownBytes + 1);
+    if (out && start)
+      lines.push_back("line " + Number(out->line) + " of the output" + length + "; it begins " +
                       Quoted(*start, refused));
     else
       lines.push_back("the line that ends at byte " + Number(p.output) + " of the output" + length);
   } else if (comment == kReportChanged && p.output >= 0 && p.input >= 0) {
+    // The report's words are the input's but its width, which comes before them.
     std::string line;
-    if (const auto word = ReportWord(input, p.input))
-      line = "word " + Number(*word) + " of the report: ";
+    if (in) line = "word " + Number(in->wordsBefore) + " of the report: ";
     if (p.outputText && !p.outputText->Empty())
-      line += "the output has " + Quoted(*p.outputText, refused) + " at " + At(output, p.output) +
-              ", the input ";
+      line += "the output has " + Quoted(*p.outputText, refused) + " at " + outAt + ", the input ";
     else
-      line += "the output ends at " + At(output, p.output) + ", where the input has ";
+      line += "the output ends at " + outAt + ", where the input has ";
     if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
-    lines.push_back(line + "at " + At(input, p.input));
+    lines.push_back(line + "at " + inAt);
   } else if (comment == kReportLonger && p.output >= 0) {
     std::string line = "the first word after the report's end";
     if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
-    lines.push_back(line + " is at " + At(output, p.output) + " of the output");
+    lines.push_back(line + " is at " + outAt + " of the output");
   } else if (comment == kReportShorter && p.input >= 0) {
-    const std::optional<std::int64_t> had = ReportWord(input, p.input);
-    const std::optional<std::int64_t> total = WordsIn(input);
+    const std::optional<std::int64_t> total = in ? WordsIn(input) : std::nullopt;
     std::string line = "the output";
     // The words before the missing one, and the input's words but its width.
-    if (had && total)
-      line += " has " + Number(*had - 1) + " of the report's " + Number(*total - 1) + " words, and";
-    if (p.output >= 0) line += " ends at " + At(output, p.output);
+    if (in && total)
+      line += " has " + Number(in->wordsBefore - 1) + " of the report's " + Number(*total - 1) +
+              " words, and";
+    if (p.output >= 0) line += " ends at " + outAt;
     line += "; the first missing";
     if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
-    lines.push_back(line + " is at " + At(input, p.input) + " of the input");
+    lines.push_back(line + " is at " + inAt + " of the input");
   } else if (comment == kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
     lines.push_back("the output states " + Number(*figure(kStatedSum)) +
                     ", and its layout sums to " + Sum(*figure(kMeasuredSum)));
@@ -114,15 +108,15 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
                     Number(*figure(kJurySum)));
   } else if (comment.find(kInsteadOf) != string_view::npos && verdict.code == WrongAnswer &&
              p.output >= 0) {
-    lines.push_back("the stated sum is at " + At(output, p.output) + " of the output");
+    lines.push_back("the stated sum is at " + outAt + " of the output");
   } else if (verdict.code == PresentationError && p.output >= 0) {
-    const std::string at = At(output, p.output) + " of the output";
+    const std::string at = outAt + " of the output";
     if (comment == kNoNumber) lines.push_back("the output ends at " + at);
     if (comment.starts_with(kNotANumberBefore)) lines.push_back("the token is at " + at);
     if (comment == kTokenTooLong) lines.push_back("the word begins at " + at);
     if (comment == kExtraOutput) lines.push_back("what is left begins at " + at);
   } else if (verdict.code == Fail && p.input >= 0) {
-    lines.push_back("at " + At(input, p.input) + " of the input");
+    lines.push_back("at " + inAt + " of the input");
   }
   return lines;
 }

@@ -8,6 +8,8 @@
 
 namespace checker {
 
+static_assert(kWidth < Place::kFigures, "the place has room for every figure of the check");
+
 /// The width and the length of the output's line so far.
 struct LineMeter {
   std::int16_t width = 0;
