@@ -151,11 +151,11 @@ TEST_P(Place, IsTheSameUnderEveryImplementation) {
 TEST(PlaceFacts, AreTheOffsetsTheWordsAndTheSums) {
   const Judgement changed =
       Judge(TestFiles(kInput, "0\r\nab\r\ncx\r\nef\r\n", "0"), Implementation::ByteByByte);
-  EXPECT_EQ(changed.place.output, 7);
-  EXPECT_EQ(changed.place.input, 6);
-  ASSERT_TRUE(changed.place.outputText && changed.place.inputText);
-  EXPECT_EQ(changed.place.outputText->View(), "cx");
-  EXPECT_EQ(changed.place.inputText->View(), "cd");
+  EXPECT_EQ(changed.facts.output, 7);
+  EXPECT_EQ(changed.facts.input, 6);
+  ASSERT_TRUE(changed.facts.outputText && changed.facts.inputText);
+  EXPECT_EQ(changed.facts.outputText->View(), "cx");
+  EXPECT_EQ(changed.facts.inputText->View(), "cd");
 }
 
 INSTANTIATE_TEST_SUITE_P(Comments, Place, testing::ValuesIn(kRows),

@@ -60,7 +60,7 @@ int DeliverToCms(Verdict& verdict, const Run& run) {
 int main(int argc, char** argv) {
   run.delivery = DeliverToCms;
   if (argc != 4) {
-    Quit(Fail, Concat(kUsage, " checker-cms <input file> <correct output> <contestant output>"));
+    Quit(Fail, kUsage, "checker-cms <input file> <correct output> <contestant output>");
   }
   const char* const arguments[] = {argv[0], argv[1], argv[3], argv[2]};
   StartUp(4, arguments);

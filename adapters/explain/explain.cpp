@@ -50,9 +50,7 @@ int main(int argc, char** argv) {
   const int first = argc > 1 && std::string_view(argv[1]) == "--brief" ? 2 : 1;
   brief = first == 2;
   if (argc - first != 3) {
-    Quit(Fail, Concat(kUsage,
-                      " layout-checker-explain [--brief] <input file> <output file> "
-                      "<answer file>"));
+    Quit(Fail, kUsage, "layout-checker-explain [--brief] <input file> <output file> <answer file>");
   }
   const char* const arguments[] = {argv[0], argv[first], argv[first + 1], argv[first + 2]};
   StartUp(4, arguments);

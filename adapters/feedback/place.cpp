@@ -1,5 +1,5 @@
-// The place of each of the check's faults in words: which facts each message
-// has, and how a byte offset reads as a line and a column.
+// The place of each of the check's faults in words: which facts each kind of
+// message has, and how a byte offset reads as a line and a column.
 #include "adapters/feedback/place.h"
 
 #include <optional>
@@ -15,10 +15,7 @@ namespace {
 
 using std::string_view;
 
-using messages::kExtraOutput;
-using messages::kNoNumber;
-using messages::kNotANumberBefore;
-using messages::kTokenTooLong;
+using namespace messages;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -52,8 +49,8 @@ std::string Sum(std::int64_t sum) {
 }  // namespace
 
 std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refused refused) {
-  const Place& p = verdict.place;
-  const string_view comment = verdict.comment;
+  const Facts& p = verdict.facts;
+  const MessageKind* kind = verdict.kind;
   const InStream &output = run.outputFile, &input = run.inputFile;
   auto figure = [&](Figure f) { return p.figures[f]; };
   std::vector<std::string> lines;
@@ -63,7 +60,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
   const std::optional<Location> in = p.input >= 0 ? Locate(input, p.input) : std::nullopt;
   const std::string outAt = At(out, p.output), inAt = At(in, p.input);
 
-  if (comment == kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
+  if (kind == &kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
     const std::string length = " is " + Number(*figure(kLineLength)) +
                                " characters long, and W is " + Number(*figure(kWidth));
     std::optional<std::string> start;
@@ -73,7 +70,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
                       Quoted(*start, refused));
     else
       lines.push_back("the line that ends at byte " + Number(p.output) + " of the output" + length);
-  } else if (comment == kReportChanged && p.output >= 0 && p.input >= 0) {
+  } else if (kind == &kReportChanged && p.output >= 0 && p.input >= 0) {
     // The report's words are the input's but its width, which comes before them.
     std::string line;
     if (in) line = "word " + Number(in->wordsBefore) + " of the report: ";
@@ -83,11 +80,11 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
       line += "the output ends at " + outAt + ", where the input has ";
     if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
     lines.push_back(line + "at " + inAt);
-  } else if (comment == kReportLonger && p.output >= 0) {
+  } else if (kind == &kReportLonger && p.output >= 0) {
     std::string line = "the first word after the report's end";
     if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
     lines.push_back(line + " is at " + outAt + " of the output");
-  } else if (comment == kReportShorter && p.input >= 0) {
+  } else if (kind == &kReportShorter && p.input >= 0) {
     const std::optional<std::int64_t> total = in ? WordsIn(input) : std::nullopt;
     std::string line = "the output";
     // The words before the missing one, and the input's words but its width.
@@ -98,23 +95,22 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
     line += "; the first missing";
     if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
     lines.push_back(line + " is at " + inAt + " of the input");
-  } else if (comment == kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
+  } else if (kind == &kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
     lines.push_back("the output states " + Number(*figure(kStatedSum)) +
                     ", and its layout sums to " + Sum(*figure(kMeasuredSum)));
-  } else if (comment == kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
+  } else if (kind == &kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
              figure(kJurySum)) {
     lines.push_back("the output states " + Number(*figure(kStatedSum)) + ", its layout sums to " +
                     Sum(*figure(kMeasuredSum)) + " as well, and the jury's answer is " +
                     Number(*figure(kJurySum)));
-  } else if (comment.find(kInsteadOf) != string_view::npos && verdict.code == WrongAnswer &&
-             p.output >= 0) {
+  } else if (kind == &kAbove && p.output >= 0) {
     lines.push_back("the stated sum is at " + outAt + " of the output");
   } else if (verdict.code == PresentationError && p.output >= 0) {
     const std::string at = outAt + " of the output";
-    if (comment == kNoNumber) lines.push_back("the output ends at " + at);
-    if (comment.starts_with(kNotANumberBefore)) lines.push_back("the token is at " + at);
-    if (comment == kTokenTooLong) lines.push_back("the word begins at " + at);
-    if (comment == kExtraOutput) lines.push_back("what is left begins at " + at);
+    if (kind == &kNoNumber) lines.push_back("the output ends at " + at);
+    if (kind == &kNotANumber) lines.push_back("the token is at " + at);
+    if (kind == &kTokenTooLong) lines.push_back("the word begins at " + at);
+    if (kind == &kExtraOutput) lines.push_back("what is left begins at " + at);
   } else if (verdict.code == Fail && p.input >= 0) {
     lines.push_back("at " + inAt + " of the input");
   }
