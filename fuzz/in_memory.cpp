@@ -21,6 +21,7 @@ in_memory::Judgement judgement;
 int Watched(Verdict& verdict, const Run& run) {
   // The place is told before the delivery, which may write a result file.
   judgement.placeLines = feedback::PlaceLines(verdict, run);
+  judgement.quoteLines = feedback::QuoteLines(verdict, run);
   const int status = DeliverToConsoleOrFile(verdict, run);
   judgement.code = verdict.code;
   judgement.description = std::string(verdict.description);
@@ -109,6 +110,7 @@ std::string Describe(const Judgement& j) {
     if (p.figures[i]) out += ", figure " + std::to_string(i) + " " + std::to_string(*p.figures[i]);
   out += "\n";
   for (const std::string& line : j.placeLines) out += "  place line: " + Escaped(line) + "\n";
+  for (const std::string& line : j.quoteLines) out += "  quote line: " + Escaped(line) + "\n";
   return out;
 }
 

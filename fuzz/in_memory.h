@@ -52,6 +52,8 @@ struct Judgement {
   /// that tell them, as the judges' programs show them.
   Facts facts;
   std::vector<std::string> placeLines;
+  /// The lines the place names, quoted with carets.
+  std::vector<std::string> quoteLines;
   bool operator==(const Judgement&) const = default;
 };
 

@@ -132,8 +132,19 @@ struct JudgedCase {
   // The first line, which ejudge keeps as the comment of OK, WA and PE; empty
   // for a failure, whose first line holds the files' paths and which ejudge drops.
   std::string brief;
+  // The lines the place names, quoted with carets, after the message, by
+  // every judge but CMS.
+  std::string quotes = "";
   bool readError = false;  // reading the output fails after its first buffer
 };
+
+// A quote of line `line` of the output or the input: the line, and the caret line.
+std::string Quoted(const char* file, int line, int column, const std::string& text,
+                   const std::string& carets) {
+  const std::string number = std::to_string(line);
+  return std::string(file) + ":" + number + ":" + std::to_string(column) + "\n " + number + " | " +
+         text + "\n " + std::string(number.size(), ' ') + " | " + carets + "\n";
+}
 
 void PrintTo(const JudgedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -161,50 +172,54 @@ const JudgedCase kJudgedCases[] = {
      kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n" +
          "word 2 of the report: the output has \"ce\" at line 2, column 4, the input \"cd\" at "
          "line 2, column 4\n",
-     "Изменился отчет"},
+     "Изменился отчет",
+     Quoted("output", 2, 4, "ab ce", "   ^~") + Quoted("input", 2, 4, "ab cd", "   ^~")},
     {"wrong answer with a stated value above the jury's", "10\nab cd\n", "2\nab  cd\n", "1\n",
      Verdict::Rejected,
      kWa + "2 вместо 1 (the stated sum 2 is above the jury's 1)\n" +
          "the stated sum is at line 1, column 1 of the output\n",
-     "2 вместо 1"},
+     "2 вместо 1", Quoted("output", 1, 1, "2", "^")},
     {"a line longer than the width", "3\nab cd\n", "1\nab cd\n", "1\n", Verdict::Rejected,
      kWa + "Длина строки слишком большая (a line is longer than W)\n" +
          "line 2 of the output is 5 characters long, and W is 3; it begins \"ab cd\"\n",
-     "Длина строки слишком большая"},
+     "Длина строки слишком большая", Quoted("output", 2, 4, "ab cd", "   ^~")},
     {"words after the report's end", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
      kWa + "Отчет удлинился (words after the report's end)\n" +
          "the first word after the report's end, \"cd\", is at line 3, column 1 of the output\n",
-     "Отчет удлинился"},
+     "Отчет удлинился", Quoted("output", 3, 1, "cd", "^~")},
     {"an output that ends before the report", "10\nab\ncd\n", "0\nab", "0\n", Verdict::Rejected,
      kWa + "Отчет укоротился (the output ends before the report)\n" +
          "the output has 1 of the report's 2 words, and ends at line 2, column 3; the first "
          "missing, \"cd\", is at line 3, column 1 of the input\n",
-     "Отчет укоротился"},
+     "Отчет укоротился", Quoted("output", 2, 3, "ab", "  ^") + Quoted("input", 3, 1, "cd", "^~")},
     {"a stated sum that is not the layout's", "10\nab cd\n", "0\nab cd\n", "0\n", Verdict::Rejected,
      kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n" +
          "the output states 0, and its layout sums to 1\n",
-     "Неправильно подсчитана сумма кубов пустот"},
+     "Неправильно подсчитана сумма кубов пустот", Quoted("output", 1, 1, "0", "^")},
     {"presentation error", "10\nab cd\n", "", "1\n", Verdict::Rejected,
      kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n" +
          "the output ends at line 1, column 1 of the output\n",
-     "Неожиданный конец файла, ожидалось целое число"},
+     "Неожиданный конец файла, ожидалось целое число", Quoted("output", 1, 1, "", "^")},
     {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n", "1\n",
      Verdict::Rejected,
      kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (" + kHostileTokenUtf8 +
          " is no integer)\nthe token is at line 1, column 1 of the output\n",
-     "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число"},
+     "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число",
+     Quoted("output", 1, 1, kHostileTokenUtf8, "^" + std::string(30, '~'))},
     {"presentation error for a stated sum over 255 bytes", "10\nab cd\n",
      std::string(256, '1') + "\nab cd\n", "1\n", Verdict::Rejected,
      kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n" +
          "the word begins at line 1, column 1 of the output\n",
-     "Слишком длинная строка во входном файле"},
+     "Слишком длинная строка во входном файле",
+     Quoted("output", 1, 1, std::string(100, '1') + "…", "^" + std::string(99, '~'))},
     // The message keeps 255 bytes; the brief line gives its words back and cuts the token.
     {"presentation error for a token cut at 255 bytes", "10\nab cd\n", kX250 + "\nab cd\n", "1\n",
      Verdict::Rejected,
      kPe + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
          " is no integer; the message was cut at 255 bytes)\n" +
          "the token is at line 1, column 1 of the output\n",
-     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
+     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число",
+     Quoted("output", 1, 1, std::string(100, 'x') + "…", "^" + std::string(99, '~'))},
     {"failure of the answer file", "10\nab cd\n", "1\nab cd\n", "", Verdict::Failed,
      kError + "Неожиданный конец файла, ожидалось целое число ({ans}) (the test's file ends "
               "before W or the jury's sum)\n",
@@ -216,10 +231,10 @@ const JudgedCase kJudgedCases[] = {
          "below the jury's answer: the jury's answer is not the minimum under this checker's "
          "rules, and the jury should look at the test)\n" +
          "the output states 1, its layout sums to 1 as well, and the jury's answer is 2\n",
-     "Неправильный тест"},
+     "Неправильный тест", Quoted("output", 1, 1, "1", "^")},
     {"failure to read the output's tail after an ok", "10\nab cd\n",
      "1\nab cd\n" + std::string(200000, ' ') + "x", "1\n", Verdict::Failed,
-     kError + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла", true},
+     kError + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла", "", true},
 };
 
 class Judged : public testing::TestWithParam<JudgedCase> {};
@@ -264,7 +279,7 @@ struct Validator {
 // answer: as a judge error it would make DOMjudge's judgedaemon disable the
 // compare script for every team (judgedaemon.main.php, disable('compare_script')).
 void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run) {
-  const std::string message = Replace(c.message, "{ans}", v.answer);
+  const std::string message = Replace(c.message, "{ans}", v.answer) + c.quotes;
   EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted ? 42
                             : c.verdict == Verdict::Failed ? 1
                                                            : 43);
@@ -846,8 +861,16 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   options.terminalStream = 0;
   Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, EjudgeCode(c));
-  // The brief line first, then the lines with their English, for the checker's log.
-  const std::string message = Replace(c.message, "{ans}", ans);
+  // The brief line first, then where the fault is, then the lines with their
+  // English and the quotes, for the checker's log; "ok" once.
+  std::string message = Replace(c.message, "{ans}", ans);
+  const std::size_t juryLines = c.verdict == Verdict::Accepted     ? 1
+                                : c.verdict == Verdict::JuryBeaten ? 3
+                                                                   : 2;
+  std::size_t placeAt = 0;
+  for (std::size_t i = 0; i < juryLines; ++i) placeAt = message.find('\n', placeAt) + 1;
+  message = message.substr(placeAt) + message.substr(0, placeAt) + c.quotes;
+  if (c.verdict == Verdict::Accepted) message.clear();
   const std::size_t brief = run.standardError.find('\n');
   ASSERT_NE(brief, std::string::npos) << run.standardError;
   EXPECT_LE(brief, 120u);
@@ -855,13 +878,19 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
     EXPECT_EQ(run.standardError.substr(0, brief), c.brief);
   }
   EXPECT_EQ(run.standardError.substr(brief + 1), message);
-  // What ejudge shows: the brief line untouched, or no comment at all for check failed.
+  // What ejudge shows: the log's start, the brief line untouched and then
+  // where the fault is; no comment at all for check failed.
   const std::optional<std::string> comment =
       harness::EjudgeComment(run.exitStatus, run.standardError);
   if (run.exitStatus == 6) {
     EXPECT_FALSE(comment.has_value());
   } else {
-    EXPECT_EQ(comment, c.brief);
+    EXPECT_EQ(comment, harness::EjudgeComment(0, c.brief + "\n" + message));
+    // A brief line shorter than ejudge keeps is followed by where the fault is.
+    const std::string head = c.brief + " " + c.message.substr(placeAt, 10);
+    if (placeAt < c.message.size() && head.size() <= 120) {
+      EXPECT_EQ(comment->substr(0, head.size()), head);
+    }
   }
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.console, "");
@@ -972,7 +1001,7 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
     options.terminal = false;
     Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
     EXPECT_EQ(run.exitStatus, status);
-    EXPECT_EQ(run.standardOutput, Replace(c->message, "{ans}", ans));
+    EXPECT_EQ(run.standardOutput, Replace(c->message, "{ans}", ans) + c->quotes);
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.console, "");
   }
@@ -982,7 +1011,8 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
 // explain reads an output that a pipe brings, placing it by byte offset.
 TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
   const std::string readme = Read(CHECKER_SOURCE_DIR "/README.md");
-  const std::string intro = "On the\nbundled example with its tenth word changed:\n\n";
+  const std::string intro =
+      "On the bundled\nexample with its tenth word changed, in `wrong.txt`:\n\n";
   const std::size_t at = readme.find(intro);
   ASSERT_NE(at, std::string::npos) << "no example of a place in the README";
   std::string shown;
@@ -995,12 +1025,15 @@ TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
   const std::string examples = CHECKER_SOURCE_DIR "/examples/";
   const std::string wrong = ws.Write(
       "wrong.txt", Replace(Read(examples + "output.txt"), "\r\ncompares\r\n", "\r\ncompare\r\n"));
+  ws.Write("input.txt", Read(examples + "input.txt"));
+  ws.Write("answer.txt", Read(examples + "answer.txt"));
   RunOptions options;
   options.terminal = false;
-  Outcome run = Launch(CHECKER_EXPLAIN_EXE,
-                       {examples + "input.txt", wrong, examples + "answer.txt"}, options);
+  options.directory = ws.Dir();
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"input.txt", "wrong.txt", "answer.txt"}, options);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardOutput, shown);
+  options.directory.clear();
   options.standardInput = ws.Path("fifo");
   run = harness::LaunchFeedingPipe(ws.Path("fifo"), Read(wrong), 0, CHECKER_EXPLAIN_EXE,
                                    {examples + "input.txt", "/dev/stdin", examples + "answer.txt"},
@@ -1028,7 +1061,8 @@ TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
   const std::string usage =
       "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
       "(wrong arguments; the usage follows)\nlayout-checker-explain [--brief] <input file> "
-      "<output file> <answer file>\n";
+      "<output file> <answer file>, or --test <input file> <answer file>, or --test <folder> "
+      "(--help tells more)\n";
   const std::pair<std::vector<std::string>, std::string> calls[] = {
       {{in, out}, usage},
       {{in, out, ans, ws.Path("result")}, usage},
@@ -1123,7 +1157,7 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
 
   run = Launch(prefix + "/share/layout-checker/ejudge/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "ok\nok\n");
+  EXPECT_EQ(run.standardError, "ok\n");
 
   run = Launch(prefix + "/share/layout-checker/cms/checker", {in, ans, out}, options);
   EXPECT_EQ(run.exitStatus, 0);

@@ -267,13 +267,15 @@ TEST_P(Feedback, EachRussianLineIsFollowedByItsEnglishMeaning) {
   EXPECT_EQ(lines, GetParam().lines);
 }
 
-// ejudge keeps the first line as the comment of OK, WA and PE: the brief line
-// is that line, and ejudge's handling leaves it as it is.
+// ejudge makes the comment of OK, WA and PE from the start of the checker's
+// log: the brief line begins it, and ejudge's handling leaves it as it is.
 TEST_P(Feedback, TheBriefLineKeepsTheMessagesWordsThroughEjudgesHandling) {
   const std::string brief = checker::feedback::BriefLine(VerdictOf(GetParam()));
   EXPECT_EQ(brief, GetParam().brief);
   EXPECT_LE(brief.size(), checker::feedback::kBriefBytes);
-  EXPECT_EQ(EjudgeComment(0, brief + "\nWA Неверный ответ (wrong answer)\n"), brief);
+  EXPECT_EQ(EjudgeComment(0, brief + "\n"), brief);
+  const std::string more(200, 'm');
+  EXPECT_EQ(EjudgeComment(0, brief + "\n" + more + "\n")->substr(0, brief.size()), brief);
 }
 
 TEST(Feedback, OnlyTheFailureOfABeatenJuryIsTheJuryBeaten) {

@@ -2,6 +2,7 @@
 // message has, and how a byte offset reads as a line and a column.
 #include "adapters/feedback/place.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -19,20 +20,68 @@ using namespace messages;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
+// One byte of a file shown as one character: a code page 866 letter in
+// UTF-8, and "?" for a character `refused`.
+void Show(unsigned char b, Refused refused, std::string& out) {
+  if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
+    out += '?';
+    return;
+  }
+  char utf8[kLongestUtf8];
+  out.append(utf8, Utf8Of(b, utf8));
+}
+
 // Code page 866 bytes as UTF-8 in quotes, cut to kShownBytes with "…".
 std::string Quoted(string_view cp866, Refused refused) {
   std::string text;
-  const string_view shown = cp866.substr(0, kShownBytes);
-  for (char byte : shown) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
-      text += '?';
-      continue;
-    }
-    char utf8[kLongestUtf8];
-    text.append(utf8, Utf8Of(b, utf8));
-  }
+  for (char byte : cp866.substr(0, kShownBytes))
+    Show(static_cast<unsigned char>(byte), refused, text);
   return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
+}
+
+// Where a quote marks a file: from `offset`, `length` bytes (at least the caret's one).
+struct Mark {
+  const InStream* file;
+  std::int64_t offset, length;
+};
+
+// The quote of a mark's line, cut around the mark: which of the run's files,
+// the line's number and the column, the line, and the caret line under it.
+void Quote(const Mark& mark, const Run& run, Refused refused, std::vector<std::string>& lines) {
+  const std::optional<Location> where = Locate(*mark.file, mark.offset);
+  if (!where) return;
+  // Some context before the mark, and no more than kQuotedColumns in all.
+  constexpr std::int64_t kBefore = 40;
+  const std::int64_t start =
+      mark.offset - where->lineStart > kBefore ? mark.offset - kBefore : where->lineStart;
+  const std::optional<std::string> bytes =
+      LineFrom(*mark.file, start, static_cast<std::size_t>(kQuotedColumns) + 1);
+  if (!bytes) return;
+  const bool cutBefore = start > where->lineStart;
+  const bool cutAfter = bytes->size() > kQuotedColumns;
+  const std::string_view shown = std::string_view(*bytes).substr(0, kQuotedColumns);
+  std::string text = cutBefore ? "…" : "";
+  for (char byte : shown) {
+    // A tab shows as one character, so that the caret stays under its byte.
+    if (byte == '\t')
+      text += "→";
+    else
+      Show(static_cast<unsigned char>(byte), refused, text);
+  }
+  if (cutAfter) text += "…";
+  // The caret under the mark's first byte, the tildes under the rest that is shown.
+  const std::size_t column = static_cast<std::size_t>(mark.offset - start) + (cutBefore ? 1 : 0);
+  const std::size_t end = shown.size() + (cutBefore ? 1 : 0);
+  const std::size_t room = end > column ? end - column : 1;
+  const std::size_t length =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(mark.length, 1)), 1,
+                              std::max<std::size_t>(room, 1));
+  const std::string number = Number(where->line);
+  lines.push_back(std::string(mark.file == &run.outputFile ? "output" : "input") + ":" + number +
+                  ":" + Number(where->column));
+  lines.push_back(" " + number + " | " + text);
+  lines.push_back(" " + std::string(number.size(), ' ') + " | " + std::string(column, ' ') + "^" +
+                  std::string(length - 1, '~'));
 }
 
 // "line L, column C", or "byte N" where the file could not be read again.
@@ -47,6 +96,29 @@ std::string Sum(std::int64_t sum) {
 }
 
 }  // namespace
+
+std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refused refused) {
+  const Facts& p = verdict.facts;
+  std::vector<std::string> lines;
+  auto word = [](const InStream& file, std::int64_t offset) -> std::int64_t {
+    const std::optional<ShortString> at = WordAt(file, offset);
+    return at ? static_cast<std::int64_t>(at->Length()) : 1;
+  };
+  if (p.output >= 0) {
+    Mark mark{&run.outputFile, p.output, word(run.outputFile, p.output)};
+    // A line too long is marked where it passes W, up to its end.
+    if (verdict.kind == &kLineTooLong && p.figures[kWidth]) {
+      if (const std::optional<Location> line = Locate(run.outputFile, p.output)) {
+        mark.offset = line->lineStart + std::max<std::int64_t>(*p.figures[kWidth], 0);
+        mark.length = p.output - mark.offset;
+      }
+    }
+    Quote(mark, run, refused, lines);
+  }
+  if (p.input >= 0)
+    Quote({&run.inputFile, p.input, word(run.inputFile, p.input)}, run, refused, lines);
+  return lines;
+}
 
 std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refused refused) {
   const Facts& p = verdict.facts;

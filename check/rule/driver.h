@@ -88,7 +88,9 @@ template <ReadingStrategy Strategy>
     facts.input = run.inputFile.Offset();
     Quit(WrongAnswer, kReportShorter);
   }
+  // The sums are told, and the stated one is placed where it stands.
   facts.figures[kMeasuredSum] = gapSum;
+  facts.output = run.outputFile.TokenOffset();
   if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
   if (juryBeaten) Quit(Fail, kBrokenTest);

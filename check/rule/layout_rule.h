@@ -39,6 +39,12 @@ constexpr bool LineFits(std::int64_t length, std::int16_t width) {
   return length <= LongestLine(width);
 }
 
+/// Line breaks cost nothing, so one word a line sums to kLeastSum, the least
+/// any layout can: a valid layout exists exactly when an empty line fits the
+/// width (W is not below 0) and so does each word on a line of its own, and
+/// the minimum is then kLeastSum.
+inline constexpr std::int64_t kLeastSum = 0;
+
 /// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
 constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum;
