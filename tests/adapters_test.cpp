@@ -494,7 +494,9 @@ struct Package {
   }
 
   // The validator's exit status for `output` on a test case: 42 accepted, 43 rejected.
-  int Validate(const std::string& testCase, const std::string& output) const {
+  // With `message`, what judgemessage.txt held.
+  int Validate(const std::string& testCase, const std::string& output,
+               std::string* message = nullptr) const {
     std::string feedback = ws.Path("feedback");
     mkdir(feedback.c_str(), 0755);
     RunOptions options;
@@ -503,6 +505,7 @@ struct Package {
     // The feedback directory's name ends in a slash, as problemtools gives it.
     Outcome run =
         Launch(validator + "/run", {testCase + ".in", testCase + ".ans", feedback + "/"}, options);
+    if (message) *message = Read(feedback + "/judgemessage.txt");
     unlink((feedback + "/judgemessage.txt").c_str());
     unlink((feedback + "/judgeerror.txt").c_str());
     rmdir(feedback.c_str());
@@ -591,29 +594,72 @@ TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne)
 }
 
 // problemtools' own verifyproblem, where it is at hand (beside the source tree
-// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM), checks the built
-// package as a problem setter would: not one error or warning.
-TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM): its command, or
+// empty.
+std::string Verifyproblem() {
   const char* named = std::getenv("CHECKER_VERIFYPROBLEM");
   const std::string tool =
       named && *named ? named : CHECKER_SOURCE_DIR "/../shared/tools/verifyproblem";
-  if (access(tool.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << "verifyproblem is not at " << tool
-                 << "; set CHECKER_VERIFYPROBLEM to the verifyproblem command to run it";
-  }
-  Package p;
+  return access(tool.c_str(), X_OK) == 0 ? tool : "";
+}
+
+#define NEEDS_VERIFYPROBLEM(tool)                                               \
+  if ((tool).empty())                                                           \
+  GTEST_SKIP() << "verifyproblem is not at ../shared/tools/verifyproblem; set " \
+                  "CHECKER_VERIFYPROBLEM to the verifyproblem command to run it"
+
+// verifyproblem's log of the package `dir`, all its parts checked.
+std::string VerifyproblemLog(const std::string& tool, const std::string& dir, int& status) {
   RunOptions options;
   options.terminal = false;
-  Outcome run = Launch(
-      tool, {p.dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
-  const std::string log = run.standardOutput + run.standardError;
+  Outcome run =
+      Launch(tool, {dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
+  status = run.exitStatus;
+  return run.standardOutput + run.standardError;
+}
+
+// verifyproblem checks the built package as a problem setter would: not one
+// error or warning.
+TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+  const std::string tool = Verifyproblem();
+  NEEDS_VERIFYPROBLEM(tool);
+  Package p;
+  int status = -1;
+  const std::string log = VerifyproblemLog(tool, p.dir, status);
   // A python without the tool's modules (as an ordinary user's may be) cannot start it.
   if (log.find("No module named") != std::string::npos)
     SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
-  EXPECT_EQ(run.exitStatus, 0) << log;
+  EXPECT_EQ(status, 0) << log;
   EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// A secret test whose answer is a valid layout of sum 1, where one word per
+// line sums to 0: verifyproblem feeds each answer as the output, the
+// validator proves the test then, and verifyproblem names the test case.
+TEST(ExamplePackage, VerifyproblemNamesATestWhoseAnswerIsAboveTheMinimum) {
+  Package p;
+  const std::string trap = p.dir + "/data/secret/4";
+  p.ws.Write("layout/data/secret/4.in", "10\nab cd\n");
+  p.ws.Write("layout/data/secret/4.ans", "1\nab cd\n");
+  p.Build();
+  // The validator alone: a wrong answer whose message says why.
+  std::string message;
+  EXPECT_EQ(p.Validate(trap, trap + ".ans", &message), 43);
+  EXPECT_NE(message.find("Ответ жюри больше минимального: тест некорректен"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("4.ans is 1, and the minimum is 0"), std::string::npos) << message;
+  // Any other output is judged as ever: the jury beaten, as a wrong answer.
+  EXPECT_EQ(p.Validate(trap, p.ws.Write("output", "0\nab\ncd\n"), &message), 43);
+  EXPECT_NE(message.find("Неправильный тест"), std::string::npos) << message;
+  const std::string tool = Verifyproblem();
+  NEEDS_VERIFYPROBLEM(tool);
+  int status = -1;
+  const std::string log = VerifyproblemLog(tool, p.dir, status);
+  if (log.find("No module named") != std::string::npos)
+    SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
+  EXPECT_NE(log.find("judge answer file got WA on testcase secret/4"), std::string::npos) << log;
 }
 
 // verifyproblem runs the input validators on every input, where 42
@@ -1073,6 +1119,182 @@ TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
     EXPECT_EQ(run.standardOutput, shown);
   }
   EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"in", "out", "ans"}));
+}
+
+// --- layout-checker-explain --test --------------------------------------------
+
+// One finding for each exit status of a proven test, and the words its
+// message must hold; {in} and {ans} are the files' paths. A broken file gets
+// the checker's own failure.
+struct ProvenTest {
+  const char* name;
+  std::string input, answer;
+  int status;
+  std::vector<std::string> words;
+};
+
+const ProvenTest kProvenTests[] = {
+    {"sound",
+     "10\nab cd\n",
+     "0\n",
+     0,
+     {"Тест корректен: ответ жюри минимален (the test is sound: the jury's answer is the minimum)",
+      "the answer in {ans} is 0, the minimum: every word of {in} fits in W = 10"}},
+    {"sound, with a whole optimal output for an answer",
+     "10\nab cd\n",
+     "0\nab\ncd\n",
+     0,
+     {"Тест корректен"}},
+    {"sound, with no word and W = 0", "0\n", "0", 0, {"Тест корректен"}},
+    {"an answer above the minimum",
+     "10\nab cd\n",
+     "1\nab cd\n",
+     4,
+     {"Ответ жюри больше минимального: тест некорректен (the jury's answer is above the minimum: "
+      "the test is wrong)",
+      "the answer in {ans} is 1, and the minimum is 0: one word per line of {in} sums to 0, so "
+      "every contestant who writes that fails the test"}},
+    {"W below 0",
+     "-1\n",
+     "0\n",
+     1,
+     {"Ни один вывод не может быть принят: тест некорректен (no output can be accepted: the test "
+      "is wrong)",
+      "W in {in} is -1, below 0: no line fits, not even an empty one"}},
+    {"W = 0 with a word",
+     "0\nab\n",
+     "0\n",
+     1,
+     {"word 1 of the report in {in} is 2 characters long, and W is 0"}},
+    {"a word longer than W",
+     "3\nab\n\tabcd cd\n",
+     "0\n",
+     1,
+     {"word 2 of the report in {in} is 4 characters long, and W is 3: no line can hold it",
+      "it is at line 3, column 2 of the input\ninput:3:2\n 3 | →abcd cd\n   |  ^~~~\n"}},
+    {"an answer below 0",
+     "10\nab\n",
+     "-1\n",
+     1,
+     {"Ни один вывод не может быть принят",
+      "the answer in {ans} is -1, below 0, and no layout sums below 0"}},
+    {"no answer file",
+     "10\nab\n",
+     "",
+     5,
+     {"ОШИБКА (error)\nОтсутствует файл {ans} (no input or answer file)\n"}},
+    {"an answer that is no number",
+     "10\nab\n",
+     "zero\n",
+     5,
+     {"Вместо \"zero\" ожидалось целое число ({ans})"}},
+    {"W out of range",
+     "40000\nab\n",
+     "0\n",
+     5,
+     {"Слишком большое число (ожидалось Integer) ({in})", "at line 1, column 1 of the input",
+      "input:1:1\n 1 | 40000\n   | ^~~~~\n"}},
+    {"a word of the input over 255 bytes",
+     "300\nab " + std::string(256, 'w') + "\n",
+     "0\n",
+     5,
+     {"Слишком длинная строка во входном файле ({in})"}},
+};
+
+void PrintTo(const ProvenTest& t, std::ostream* os) { *os << t.name; }
+
+class Proven : public testing::TestWithParam<ProvenTest> {};
+
+TEST_P(Proven, ExitsWithTheFindingAndSaysWhy) {
+  const ProvenTest& t = GetParam();
+  Workspace ws;
+  const std::string in = WriteReadOnly(ws, "test.in", t.input);
+  const std::string ans = t.name == std::string("no answer file")
+                              ? ws.Path("test.ans")
+                              : WriteReadOnly(ws, "test.ans", t.answer);
+  RunOptions options;
+  options.terminal = false;
+  const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", in, ans}, options);
+  EXPECT_EQ(run.exitStatus, t.status) << run.standardOutput;
+  for (const std::string& words : t.words)
+    EXPECT_NE(run.standardOutput.find(Replace(Replace(words, "{in}", in), "{ans}", ans)),
+              std::string::npos)
+        << words << "\nin\n"
+        << run.standardOutput;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.console, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Explain, Proven, testing::ValuesIn(kProvenTests),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+// A folder's tests in each judge's naming, one line each in the order of
+// their names, then the total; the worst finding is the exit status, and a
+// file with no partner is named and counts as broken.
+TEST(Explain, ProvesEveryTestOfAFolder) {
+  Workspace ws;
+  for (const char* dir :
+       {"data", "data/sample", "data/secret", "ejudge", "cms", "cms/input", "cms/output", "empty"})
+    mkdir(ws.Path(dir).c_str(), 0755);
+  ws.Write("data/sample/1.in", "10\nab cd\n");
+  ws.Write("data/sample/1.ans", "0\nab\ncd\n");
+  ws.Write("data/secret/2.in", "10\nab cd\n");
+  ws.Write("data/secret/2.ans", "1\nab cd\n");
+  ws.Write("ejudge/001", "3\nabcd\n");
+  ws.Write("ejudge/001.a", "0\n");
+  ws.Write("ejudge/002.dat", "5\nab\n");
+  ws.Write("ejudge/002.ans", "0\n");
+  ws.Write("cms/input/input0.txt", "5\nab\n");
+  ws.Write("cms/output/output0.txt", "0\n");
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            "data/sample/1.in: sound\n"
+            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+            "one word per line beats\n"
+            "2 tests: 1 sound, 1 with the answer above the minimum, 0 accepting no output, 0 "
+            "broken\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "ejudge"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
+            "characters long, and W is 3: no line can hold it\n"
+            "ejudge/002.dat: sound\n"
+            "2 tests: 1 sound, 0 with the answer above the minimum, 1 accepting no output, 0 "
+            "broken\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            "cms/input/input0.txt: sound\n"
+            "1 tests: 1 sound, 0 with the answer above the minimum, 0 accepting no output, 0 "
+            "broken\n");
+  // An input with no answer and an answer with no input, beside a trap and a broken answer.
+  ws.Write("data/secret/3.in", "10\nab\n");
+  ws.Write("data/secret/4.ans", "0\n");
+  ws.Write("data/secret/5.in", "10\nab\n");
+  ws.Write("data/secret/5.ans", "none\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardOutput,
+            "data/sample/1.in: sound\n"
+            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+            "one word per line beats\n"
+            "data/secret/3.in: an input with no answer\n"
+            "data/secret/4.ans: an answer with no input\n"
+            "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
+            "(none is no integer in the test's file)\n"
+            "3 tests: 1 sound, 1 with the answer above the minimum, 0 accepting no output, 1 "
+            "broken; 2 files with no partner\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "empty"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_NE(run.standardOutput.find("empty: no test found"), std::string::npos);
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "no such folder"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_NE(run.standardOutput.find("no such folder: cannot be read as a folder"),
+            std::string::npos);
 }
 
 // --- The install --------------------------------------------------------------
