@@ -169,7 +169,7 @@ const JudgedCase kJudgedCases[] = {
     {"ok for a report longer than a pipe holds", "20\n" + LongReport(), "0\n" + LongReport(), "0",
      Verdict::Accepted, "ok\n", "ok"},
     {"wrong answer", "10\nab cd\n", "1\nab ce\n", "1\n", Verdict::Rejected,
-     kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n" +
+     kWa + "Изменился отчет (a word differs, or words are missing before a final line break)\n" +
          "word 2 of the report: the output has \"ce\" at line 2, column 4, the input \"cd\" at "
          "line 2, column 4\n",
      "Изменился отчет",
@@ -183,40 +183,42 @@ const JudgedCase kJudgedCases[] = {
      kWa + "Длина строки слишком большая (a line is longer than W)\n" +
          "line 2 of the output is 5 characters long, and W is 3; it begins \"ab cd\"\n",
      "Длина строки слишком большая", Quoted("output", 2, 4, "ab cd", "   ^~")},
-    {"words after the report's end", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
-     kWa + "Отчет удлинился (words after the report's end)\n" +
+    {"words after the end of the report", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
+     kWa + "Отчет удлинился (words after the end of the report)\n" +
          "the first word after the report's end, \"cd\", is at line 3, column 1 of the output\n",
      "Отчет удлинился", Quoted("output", 3, 1, "cd", "^~")},
     {"an output that ends before the report", "10\nab\ncd\n", "0\nab", "0\n", Verdict::Rejected,
-     kWa + "Отчет укоротился (the output ends before the report)\n" +
+     kWa + "Отчет укоротился (the output ends before the report does)\n" +
          "the output has 1 of the report's 2 words, and ends at line 2, column 3; the first "
-         "missing, \"cd\", is at line 3, column 1 of the input\n",
+         "missing word, \"cd\", is at line 3, column 1 of the input\n",
      "Отчет укоротился", Quoted("output", 2, 3, "ab", "  ^") + Quoted("input", 3, 1, "cd", "^~")},
     {"a stated sum that is not the layout's", "10\nab cd\n", "0\nab cd\n", "0\n", Verdict::Rejected,
-     kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n" +
+     kWa +
+         "Неправильно подсчитана сумма кубов пустот (the stated sum is not the sum of the "
+         "layout)\n" +
          "the output states 0, and its layout sums to 1\n",
      "Неправильно подсчитана сумма кубов пустот", Quoted("output", 1, 1, "0", "^")},
     {"presentation error", "10\nab cd\n", "", "1\n", Verdict::Rejected,
      kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n" +
-         "the output ends at line 1, column 1 of the output\n",
+         "the output ends at line 1, column 1\n",
      "Неожиданный конец файла, ожидалось целое число", Quoted("output", 1, 1, "", "^")},
     {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n", "1\n",
      Verdict::Rejected,
-     kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (" + kHostileTokenUtf8 +
-         " is no integer)\nthe token is at line 1, column 1 of the output\n",
+     kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (“" + kHostileTokenUtf8 +
+         "” is not an integer)\nthe token is at line 1, column 1 of the output\n",
      "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число",
      Quoted("output", 1, 1, kHostileTokenUtf8, "^" + std::string(30, '~'))},
     {"presentation error for a stated sum over 255 bytes", "10\nab cd\n",
      std::string(256, '1') + "\nab cd\n", "1\n", Verdict::Rejected,
-     kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n" +
+     kPe + "Слишком длинная строка во входном файле (a word longer than 255 bytes)\n" +
          "the word begins at line 1, column 1 of the output\n",
      "Слишком длинная строка во входном файле",
      Quoted("output", 1, 1, std::string(100, '1') + "…", "^" + std::string(99, '~'))},
     // The message keeps 255 bytes; the brief line gives its words back and cuts the token.
     {"presentation error for a token cut at 255 bytes", "10\nab cd\n", kX250 + "\nab cd\n", "1\n",
      Verdict::Rejected,
-     kPe + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
-         " is no integer; the message was cut at 255 bytes)\n" +
+     kPe + "Вместо \"" + std::string(247, 'x') + " (“" + std::string(247, 'x') +
+         "” is not an integer; the message was cut at 255 bytes)\n" +
          "the token is at line 1, column 1 of the output\n",
      "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число",
      Quoted("output", 1, 1, std::string(100, 'x') + "…", "^" + std::string(99, '~'))},
@@ -846,10 +848,11 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
     const std::string head =
         "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода (wrong output format)\n"
         "ADMIN_MESSAGE: Вместо \"";
-    const std::string between = "\" ожидалось целое число (",
-                      tail =
-                          " is no integer)\nADMIN_MESSAGE: the token is at line 1, column 1 of "
-                          "the output\n";
+    const std::string
+        between = "\" ожидалось целое число (“",
+        tail =
+            "” is not an integer)\nADMIN_MESSAGE: the token is at line 1, column 1 of "
+            "the output\n";
     const std::string& error = run.standardError;
     ASSERT_EQ(error.substr(0, head.size()), head);
     ASSERT_GE(error.size(), head.size() + tail.size());
@@ -1182,7 +1185,7 @@ const ProvenTest kProvenTests[] = {
      "10\nab\n",
      "",
      5,
-     {"ОШИБКА (error)\nОтсутствует файл {ans} (no input or answer file)\n"}},
+     {"ОШИБКА (error)\nОтсутствует файл {ans} (the input or answer file is missing)\n"}},
     {"an answer that is no number",
      "10\nab\n",
      "zero\n",
@@ -1285,7 +1288,7 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
             "data/secret/3.in: an input with no answer\n"
             "data/secret/4.ans: an answer with no input\n"
             "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
-            "(none is no integer in the test's file)\n"
+            "(“none” is not an integer in the test's file)\n"
             "3 tests: 1 sound, 1 with the answer above the minimum, 0 accepting no output, 1 "
             "broken; 2 files with no partner\n");
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "empty"}, options);

@@ -43,6 +43,11 @@ Facts Text(std::string_view text, std::string_view testFile = {}) {
   return facts;
 }
 Facts InTestFile(std::string_view name) { return Text({}, name); }
+Facts Placed(Facts facts, std::int64_t output, std::int64_t input) {
+  facts.output = output;
+  facts.input = input;
+  return facts;
+}
 Facts Sums(std::int64_t stated, std::int64_t jury) {
   Facts facts;
   facts.figures[checker::kStatedSum] = stated;
@@ -88,7 +93,7 @@ const Row kRows[] = {
      {},
      kWa,
      kChanged,
-     kWaLine + "Изменился отчет (a word differs; also: words missing before a final line break)\n",
+     kWaLine + "Изменился отчет (a word differs, or words are missing before a final line break)\n",
      "Изменился отчет"},
     {"a report longer",
      1,
@@ -96,7 +101,7 @@ const Row kRows[] = {
      {},
      kWa,
      kLonger,
-     kWaLine + "Отчет удлинился (words after the report's end)\n",
+     kWaLine + "Отчет удлинился (words after the end of the report)\n",
      "Отчет удлинился"},
     {"a report shorter",
      1,
@@ -104,7 +109,7 @@ const Row kRows[] = {
      {},
      kWa,
      kShorter,
-     kWaLine + "Отчет укоротился (the output ends before the report)\n",
+     kWaLine + "Отчет укоротился (the output ends before the report does)\n",
      "Отчет укоротился"},
     {"a wrong sum",
      1,
@@ -112,7 +117,8 @@ const Row kRows[] = {
      {},
      kWa,
      kBadSum,
-     kWaLine + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n",
+     kWaLine + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the sum of the "
+               "layout)\n",
      "Неправильно подсчитана сумма кубов пустот"},
     {"no output file", 2, &m::kMissingFile, Text("/run/out put"), kPe, kMissing + "/run/out put",
      kPeLine + "Отсутствует файл /run/out put (no output file)\n", "Отсутствует файл /run/out put"},
@@ -125,22 +131,22 @@ const Row kRows[] = {
      kPeLine + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n",
      "Неожиданный конец файла, ожидалось целое число"},
     {"a token that is no number", 2, &m::kNotANumber, Text("1.5"), kPe, NotANumber("1.5"),
-     kPeLine + "Вместо \"1.5\" ожидалось целое число (1.5 is no integer)\n",
+     kPeLine + "Вместо \"1.5\" ожидалось целое число (“1.5” is not an integer)\n",
      "Вместо «1.5» ожидалось целое число"},
     {"a hostile token", 2, &m::kNotANumber, Text(kHostile), kPe, NotANumber(kHostile),
-     kPeLine +
-         "Вместо \"a\"&<>??жЁ\u00a0\" ожидалось целое число (a\"&<>??жЁ\u00a0 is no integer)\n",
+     kPeLine + "Вместо \"a\"&<>??жЁ\u00a0\" ожидалось целое число (“a\"&<>??жЁ\u00a0” is not an "
+               "integer)\n",
      "Вместо «a??????жЁ\u00a0» ожидалось целое число"},
     // The message keeps 255 bytes: the token's end and the message's tail are lost.
     {"a token cut at 255 bytes", 2, &m::kNotANumber, Text(kX240 + kX240), kPe,
      NotANumber(kX240 + kX240),
-     kPeLine + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
-         " is no integer; the message was cut at 255 bytes)\n",
+     kPeLine + "Вместо \"" + std::string(247, 'x') + " (“" + std::string(247, 'x') +
+         "” is not an integer; the message was cut at 255 bytes)\n",
      "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
     {"a token cut inside the message's tail", 2, &m::kNotANumber, Text(std::string(228, 'y')), kPe,
      NotANumber(std::string(228, 'y')),
-     kPeLine + "Вместо \"" + std::string(228, 'y') + "\" ожидалось целое ч (" +
-         std::string(228, 'y') + " is no integer; the message was cut at 255 bytes)\n",
+     kPeLine + "Вместо \"" + std::string(228, 'y') + "\" ожидалось целое ч (“" +
+         std::string(228, 'y') + "” is not an integer; the message was cut at 255 bytes)\n",
      "Вместо «" + std::string(59, 'y') + "…» ожидалось целое число"},
     {"a word over 255 bytes",
      2,
@@ -148,7 +154,7 @@ const Row kRows[] = {
      {},
      kPe,
      kTooLong,
-     kPeLine + "Слишком длинная строка во входном файле (a word over 255 bytes)\n",
+     kPeLine + "Слишком длинная строка во входном файле (a word longer than 255 bytes)\n",
      "Слишком длинная строка во входном файле"},
     {"more after the output",
      2,
@@ -156,7 +162,8 @@ const Row kRows[] = {
      {},
      kPe,
      C("Лишняя информация в выходном файле"),
-     kPeLine + "Лишняя информация в выходном файле (more than blanks after the output's end)\n",
+     kPeLine +
+         "Лишняя информация в выходном файле (more than blanks after the end of the output)\n",
      "Лишняя информация в выходном файле"},
     {"the jury beaten",
      5,
@@ -172,7 +179,7 @@ const Row kRows[] = {
      "Неправильный тест"},
     {"no answer file", 5, &m::kMissingFile, Text("tests/01.a", "tests/01.a"), kError,
      kMissing + "tests/01.a",
-     kErrorLine + "Отсутствует файл tests/01.a (no input or answer file)\n",
+     kErrorLine + "Отсутствует файл tests/01.a (the input or answer file is missing)\n",
      "Отсутствует файл tests/01.a"},
     {"a file that will not open", 5, &m::kOpenFailed, Text("tests/01", "tests/01"), kError,
      C("Ошибка открытия файла ") + "tests/01",
@@ -198,17 +205,17 @@ const Row kRows[] = {
      "Неожиданный конец файла, ожидалось целое число (tests/01.a)"},
     {"a jury's token that is no number", 5, &m::kNotANumber, Text("zz", "tests/01.a"), kError,
      NotANumber("zz") + " (tests/01.a)",
-     kErrorLine + "Вместо \"zz\" ожидалось целое число (tests/01.a) (zz is no integer in the "
+     kErrorLine + "Вместо \"zz\" ожидалось целое число (tests/01.a) (“zz” is not an integer in the "
                   "test's file)\n",
      "Вместо «zz» ожидалось целое число (tests/01.a)"},
     {"a word of the input over 255 bytes", 5, &m::kTokenTooLong, InTestFile("in"), kError,
      kTooLong + " (in)",
-     kErrorLine +
-         "Слишком длинная строка во входном файле (in) (a word or number over 255 bytes in the "
-         "test's file)\n",
+     kErrorLine + "Слишком длинная строка во входном файле (in) (a word or number longer than 255 "
+                  "bytes in the "
+                  "test's file)\n",
      "Слишком длинная строка во входном файле (in)"},
     {"a width out of range", 5, &m::kTooBig, InTestFile("in"), kError, kInteger + " (in)",
-     kErrorLine + "Слишком большое число (ожидалось Integer) (in) (W outside -32768 to 32767)\n",
+     kErrorLine + "Слишком большое число (ожидалось Integer) (in) (W is outside -32768 to 32767)\n",
      "Слишком большое число (ожидалось Integer) (in)"},
     {"a read past the end", 5, &m::kReadPastEnd, InTestFile("in"), kError,
      C("Чтение после конца файла (in)"),
@@ -224,7 +231,7 @@ const Row kRows[] = {
     {"no result file", 5, &m::kNoResultFile, Text("result.txt"), kError, kNoResult + "result.txt",
      kErrorLine +
          "Невозможно создать файл с результатом проверки result.txt (the result file cannot be "
-         "written, or is a file read)\n",
+         "written, or is one of the files read)\n",
      "Невозможно создать файл с результатом проверки result.txt"},
     {"an invalid code",
      5,
@@ -241,10 +248,37 @@ const Row kRows[] = {
                   "arguments; the usage follows)\nchecker <input file> <output file>\n",
      "Тестирующая программа должна вызываться со следующими…"},
     {"controls in a file's name", 5, &m::kMissingFile, Text("a\nb\tc\x1b", "a\nb\tc\x1b"), kError,
-     kMissing + "a\nb\tc\x1b", kErrorLine + "Отсутствует файл a?b?c? (no input or answer file)\n",
+     kMissing + "a\nb\tc\x1b",
+     kErrorLine + "Отсутствует файл a?b?c? (the input or answer file is missing)\n",
      "Отсутствует файл a?b?c?"},
     {"a comment that is none of the checker's", 5, &m::kOwnWords, Text("<b>"), kError, "<b>",
      kErrorLine + "<b>\n", "?b?"},
+    // A file saved with a UTF-8 byte order mark: the contestant's slip, or the jury's.
+    {"a byte order mark at the output's start", 2, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "0"),
+            0, -1),
+     kPe,
+     NotANumber("\xEF\xBB\xBF"
+                "0"),
+     kPeLine + "Вместо \"я╗┐0\" ожидалось целое число (“я╗┐0” is not an integer: the output begins "
+               "with a "
+               "UTF-8 byte order mark (EF BB BF))\n",
+     "Вместо «я╗┐0» ожидалось целое число"},
+    {"a byte order mark at the input's start", 5, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "12",
+                 "in"),
+            -1, 0),
+     kError,
+     NotANumber("\xEF\xBB\xBF"
+                "12") +
+         " (in)",
+     kErrorLine +
+         "Вместо \"я╗┐12\" ожидалось целое число (in) (“я╗┐12” is not an integer in the test's "
+         "file: the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should "
+         "remove)\n",
+     "Вместо «я╗┐12» ожидалось целое число (in)"},
 };
 
 // The verdict as Quit decides it from the row's message.
@@ -292,7 +326,8 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
   const auto lines = checker::feedback::JuryLines(
       VerdictOf(hostile), [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0xBF); });
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (a\"&<>??жЁ? is no integer)");
+  EXPECT_EQ(lines[1],
+            "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (“a\"&<>??жЁ?” is not an integer)");
 }
 
 // The README's Messages table and the jury's lines say the same: each kind's

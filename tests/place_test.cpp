@@ -114,9 +114,10 @@ const Row kRows[] = {
      "0\r\nab\r\ncd",
      "0",
      1,
-     {"the output has 2 of the report's 3 words, and ends at line 3, column 3; the first missing, "
+     {"the output has 2 of the report's 3 words, and ends at line 3, column 3; the first missing "
+      "word, "
       "\"ef\", is at line 2, column 7 of the input"},
-     {"the output ends at byte 9; the first missing is at byte 9 of the input"},
+     {"the output ends at byte 9; the first missing word is at byte 9 of the input"},
      {"output:3:3", " 3 | cd", "   |   ^", "input:2:7", " 2 | ab cd ef", "   |       ^~"}},
     {"Неправильно подсчитана сумма кубов пустот",
      "9\r\nab cd ef\r\n",
@@ -131,8 +132,8 @@ const Row kRows[] = {
      " \r\n\t",
      "0",
      2,
-     {"the output ends at line 2, column 2 of the output"},
-     {"the output ends at byte 4 of the output"},
+     {"the output ends at line 2, column 2"},
+     {"the output ends at byte 4"},
      {"output:2:2", " 2 | →", "   |  ^"}},
     {"Вместо \"...\" ожидалось целое число",
      kInput,

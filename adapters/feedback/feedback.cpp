@@ -27,6 +27,8 @@ constexpr string_view kBeatenEnglish =
     "the output's valid layout sums below the jury's answer: the jury's answer is not the "
     "minimum under this checker's rules, and the jury should look at the test";
 constexpr string_view kCut = "; the message was cut at 255 bytes";
+// A file saved with a UTF-8 byte order mark begins with these bytes.
+constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr string_view kEllipsis = "…";
 
 // What a kind means: about the contestant's output (or the checker itself),
@@ -40,28 +42,32 @@ struct Meaning {
 constexpr Meaning kMeanings[] = {
     {&kAbove, "the stated sum %1 is above the jury's %2"},
     {&kLineTooLong, "a line is longer than W"},
-    {&kReportChanged, "a word differs; also: words missing before a final line break"},
-    {&kReportLonger, "words after the report's end"},
-    {&kReportShorter, "the output ends before the report"},
-    {&kWrongSum, "the stated sum is not the layout's"},
+    {&kReportChanged, "a word differs, or words are missing before a final line break"},
+    {&kReportLonger, "words after the end of the report"},
+    {&kReportShorter, "the output ends before the report does"},
+    {&kWrongSum, "the stated sum is not the sum of the layout"},
     {&kBrokenTest, "wrong test: a valid layout sums below the jury's answer"},
-    {&kExtraOutput, "more than blanks after the output's end"},
+    {&kExtraOutput, "more than blanks after the end of the output"},
     {&kBadCode, "an invalid verdict code"},
     {&kNoNumber, "no stated sum", "the test's file ends before W or the jury's sum"},
-    {&kNotANumber, "%1 is no integer", "%1 is no integer in the test's file"},
-    {&kTokenTooLong, "a word over 255 bytes", "a word or number over 255 bytes in the test's file"},
-    {&kTooBig, "W outside -32768 to 32767"},
+    {&kNotANumber, "“%1” is not an integer", "“%1” is not an integer in the test's file"},
+    {&kTokenTooLong, "a word longer than 255 bytes",
+     "a word or number longer than 255 bytes in the test's file"},
+    {&kTooBig, "W is outside -32768 to 32767"},
     {&kReadError, "a read error", "a read error in the test's file"},
     {&kReadPastEnd, "a read past the end of a file", "a read past the end of the test's file"},
-    {&kMissingFile, "no output file", "no input or answer file"},
+    {&kMissingFile, "no output file", "the input or answer file is missing"},
     {&kOpenFailed, "a file that exists but cannot be opened"},
-    {&kNoResultFile, "the result file cannot be written, or is a file read"},
+    {&kNoResultFile, "the result file cannot be written, or is one of the files read"},
     {&kUsage, "wrong arguments; the usage follows"},
 };
 
-// The meaning of `verdict`'s message, its parts filled in from `kept`; empty
-// for a kind with none (a check's own words).
-std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut) {
+std::string Utf8(string_view cp866, Refused refused);
+
+// The meaning of `verdict`'s message in UTF-8, its parts filled in from
+// `kept`, characters `refused` in them as "?"; empty for a kind with none (a
+// check's own words).
+std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refused refused) {
   const Meaning* meaning = nullptr;
   for (const Meaning& m : kMeanings)
     if (m.kind == verdict.kind) meaning = &m;
@@ -77,11 +83,20 @@ std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut) {
                                  ? static_cast<std::size_t>(text[i + 1] - '1')
                                  : parts.size();
     if (part < parts.size()) {
-      english += parts[part];
+      english += Utf8(parts[part], refused);
       ++i;
     } else {
       english += text[i];
     }
+  }
+  // The mark that an editor put at a file's start, named for what it is.
+  const Facts& f = verdict.facts;
+  if (verdict.kind == &kNotANumber && f.text.View().starts_with(kByteOrderMark)) {
+    if (f.testFile.Empty() && f.output == 0)
+      english += ": the output begins with a UTF-8 byte order mark (EF BB BF)";
+    if (!f.testFile.Empty() && f.input <= 0)
+      english +=
+          ": the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should remove";
   }
   if (cut) english += kCut;
   return english;
@@ -201,7 +216,9 @@ std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused) {
     else
       russian.back() += kept.piece[i].bytes.View();
   }
-  add(russian[0], EnglishOf(verdict, kept, cut));
+  lines.push_back(Utf8(russian[0], refused));
+  if (const std::string english = EnglishOf(verdict, kept, cut, refused); !english.empty())
+    lines.back() += " (" + english + ")";
   for (std::size_t i = 1; i < russian.size(); ++i) add(russian[i], {});
   if (verdict.kind == &kBrokenTest) add(kBeatenRussian, kBeatenEnglish);
   return lines;

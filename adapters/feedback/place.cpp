@@ -164,7 +164,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
       line += " has " + Number(in->wordsBefore - 1) + " of the report's " + Number(*total - 1) +
               " words, and";
     if (p.output >= 0) line += " ends at " + outAt;
-    line += "; the first missing";
+    line += "; the first missing word";
     if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
     lines.push_back(line + " is at " + inAt + " of the input");
   } else if (kind == &kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
@@ -179,7 +179,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
     lines.push_back("the stated sum is at " + outAt + " of the output");
   } else if (verdict.code == PresentationError && p.output >= 0) {
     const std::string at = outAt + " of the output";
-    if (kind == &kNoNumber) lines.push_back("the output ends at " + at);
+    if (kind == &kNoNumber) lines.push_back("the output ends at " + outAt);
     if (kind == &kNotANumber) lines.push_back("the token is at " + at);
     if (kind == &kTokenTooLong) lines.push_back("the word begins at " + at);
     if (kind == &kExtraOutput) lines.push_back("what is left begins at " + at);
