@@ -804,7 +804,41 @@ TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   EXPECT_EQ(run.standardError,
             "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
             "(wrong arguments; the usage follows)\n"
-            "checker-cms <input file> <correct output> <contestant output>\n");
+            "layout-checker-cms <input file> <correct output> <contestant output>\n");
+}
+
+// explain and the CMS checker answer --help and --version as layout-checker
+// does: on standard output, exit status 0, the usage naming the program
+// itself, and, for explain, each option and exit status.
+TEST(Adapters, EveryProgramAnswersHelpAndVersion) {
+  const std::pair<std::string, std::vector<std::string>> programs[] = {
+      {CHECKER_EXPLAIN_EXE,
+       {"Usage: layout-checker-explain [--brief] <input file> <output file> <answer file>\n",
+        "layout-checker-explain --test <input file> <answer file>\n",
+        "layout-checker-explain --test <folder>\n", "  --brief ", "  --test ", "  --version ",
+        "  0  ok", "  1  wrong answer", "  2  presentation error", "  4  the output's valid layout",
+        "  5  a failure"}},
+      {CHECKER_CMS_EXE,
+       {"Usage: layout-checker-cms <input file> <correct output> <contestant output>\n",
+        "  --version "}}};
+  RunOptions options;
+  options.terminal = false;
+  for (const auto& [program, words] : programs) {
+    SCOPED_TRACE(program);
+    for (const char* help : {"--help", "-h"}) {
+      const Outcome run = Launch(program, {help}, options);
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.standardError, "");
+      for (const std::string& w : words)
+        EXPECT_NE(run.standardOutput.find(w), std::string::npos) << w << " in\n"
+                                                                 << run.standardOutput;
+    }
+    const Outcome version = Launch(program, {"--version"}, options);
+    EXPECT_EQ(version.exitStatus, 0);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(version.standardOutput.rfind(name + " ", 0), 0u) << version.standardOutput;
+    EXPECT_EQ(version.standardError, "");
+  }
 }
 
 // Decodes UTF-8; false on a malformed sequence.
@@ -1056,20 +1090,28 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
   }
 }
 
-// The README's example of a fault's place is what explain prints for it, and
-// explain reads an output that a pipe brings, placing it by byte offset.
-TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
-  const std::string readme = Read(CHECKER_SOURCE_DIR "/README.md");
-  const std::string intro =
-      "On the bundled\nexample with its tenth word changed, in `wrong.txt`:\n\n";
-  const std::size_t at = readme.find(intro);
-  ASSERT_NE(at, std::string::npos) << "no example of a place in the README";
+// The example of a fault's place that a document shows: the indented lines
+// after the words that introduce it.
+std::string ExampleIn(const std::string& path) {
+  const std::string text = Read(path);
+  const std::string intro = "with its tenth word changed, in `wrong.txt`:\n\n";
+  const std::size_t at = text.find(intro);
+  if (at == std::string::npos) return "no example of a place in " + path;
   std::string shown;
-  for (std::size_t line = at + intro.size(); readme.compare(line, 4, "    ") == 0;) {
-    const std::size_t end = readme.find('\n', line);
-    shown += readme.substr(line + 4, end + 1 - line - 4);
+  for (std::size_t line = at + intro.size(); text.compare(line, 4, "    ") == 0;) {
+    const std::size_t end = text.find('\n', line);
+    shown += text.substr(line + 4, end + 1 - line - 4);
     line = end + 1;
   }
+  return shown;
+}
+
+// The example of a fault's place in the README and in docs/explain.md is what
+// explain prints for it, and explain reads an output that a pipe brings,
+// placing it by byte offset.
+TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
+  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/README.md");
+  EXPECT_EQ(ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md"), shown);
   Workspace ws;
   const std::string examples = CHECKER_SOURCE_DIR "/examples/";
   const std::string wrong = ws.Write(
