@@ -1300,7 +1300,7 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
             "data/sample/1.in: sound\n"
             "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
             "one word per line beats\n"
-            "2 tests: 1 sound, 1 with the answer above the minimum, 0 accepting no output, 0 "
+            "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
             "broken\n");
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "ejudge"}, options);
   EXPECT_EQ(run.exitStatus, 1);
@@ -1308,13 +1308,13 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
             "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
             "characters long, and W is 3: no line can hold it\n"
             "ejudge/002.dat: sound\n"
-            "2 tests: 1 sound, 0 with the answer above the minimum, 1 accepting no output, 0 "
+            "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
             "broken\n");
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput,
             "cms/input/input0.txt: sound\n"
-            "1 tests: 1 sound, 0 with the answer above the minimum, 0 accepting no output, 0 "
+            "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
             "broken\n");
   // An input with no answer and an answer with no input, beside a trap and a broken answer.
   ws.Write("data/secret/3.in", "10\nab\n");
@@ -1331,7 +1331,7 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
             "data/secret/4.ans: an answer with no input\n"
             "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
             "(“none” is not an integer in the test's file)\n"
-            "3 tests: 1 sound, 1 with the answer above the minimum, 0 accepting no output, 1 "
+            "3 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 1 "
             "broken; 2 files with no partner\n");
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "empty"}, options);
   EXPECT_EQ(run.exitStatus, 5);

@@ -245,10 +245,11 @@ int ProveFolder(const char* folder) {
     return Broken;
   }
   std::printf(
-      "%d tests: %d sound, %d with the answer above the minimum, %d accepting no output, "
+      "%d %s: %d sound, %d with an answer above the minimum, %d that accept no output, "
       "%d broken",
-      proven, counts[Sound], counts[AboveLeast], counts[NoOutput], counts[Broken]);
-  if (orphans) std::printf("; %d files with no partner", orphans);
+      proven, proven == 1 ? "test" : "tests", counts[Sound], counts[AboveLeast], counts[NoOutput],
+      counts[Broken]);
+  if (orphans) std::printf("; %d %s with no partner", orphans, orphans == 1 ? "file" : "files");
   std::printf("\n");
   return std::fflush(stdout) == 0 ? worst : Broken;
 }

@@ -62,7 +62,19 @@ constexpr Meaning kMeanings[] = {
     {&kUsage, "wrong arguments; the usage follows"},
 };
 
-std::string Utf8(string_view cp866, Refused refused);
+std::string Utf8(string_view cp866, Refused refused) {
+  std::string out;
+  for (char byte : cp866) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
+      out += '?';
+      continue;
+    }
+    char utf8[kLongestUtf8];
+    out.append(utf8, Utf8Of(b, utf8));
+  }
+  return out;
+}
 
 // The meaning of `verdict`'s message in UTF-8, its parts filled in from
 // `kept`, characters `refused` in them as "?"; empty for a kind with none (a
@@ -100,20 +112,6 @@ std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refu
   }
   if (cut) english += kCut;
   return english;
-}
-
-std::string Utf8(string_view cp866, Refused refused) {
-  std::string out;
-  for (char byte : cp866) {
-    const unsigned char b = static_cast<unsigned char>(byte);
-    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
-      out += '?';
-      continue;
-    }
-    char utf8[kLongestUtf8];
-    out.append(utf8, Utf8Of(b, utf8));
-  }
-  return out;
 }
 
 string_view EnglishOfCode(ResultCode code) {
