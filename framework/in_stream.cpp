@@ -36,7 +36,7 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
     opened_ = true;
     // The size itself is never used; a file whose size cannot be taken is no file to judge.
     std::int64_t size = 0;
-    if (!platform::SizeOf(file_, size)) Quit(Fail, Concat(kOpenFailed, name_));
+    if (!platform::SizeOf(file_, size)) QuitFor(Fail, kOpenFailed, name_);
     // An output that is the jury's own file under another name is none of the
     // contestant's; the very name of one is the judge's choice, judged as given.
     for (const InStream* other : jury) {
@@ -52,10 +52,10 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
     return;
   }
   // A test without its input or answer is broken before anything is judged.
-  if (!output) Quit(Fail, Concat(kMissingFile, name_));
+  if (!output) QuitFor(Fail, kMissingFile, name_);
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
-  if (outcome == platform::OpenOutcome::Failed) Quit(Fail, Concat(kOpenFailed, name_));
+  if (outcome == platform::OpenOutcome::Failed) QuitFor(Fail, kOpenFailed, name_);
   absent_ = true;
 }
 
@@ -84,15 +84,17 @@ void InStream::AdvanceSlowly() {
   cur_ = *pos_++;
 }
 
-void InStream::QuitFor(ResultCode code, std::string_view message) const {
-  if (kind_ == StreamKind::Output) Quit(code, message);
-  Quit(Fail, Concat(message, " (", name_, ")"));
+void InStream::QuitFor(ResultCode code, const MessageKind& kind, std::string_view text) const {
+  if (kind_ == StreamKind::Output) Quit(code, kind, text);
+  owner_->facts.testFile = name_;
+  Quit(Fail, kind, text);
 }
 
-void InStream::QuitAt(std::int64_t offset, ResultCode code, std::string_view message) const {
-  if (kind_ == StreamKind::Output) owner_->place.output = offset;
-  if (kind_ == StreamKind::Input) owner_->place.input = offset;
-  QuitFor(code, message);
+void InStream::QuitAt(std::int64_t offset, ResultCode code, const MessageKind& kind,
+                      std::string_view text) const {
+  if (kind_ == StreamKind::Output) owner_->facts.output = offset;
+  if (kind_ == StreamKind::Input) owner_->facts.input = offset;
+  QuitFor(code, kind, text);
 }
 
 std::ptrdiff_t InStream::ReadAt(std::int64_t offset, unsigned char* buffer,
@@ -100,8 +102,8 @@ std::ptrdiff_t InStream::ReadAt(std::int64_t offset, unsigned char* buffer,
   return opened_ ? platform::ReadAt(file_, offset, buffer, capacity) : -1;
 }
 
-void InStream::Quit(ResultCode code, std::string_view comment) const {
-  owner_->quit(code, comment);
+void InStream::Quit(ResultCode code, const MessageKind& kind, std::string_view text) const {
+  owner_->quit(code, kind, text);
   __builtin_unreachable();  // the owner's quit never returns
 }
 
@@ -144,8 +146,7 @@ std::int32_t InStream::ReadInt32() {
   ShortString token = ReadToken(CharSet{}, Blanks);
   std::optional<std::int32_t> value = ParseNumber(token);
   if (!value) {
-    QuitAt(tokenStart_, PresentationError,
-           Concat(kNotANumberBefore, " \"", token, "\" ", kNotANumberAfter));
+    QuitAt(tokenStart_, PresentationError, kNotANumber, token);
   }
   return *value;
 }

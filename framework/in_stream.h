@@ -29,10 +29,10 @@ struct StreamOwner {
   bool allowReadAtEof = false;
 
   /// Where a stream's faults go: ends the run with a verdict, never returns.
-  void (*quit)(ResultCode code, std::string_view comment) = nullptr;
+  void (*quit)(ResultCode code, const MessageKind& kind, std::string_view text) = nullptr;
 
-  /// Where the fault that ends the run lies, as its finder tells it before it quits.
-  Place place;
+  /// The facts of the fault that ends the run, as its finder tells them before it quits.
+  Facts facts;
 };
 
 class InStream {
@@ -107,9 +107,11 @@ class InStream {
   /// Sets the lookahead to the end mark, or to a space.
   void SetEofMark(bool atEnd) { cur_ = atEnd ? EofMark : ' '; }
 
-  /// Reports a problem in this stream: with `code` when it is the contestant's
-  /// output, as a failure naming the file when it is the input or the answer.
-  [[noreturn]] void QuitFor(ResultCode code, std::string_view message) const;
+  /// Reports a problem in this stream, a message of `kind` with `text`: with
+  /// `code` when it is the contestant's output, as a failure in the test's
+  /// file, which the message then names, when it is the input or the answer.
+  [[noreturn]] void QuitFor(ResultCode code, const MessageKind& kind,
+                            std::string_view text = {}) const;
 
   /// Consumes bytes while the lookahead is in `set`.
   void SkipChars(const CharSet& set) {
@@ -183,9 +185,10 @@ class InStream {
   void AdvanceSlowly();
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
-  [[noreturn]] void Quit(ResultCode code, std::string_view comment) const;
+  [[noreturn]] void Quit(ResultCode code, const MessageKind& kind, std::string_view text) const;
   // QuitFor with the fault placed at `offset` of this file.
-  [[noreturn]] void QuitAt(std::int64_t offset, ResultCode code, std::string_view message) const;
+  [[noreturn]] void QuitAt(std::int64_t offset, ResultCode code, const MessageKind& kind,
+                           std::string_view text = {}) const;
 
   static constexpr unsigned char kEndOfData[kReadAhead] = {26, 26, 26, 26, 26, 26, 26, 26,
                                                            26, 26, 26, 26, 26, 26, 26, 26};

@@ -66,7 +66,7 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
   if (!run.resultFileName.Empty()) {
     if (verdict.code != Fail) {
       if (WriteResultFile(verdict, run)) return 0;
-      verdict = Failure(Concat(messages::kNoResultFile, run.resultFileName.text));
+      verdict = Failure(messages::kNoResultFile, run.resultFileName.text);
     }
     // A failed run leaves no verdict at the result path, not even an earlier run's.
     platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles);
@@ -80,13 +80,14 @@ Run::Run()
   quit = checker::Quit;  // the run of this process, the one Run there is
 }
 
-void Run::Quit(ResultCode code, std::string_view comment) {
+void Run::Quit(ResultCode code, const MessageKind& kind, std::string_view text) {
   // Only "ok" reads the rest of the output, where a read error enters Quit
   // again and that inner call ends the run.
   const bool blanksOnly = code != Ok || outputFile.SeekEof();
   const OutputState output{outputFile.Absent(), blanksOnly, blanksOnly ? -1 : outputFile.Offset(),
                            outputFile.Name()};
-  Verdict verdict = Decide(code, comment, output, place);
+  facts.text = ShortString(text);
+  Verdict verdict = Decide(code, kind, facts, output);
   const int status = delivery(verdict, *this);
   // A failure leaves the streams as they are.
   if (verdict.code != Fail) {
@@ -105,11 +106,13 @@ void Run::Reset() {
   for (const char*& name : judgedFiles) name = "";
   delivery = DeliverToConsoleOrFile;
   allowReadAtEof = false;
-  place = Place();
+  facts = Facts();
 }
 
 Run run;
 
-void Quit(ResultCode code, std::string_view comment) { run.Quit(code, comment); }
+void Quit(ResultCode code, const MessageKind& kind, std::string_view text) {
+  run.Quit(code, kind, text);
+}
 
 }  // namespace checker

@@ -50,9 +50,10 @@ class Run final : public StreamOwner {
   /// chooses another before StartUp.
   Delivery delivery = DeliverToConsoleOrFile;
 
-  /// Decides the verdict for `code` with `comment`, hands it to the delivery,
-  /// closes the three streams unless the run failed, and ends the process.
-  [[noreturn]] void Quit(ResultCode code, std::string_view comment);
+  /// Decides the verdict for `code` with a message of `kind`, whose text is
+  /// `text`, about the fault of `facts`; hands it to the delivery, closes the
+  /// three streams unless the run failed, and ends the process.
+  [[noreturn]] void Quit(ResultCode code, const MessageKind& kind, std::string_view text);
 
   /// Forgets everything of a run before, for another in the same process.
   void Reset();
@@ -61,7 +62,8 @@ class Run final : public StreamOwner {
 /// The run of this process.
 extern Run run;
 
-/// run.Quit: the way every check ends a run.
-[[noreturn]] void Quit(ResultCode code, std::string_view comment);
+/// run.Quit: the way every check ends a run, with its facts told in run.facts.
+[[noreturn]] void Quit(ResultCode code, const MessageKind& kind = messages::kNoComment,
+                       std::string_view text = {});
 
 }  // namespace checker

@@ -15,7 +15,7 @@ void StartUp(int argc, const char* const* argv) {
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     ShortString programName(path);
     programName.Append(" <input file> <output file> <answer file> [<result file>]");
-    Quit(Fail, Concat(kUsage, "\r\n", programName));
+    Quit(Fail, kUsage, programName);
   }
   run.resultFileName = count == 4 ? FileName(argv[4]) : FileName();
   // Known before any is opened, so that a run ended by one open still keeps the others.

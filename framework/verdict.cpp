@@ -2,8 +2,6 @@
 // facts of the output make of it.
 #include "framework/verdict.h"
 
-#include "framework/messages.h"
-
 namespace checker {
 
 namespace {
@@ -12,24 +10,32 @@ using platform::Colour;
 
 using namespace messages;
 
-Verdict ForCode(ResultCode code, std::string_view comment, bool blanksOnly) {
+Verdict Told(ResultCode code, std::string_view description, Colour colour, const MessageKind& kind,
+             const Facts& facts) {
+  return {code, ShortString(description), colour, &kind, facts, Comment(Compose(kind, facts))};
+}
+
+Verdict ForCode(ResultCode code, const MessageKind& kind, const Facts& facts, bool blanksOnly) {
   auto shown = [&](std::string_view description, Colour colour) {
-    return Verdict{code, ShortString(description), colour, ShortString(comment)};
+    return Told(code, description, colour, kind, facts);
   };
   switch (static_cast<int>(code)) {
-    case Ok:
-      if (blanksOnly) return shown(kAccepted, Colour::LightGreen);
-      return {PresentationError, ShortString(kPresentationError), Colour::LightCyan,
-              ShortString(kExtraOutput)};
+    case Ok: {
+      // A sound output has no fault: of its facts, only the message's text stays.
+      Facts text;
+      text.text = facts.text;
+      if (blanksOnly) return Told(code, kAccepted, Colour::LightGreen, kind, text);
+      return Told(PresentationError, kPresentationError, Colour::LightCyan, kExtraOutput, {});
+    }
     case WrongAnswer:
       return shown(kWrongAnswer, Colour::LightRed);
     case PresentationError:
       return shown(kPresentationError, Colour::LightRed);
     case 3:
     case 4:
-      return Failure(kBadCode);
+      return Told(Fail, kFailure, Colour::LightRed, kBadCode, facts);
     case Fail:
-      return Failure(comment);
+      return shown(kFailure, Colour::LightRed);
     default: {
       ShortString number;
       if (code != PartialBase) number = Decimal(code - PartialBase);
@@ -40,23 +46,23 @@ Verdict ForCode(ResultCode code, std::string_view comment, bool blanksOnly) {
 
 }  // namespace
 
-Verdict Failure(std::string_view comment) {
-  return {Fail, ShortString(kFailure), Colour::LightRed, ShortString(comment)};
+Verdict Failure(const MessageKind& kind, std::string_view text) {
+  Facts facts;
+  facts.text = ShortString(text);
+  return Told(Fail, kFailure, Colour::LightRed, kind, facts);
 }
 
-Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output,
-               const Place& place) {
-  Verdict verdict = ForCode(code, comment, output.blanksOnly);
+Verdict Decide(ResultCode code, const MessageKind& kind, const Facts& facts,
+               const OutputState& output) {
+  Verdict verdict = ForCode(code, kind, facts, output.blanksOnly);
   // A contestant that left no output of its own is told only that, once the
   // jury's files have been found sound.
-  if (verdict.code != Fail && output.absent)
-    return {PresentationError, ShortString(kPresentationError), Colour::LightRed,
-            Concat(kMissingFile, output.name)};
-  if (code == Ok && !output.blanksOnly) {
-    verdict.place.output = output.restAt;
-  } else if (code != Ok) {
-    verdict.place = place;
+  if (verdict.code != Fail && output.absent) {
+    Facts missing;
+    missing.text = ShortString(output.name);
+    return Told(PresentationError, kPresentationError, Colour::LightRed, kMissingFile, missing);
   }
+  if (code == Ok && !output.blanksOnly) verdict.facts.output = output.restAt;
   return verdict;
 }
 

@@ -5,11 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
+#include "framework/messages.h"
 #include "platform/platform.h"
-#include "text/cp866.h"
 #include "text/short_string.h"
 
 namespace checker {
@@ -24,28 +23,16 @@ enum ResultCode : std::int8_t {
   PartialBase = 6,
 };
 
-/// Where a fault lies, as far as the check found it before it ended the run:
-/// the byte offsets of its places in the contestant's output and in the input
-/// (-1 where none), what the check read there, and the figures a check adds
-/// to explain it, at the indices the check gives them. Only the places of
-/// faults are told; it is empty for the rest.
-struct Place {
-  static constexpr std::size_t kFigures = 6;
-  std::int64_t output = -1;
-  std::int64_t input = -1;
-  std::optional<ShortString> outputText, inputText;
-  std::optional<std::int64_t> figures[kFigures];
-  bool operator==(const Place&) const = default;
-};
-
 /// A verdict as Quit decided it: the final code, its description with the
-/// colour the console shows it in, the comment, and the place of its fault.
+/// colour the console shows it in, its message's kind and the facts of its
+/// fault, and the comment rendered from them.
 struct Verdict {
   ResultCode code;
   ShortString description;
   platform::Colour colour;
-  ShortString comment;
-  Place place = {};
+  const MessageKind* kind = &messages::kNoComment;
+  Facts facts = {};
+  ShortString comment = {};
 };
 
 /// What the decision needs to know of the contestant's output.
@@ -60,15 +47,15 @@ struct OutputState {
   std::string_view name;
 };
 
-/// The verdict for `code` with `comment` and the fault's `place`. Code 0 is
-/// "ok" only when nothing but blanks is left in the output, and otherwise a
-/// presentation error placed where the rest begins; every verdict but a
-/// failure is the missing file's presentation error, with no place, when the
-/// output is absent.
-[[nodiscard]] Verdict Decide(ResultCode code, std::string_view comment, const OutputState& output,
-                             const Place& place = {});
+/// The verdict for `code` with a message of `kind` about a fault of `facts`.
+/// Code 0 is "ok" only when nothing but blanks is left in the output, and
+/// otherwise a presentation error placed where the rest begins; every verdict
+/// but a failure is the missing file's presentation error, with no other
+/// facts, when the output is absent.
+[[nodiscard]] Verdict Decide(ResultCode code, const MessageKind& kind, const Facts& facts,
+                             const OutputState& output);
 
-/// The verdict of a failure with `comment`.
-[[nodiscard]] Verdict Failure(std::string_view comment);
+/// The verdict of a failure with a message of `kind` whose text is `text`.
+[[nodiscard]] Verdict Failure(const MessageKind& kind, std::string_view text = {});
 
 }  // namespace checker

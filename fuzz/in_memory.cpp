@@ -21,12 +21,13 @@ in_memory::Judgement judgement;
 int Watched(Verdict& verdict, const Run& run) {
   // The place is told before the delivery, which may write a result file.
   judgement.placeLines = feedback::PlaceLines(verdict, run);
+  judgement.quoteLines = feedback::QuoteLines(verdict, run);
   const int status = DeliverToConsoleOrFile(verdict, run);
   judgement.code = verdict.code;
   judgement.description = std::string(verdict.description);
   judgement.colour = static_cast<int>(verdict.colour);
   judgement.comment = std::string(verdict.comment);
-  judgement.place = verdict.place;
+  judgement.facts = verdict.facts;
   return status;
 }
 
@@ -101,14 +102,15 @@ std::string Describe(const Judgement& j) {
   out += "  comment: " + Escaped(j.comment) + "\n";
   out += "  console: " + Escaped(j.console) + "\n";
   if (j.resultWritten) out += "  result file: " + Escaped(j.resultFile) + "\n";
-  const Place& p = j.place;
-  out += "  place: output " + std::to_string(p.output) + ", input " + std::to_string(p.input);
+  const Facts& p = j.facts;
+  out += "  facts: output " + std::to_string(p.output) + ", input " + std::to_string(p.input);
   if (p.outputText) out += ", output text " + Escaped(*p.outputText);
   if (p.inputText) out += ", input text " + Escaped(*p.inputText);
-  for (std::size_t i = 0; i < Place::kFigures; ++i)
+  for (std::size_t i = 0; i < Facts::kFigures; ++i)
     if (p.figures[i]) out += ", figure " + std::to_string(i) + " " + std::to_string(*p.figures[i]);
   out += "\n";
   for (const std::string& line : j.placeLines) out += "  place line: " + Escaped(line) + "\n";
+  for (const std::string& line : j.quoteLines) out += "  quote line: " + Escaped(line) + "\n";
   return out;
 }
 

@@ -50,8 +50,10 @@ struct Judgement {
   std::string resultFile;
   /// Where the fault lies: the facts the check found, and the jury's lines
   /// that tell them, as the judges' programs show them.
-  Place place;
+  Facts facts;
   std::vector<std::string> placeLines;
+  /// The lines the place names, quoted with carets.
+  std::vector<std::string> quoteLines;
   bool operator==(const Judgement&) const = default;
 };
 

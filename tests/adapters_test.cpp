@@ -132,8 +132,19 @@ struct JudgedCase {
   // The first line, which ejudge keeps as the comment of OK, WA and PE; empty
   // for a failure, whose first line holds the files' paths and which ejudge drops.
   std::string brief;
+  // The lines the place names, quoted with carets, after the message, by
+  // every judge but CMS.
+  std::string quotes = "";
   bool readError = false;  // reading the output fails after its first buffer
 };
+
+// A quote of line `line` of the output or the input: the line, and the caret line.
+std::string Quoted(const char* file, int line, int column, const std::string& text,
+                   const std::string& carets) {
+  const std::string number = std::to_string(line);
+  return std::string(file) + ":" + number + ":" + std::to_string(column) + "\n " + number + " | " +
+         text + "\n " + std::string(number.size(), ' ') + " | " + carets + "\n";
+}
 
 void PrintTo(const JudgedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -158,53 +169,59 @@ const JudgedCase kJudgedCases[] = {
     {"ok for a report longer than a pipe holds", "20\n" + LongReport(), "0\n" + LongReport(), "0",
      Verdict::Accepted, "ok\n", "ok"},
     {"wrong answer", "10\nab cd\n", "1\nab ce\n", "1\n", Verdict::Rejected,
-     kWa + "Изменился отчет (a word differs; also: words missing before a final line break)\n" +
+     kWa + "Изменился отчет (a word differs, or words are missing before a final line break)\n" +
          "word 2 of the report: the output has \"ce\" at line 2, column 4, the input \"cd\" at "
          "line 2, column 4\n",
-     "Изменился отчет"},
+     "Изменился отчет",
+     Quoted("output", 2, 4, "ab ce", "   ^~") + Quoted("input", 2, 4, "ab cd", "   ^~")},
     {"wrong answer with a stated value above the jury's", "10\nab cd\n", "2\nab  cd\n", "1\n",
      Verdict::Rejected,
      kWa + "2 вместо 1 (the stated sum 2 is above the jury's 1)\n" +
          "the stated sum is at line 1, column 1 of the output\n",
-     "2 вместо 1"},
+     "2 вместо 1", Quoted("output", 1, 1, "2", "^")},
     {"a line longer than the width", "3\nab cd\n", "1\nab cd\n", "1\n", Verdict::Rejected,
      kWa + "Длина строки слишком большая (a line is longer than W)\n" +
          "line 2 of the output is 5 characters long, and W is 3; it begins \"ab cd\"\n",
-     "Длина строки слишком большая"},
-    {"words after the report's end", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
-     kWa + "Отчет удлинился (words after the report's end)\n" +
+     "Длина строки слишком большая", Quoted("output", 2, 4, "ab cd", "   ^~")},
+    {"words after the end of the report", "10\nab\n", "0\nab\ncd\n", "0\n", Verdict::Rejected,
+     kWa + "Отчет удлинился (words after the end of the report)\n" +
          "the first word after the report's end, \"cd\", is at line 3, column 1 of the output\n",
-     "Отчет удлинился"},
+     "Отчет удлинился", Quoted("output", 3, 1, "cd", "^~")},
     {"an output that ends before the report", "10\nab\ncd\n", "0\nab", "0\n", Verdict::Rejected,
-     kWa + "Отчет укоротился (the output ends before the report)\n" +
+     kWa + "Отчет укоротился (the output ends before the report does)\n" +
          "the output has 1 of the report's 2 words, and ends at line 2, column 3; the first "
-         "missing, \"cd\", is at line 3, column 1 of the input\n",
-     "Отчет укоротился"},
+         "missing word, \"cd\", is at line 3, column 1 of the input\n",
+     "Отчет укоротился", Quoted("output", 2, 3, "ab", "  ^") + Quoted("input", 3, 1, "cd", "^~")},
     {"a stated sum that is not the layout's", "10\nab cd\n", "0\nab cd\n", "0\n", Verdict::Rejected,
-     kWa + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n" +
+     kWa +
+         "Неправильно подсчитана сумма кубов пустот (the stated sum is not the sum of the "
+         "layout)\n" +
          "the output states 0, and its layout sums to 1\n",
-     "Неправильно подсчитана сумма кубов пустот"},
+     "Неправильно подсчитана сумма кубов пустот", Quoted("output", 1, 1, "0", "^")},
     {"presentation error", "10\nab cd\n", "", "1\n", Verdict::Rejected,
      kPe + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n" +
-         "the output ends at line 1, column 1 of the output\n",
-     "Неожиданный конец файла, ожидалось целое число"},
+         "the output ends at line 1, column 1\n",
+     "Неожиданный конец файла, ожидалось целое число", Quoted("output", 1, 1, "", "^")},
     {"presentation error showing hostile bytes", "10\nab cd\n", kHostileToken + "\nab cd\n", "1\n",
      Verdict::Rejected,
-     kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (" + kHostileTokenUtf8 +
-         " is no integer)\nthe token is at line 1, column 1 of the output\n",
-     "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число"},
+     kPe + "Вместо \"" + kHostileTokenUtf8 + "\" ожидалось целое число (“" + kHostileTokenUtf8 +
+         "” is not an integer)\nthe token is at line 1, column 1 of the output\n",
+     "Вместо «$(id??2)`id??2`%s\\?[2J??А░Ё°·¤\u00a0» ожидалось целое число",
+     Quoted("output", 1, 1, kHostileTokenUtf8, "^" + std::string(30, '~'))},
     {"presentation error for a stated sum over 255 bytes", "10\nab cd\n",
      std::string(256, '1') + "\nab cd\n", "1\n", Verdict::Rejected,
-     kPe + "Слишком длинная строка во входном файле (a word over 255 bytes)\n" +
+     kPe + "Слишком длинная строка во входном файле (a word longer than 255 bytes)\n" +
          "the word begins at line 1, column 1 of the output\n",
-     "Слишком длинная строка во входном файле"},
+     "Слишком длинная строка во входном файле",
+     Quoted("output", 1, 1, std::string(100, '1') + "…", "^" + std::string(99, '~'))},
     // The message keeps 255 bytes; the brief line gives its words back and cuts the token.
     {"presentation error for a token cut at 255 bytes", "10\nab cd\n", kX250 + "\nab cd\n", "1\n",
      Verdict::Rejected,
-     kPe + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
-         " is no integer; the message was cut at 255 bytes)\n" +
+     kPe + "Вместо \"" + std::string(247, 'x') + " (“" + std::string(247, 'x') +
+         "” is not an integer; the message was cut at 255 bytes)\n" +
          "the token is at line 1, column 1 of the output\n",
-     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
+     "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число",
+     Quoted("output", 1, 1, std::string(100, 'x') + "…", "^" + std::string(99, '~'))},
     {"failure of the answer file", "10\nab cd\n", "1\nab cd\n", "", Verdict::Failed,
      kError + "Неожиданный конец файла, ожидалось целое число ({ans}) (the test's file ends "
               "before W or the jury's sum)\n",
@@ -216,10 +233,10 @@ const JudgedCase kJudgedCases[] = {
          "below the jury's answer: the jury's answer is not the minimum under this checker's "
          "rules, and the jury should look at the test)\n" +
          "the output states 1, its layout sums to 1 as well, and the jury's answer is 2\n",
-     "Неправильный тест"},
+     "Неправильный тест", Quoted("output", 1, 1, "1", "^")},
     {"failure to read the output's tail after an ok", "10\nab cd\n",
      "1\nab cd\n" + std::string(200000, ' ') + "x", "1\n", Verdict::Failed,
-     kError + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла", true},
+     kError + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла", "", true},
 };
 
 class Judged : public testing::TestWithParam<JudgedCase> {};
@@ -264,7 +281,7 @@ struct Validator {
 // answer: as a judge error it would make DOMjudge's judgedaemon disable the
 // compare script for every team (judgedaemon.main.php, disable('compare_script')).
 void ExpectValidated(const Validator& v, const JudgedCase& c, const Outcome& run) {
-  const std::string message = Replace(c.message, "{ans}", v.answer);
+  const std::string message = Replace(c.message, "{ans}", v.answer) + c.quotes;
   EXPECT_EQ(run.exitStatus, c.verdict == Verdict::Accepted ? 42
                             : c.verdict == Verdict::Failed ? 1
                                                            : 43);
@@ -479,7 +496,9 @@ struct Package {
   }
 
   // The validator's exit status for `output` on a test case: 42 accepted, 43 rejected.
-  int Validate(const std::string& testCase, const std::string& output) const {
+  // With `message`, what judgemessage.txt held.
+  int Validate(const std::string& testCase, const std::string& output,
+               std::string* message = nullptr) const {
     std::string feedback = ws.Path("feedback");
     mkdir(feedback.c_str(), 0755);
     RunOptions options;
@@ -488,6 +507,7 @@ struct Package {
     // The feedback directory's name ends in a slash, as problemtools gives it.
     Outcome run =
         Launch(validator + "/run", {testCase + ".in", testCase + ".ans", feedback + "/"}, options);
+    if (message) *message = Read(feedback + "/judgemessage.txt");
     unlink((feedback + "/judgemessage.txt").c_str());
     unlink((feedback + "/judgeerror.txt").c_str());
     rmdir(feedback.c_str());
@@ -576,29 +596,72 @@ TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne)
 }
 
 // problemtools' own verifyproblem, where it is at hand (beside the source tree
-// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM), checks the built
-// package as a problem setter would: not one error or warning.
-TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM): its command, or
+// empty.
+std::string Verifyproblem() {
   const char* named = std::getenv("CHECKER_VERIFYPROBLEM");
   const std::string tool =
       named && *named ? named : CHECKER_SOURCE_DIR "/../shared/tools/verifyproblem";
-  if (access(tool.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << "verifyproblem is not at " << tool
-                 << "; set CHECKER_VERIFYPROBLEM to the verifyproblem command to run it";
-  }
-  Package p;
+  return access(tool.c_str(), X_OK) == 0 ? tool : "";
+}
+
+#define NEEDS_VERIFYPROBLEM(tool)                                               \
+  if ((tool).empty())                                                           \
+  GTEST_SKIP() << "verifyproblem is not at ../shared/tools/verifyproblem; set " \
+                  "CHECKER_VERIFYPROBLEM to the verifyproblem command to run it"
+
+// verifyproblem's log of the package `dir`, all its parts checked.
+std::string VerifyproblemLog(const std::string& tool, const std::string& dir, int& status) {
   RunOptions options;
   options.terminal = false;
-  Outcome run = Launch(
-      tool, {p.dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
-  const std::string log = run.standardOutput + run.standardError;
+  Outcome run =
+      Launch(tool, {dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
+  status = run.exitStatus;
+  return run.standardOutput + run.standardError;
+}
+
+// verifyproblem checks the built package as a problem setter would: not one
+// error or warning.
+TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+  const std::string tool = Verifyproblem();
+  NEEDS_VERIFYPROBLEM(tool);
+  Package p;
+  int status = -1;
+  const std::string log = VerifyproblemLog(tool, p.dir, status);
   // A python without the tool's modules (as an ordinary user's may be) cannot start it.
   if (log.find("No module named") != std::string::npos)
     SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
-  EXPECT_EQ(run.exitStatus, 0) << log;
+  EXPECT_EQ(status, 0) << log;
   EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// A secret test whose answer is a valid layout of sum 1, where one word per
+// line sums to 0: verifyproblem feeds each answer as the output, the
+// validator proves the test then, and verifyproblem names the test case.
+TEST(ExamplePackage, VerifyproblemNamesATestWhoseAnswerIsAboveTheMinimum) {
+  Package p;
+  const std::string trap = p.dir + "/data/secret/4";
+  p.ws.Write("layout/data/secret/4.in", "10\nab cd\n");
+  p.ws.Write("layout/data/secret/4.ans", "1\nab cd\n");
+  p.Build();
+  // The validator alone: a wrong answer whose message says why.
+  std::string message;
+  EXPECT_EQ(p.Validate(trap, trap + ".ans", &message), 43);
+  EXPECT_NE(message.find("Ответ жюри больше минимального: тест некорректен"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("4.ans is 1, and the minimum is 0"), std::string::npos) << message;
+  // Any other output is judged as ever: the jury beaten, as a wrong answer.
+  EXPECT_EQ(p.Validate(trap, p.ws.Write("output", "0\nab\ncd\n"), &message), 43);
+  EXPECT_NE(message.find("Неправильный тест"), std::string::npos) << message;
+  const std::string tool = Verifyproblem();
+  NEEDS_VERIFYPROBLEM(tool);
+  int status = -1;
+  const std::string log = VerifyproblemLog(tool, p.dir, status);
+  if (log.find("No module named") != std::string::npos)
+    SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
+  EXPECT_NE(log.find("judge answer file got WA on testcase secret/4"), std::string::npos) << log;
 }
 
 // verifyproblem runs the input validators on every input, where 42
@@ -741,7 +804,41 @@ TEST(Cms, AWrongArgumentCountIsAFailureThatShowsTheUsage) {
   EXPECT_EQ(run.standardError,
             "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
             "(wrong arguments; the usage follows)\n"
-            "checker-cms <input file> <correct output> <contestant output>\n");
+            "layout-checker-cms <input file> <correct output> <contestant output>\n");
+}
+
+// explain and the CMS checker answer --help and --version as layout-checker
+// does: on standard output, exit status 0, the usage naming the program
+// itself, and, for explain, each option and exit status.
+TEST(Adapters, EveryProgramAnswersHelpAndVersion) {
+  const std::pair<std::string, std::vector<std::string>> programs[] = {
+      {CHECKER_EXPLAIN_EXE,
+       {"Usage: layout-checker-explain [--brief] <input file> <output file> <answer file>\n",
+        "layout-checker-explain --test <input file> <answer file>\n",
+        "layout-checker-explain --test <folder>\n", "  --brief ", "  --test ", "  --version ",
+        "  0  ok", "  1  wrong answer", "  2  presentation error", "  4  the output's valid layout",
+        "  5  a failure"}},
+      {CHECKER_CMS_EXE,
+       {"Usage: layout-checker-cms <input file> <correct output> <contestant output>\n",
+        "  --version "}}};
+  RunOptions options;
+  options.terminal = false;
+  for (const auto& [program, words] : programs) {
+    SCOPED_TRACE(program);
+    for (const char* help : {"--help", "-h"}) {
+      const Outcome run = Launch(program, {help}, options);
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.standardError, "");
+      for (const std::string& w : words)
+        EXPECT_NE(run.standardOutput.find(w), std::string::npos) << w << " in\n"
+                                                                 << run.standardOutput;
+    }
+    const Outcome version = Launch(program, {"--version"}, options);
+    EXPECT_EQ(version.exitStatus, 0);
+    const std::string name = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(version.standardOutput.rfind(name + " ", 0), 0u) << version.standardOutput;
+    EXPECT_EQ(version.standardError, "");
+  }
 }
 
 // Decodes UTF-8; false on a malformed sequence.
@@ -785,10 +882,11 @@ TEST(Cms, EveryByteOfAContestantsTokenReachesTheCommentAsACharacterCmsTakes) {
     const std::string head =
         "translate:wrong\nADMIN_MESSAGE: PE Неверный формат вывода (wrong output format)\n"
         "ADMIN_MESSAGE: Вместо \"";
-    const std::string between = "\" ожидалось целое число (",
-                      tail =
-                          " is no integer)\nADMIN_MESSAGE: the token is at line 1, column 1 of "
-                          "the output\n";
+    const std::string
+        between = "\" ожидалось целое число (“",
+        tail =
+            "” is not an integer)\nADMIN_MESSAGE: the token is at line 1, column 1 of "
+            "the output\n";
     const std::string& error = run.standardError;
     ASSERT_EQ(error.substr(0, head.size()), head);
     ASSERT_GE(error.size(), head.size() + tail.size());
@@ -846,8 +944,16 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
   options.terminalStream = 0;
   Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, EjudgeCode(c));
-  // The brief line first, then the lines with their English, for the checker's log.
-  const std::string message = Replace(c.message, "{ans}", ans);
+  // The brief line first, then where the fault is, then the lines with their
+  // English and the quotes, for the checker's log; "ok" once.
+  std::string message = Replace(c.message, "{ans}", ans);
+  const std::size_t juryLines = c.verdict == Verdict::Accepted     ? 1
+                                : c.verdict == Verdict::JuryBeaten ? 3
+                                                                   : 2;
+  std::size_t placeAt = 0;
+  for (std::size_t i = 0; i < juryLines; ++i) placeAt = message.find('\n', placeAt) + 1;
+  message = message.substr(placeAt) + message.substr(0, placeAt) + c.quotes;
+  if (c.verdict == Verdict::Accepted) message.clear();
   const std::size_t brief = run.standardError.find('\n');
   ASSERT_NE(brief, std::string::npos) << run.standardError;
   EXPECT_LE(brief, 120u);
@@ -855,13 +961,19 @@ TEST_P(Judged, ByEjudgeOnTheTerminalEjudgeWasStartedOn) {
     EXPECT_EQ(run.standardError.substr(0, brief), c.brief);
   }
   EXPECT_EQ(run.standardError.substr(brief + 1), message);
-  // What ejudge shows: the brief line untouched, or no comment at all for check failed.
+  // What ejudge shows: the log's start, the brief line untouched and then
+  // where the fault is; no comment at all for check failed.
   const std::optional<std::string> comment =
       harness::EjudgeComment(run.exitStatus, run.standardError);
   if (run.exitStatus == 6) {
     EXPECT_FALSE(comment.has_value());
   } else {
-    EXPECT_EQ(comment, c.brief);
+    EXPECT_EQ(comment, harness::EjudgeComment(0, c.brief + "\n" + message));
+    // A brief line shorter than ejudge keeps is followed by where the fault is.
+    const std::string head = c.brief + " " + c.message.substr(placeAt, 10);
+    if (placeAt < c.message.size() && head.size() <= 120) {
+      EXPECT_EQ(comment->substr(0, head.size()), head);
+    }
   }
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.console, "");
@@ -972,35 +1084,47 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
     options.terminal = false;
     Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
     EXPECT_EQ(run.exitStatus, status);
-    EXPECT_EQ(run.standardOutput, Replace(c->message, "{ans}", ans));
+    EXPECT_EQ(run.standardOutput, Replace(c->message, "{ans}", ans) + c->quotes);
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.console, "");
   }
 }
 
-// The README's example of a fault's place is what explain prints for it, and
-// explain reads an output that a pipe brings, placing it by byte offset.
-TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
-  const std::string readme = Read(CHECKER_SOURCE_DIR "/README.md");
-  const std::string intro = "On the\nbundled example with its tenth word changed:\n\n";
-  const std::size_t at = readme.find(intro);
-  ASSERT_NE(at, std::string::npos) << "no example of a place in the README";
+// The example of a fault's place that a document shows: the indented lines
+// after the words that introduce it.
+std::string ExampleIn(const std::string& path) {
+  const std::string text = Read(path);
+  const std::string intro = "with its tenth word changed, in `wrong.txt`:\n\n";
+  const std::size_t at = text.find(intro);
+  if (at == std::string::npos) return "no example of a place in " + path;
   std::string shown;
-  for (std::size_t line = at + intro.size(); readme.compare(line, 4, "    ") == 0;) {
-    const std::size_t end = readme.find('\n', line);
-    shown += readme.substr(line + 4, end + 1 - line - 4);
+  for (std::size_t line = at + intro.size(); text.compare(line, 4, "    ") == 0;) {
+    const std::size_t end = text.find('\n', line);
+    shown += text.substr(line + 4, end + 1 - line - 4);
     line = end + 1;
   }
+  return shown;
+}
+
+// The example of a fault's place in the README and in docs/explain.md is what
+// explain prints for it, and explain reads an output that a pipe brings,
+// placing it by byte offset.
+TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
+  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/README.md");
+  EXPECT_EQ(ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md"), shown);
   Workspace ws;
   const std::string examples = CHECKER_SOURCE_DIR "/examples/";
   const std::string wrong = ws.Write(
       "wrong.txt", Replace(Read(examples + "output.txt"), "\r\ncompares\r\n", "\r\ncompare\r\n"));
+  ws.Write("input.txt", Read(examples + "input.txt"));
+  ws.Write("answer.txt", Read(examples + "answer.txt"));
   RunOptions options;
   options.terminal = false;
-  Outcome run = Launch(CHECKER_EXPLAIN_EXE,
-                       {examples + "input.txt", wrong, examples + "answer.txt"}, options);
+  options.directory = ws.Dir();
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"input.txt", "wrong.txt", "answer.txt"}, options);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardOutput, shown);
+  options.directory.clear();
   options.standardInput = ws.Path("fifo");
   run = harness::LaunchFeedingPipe(ws.Path("fifo"), Read(wrong), 0, CHECKER_EXPLAIN_EXE,
                                    {examples + "input.txt", "/dev/stdin", examples + "answer.txt"},
@@ -1028,7 +1152,8 @@ TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
   const std::string usage =
       "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
       "(wrong arguments; the usage follows)\nlayout-checker-explain [--brief] <input file> "
-      "<output file> <answer file>\n";
+      "<output file> <answer file>, or --test <input file> <answer file>, or --test <folder> "
+      "(--help tells more)\n";
   const std::pair<std::vector<std::string>, std::string> calls[] = {
       {{in, out}, usage},
       {{in, out, ans, ws.Path("result")}, usage},
@@ -1039,6 +1164,182 @@ TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
     EXPECT_EQ(run.standardOutput, shown);
   }
   EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"in", "out", "ans"}));
+}
+
+// --- layout-checker-explain --test --------------------------------------------
+
+// One finding for each exit status of a proven test, and the words its
+// message must hold; {in} and {ans} are the files' paths. A broken file gets
+// the checker's own failure.
+struct ProvenTest {
+  const char* name;
+  std::string input, answer;
+  int status;
+  std::vector<std::string> words;
+};
+
+const ProvenTest kProvenTests[] = {
+    {"sound",
+     "10\nab cd\n",
+     "0\n",
+     0,
+     {"Тест корректен: ответ жюри минимален (the test is sound: the jury's answer is the minimum)",
+      "the answer in {ans} is 0, the minimum: every word of {in} fits in W = 10"}},
+    {"sound, with a whole optimal output for an answer",
+     "10\nab cd\n",
+     "0\nab\ncd\n",
+     0,
+     {"Тест корректен"}},
+    {"sound, with no word and W = 0", "0\n", "0", 0, {"Тест корректен"}},
+    {"an answer above the minimum",
+     "10\nab cd\n",
+     "1\nab cd\n",
+     4,
+     {"Ответ жюри больше минимального: тест некорректен (the jury's answer is above the minimum: "
+      "the test is wrong)",
+      "the answer in {ans} is 1, and the minimum is 0: one word per line of {in} sums to 0, so "
+      "every contestant who writes that fails the test"}},
+    {"W below 0",
+     "-1\n",
+     "0\n",
+     1,
+     {"Ни один вывод не может быть принят: тест некорректен (no output can be accepted: the test "
+      "is wrong)",
+      "W in {in} is -1, below 0: no line fits, not even an empty one"}},
+    {"W = 0 with a word",
+     "0\nab\n",
+     "0\n",
+     1,
+     {"word 1 of the report in {in} is 2 characters long, and W is 0"}},
+    {"a word longer than W",
+     "3\nab\n\tabcd cd\n",
+     "0\n",
+     1,
+     {"word 2 of the report in {in} is 4 characters long, and W is 3: no line can hold it",
+      "it is at line 3, column 2 of the input\ninput:3:2\n 3 | →abcd cd\n   |  ^~~~\n"}},
+    {"an answer below 0",
+     "10\nab\n",
+     "-1\n",
+     1,
+     {"Ни один вывод не может быть принят",
+      "the answer in {ans} is -1, below 0, and no layout sums below 0"}},
+    {"no answer file",
+     "10\nab\n",
+     "",
+     5,
+     {"ОШИБКА (error)\nОтсутствует файл {ans} (the input or answer file is missing)\n"}},
+    {"an answer that is no number",
+     "10\nab\n",
+     "zero\n",
+     5,
+     {"Вместо \"zero\" ожидалось целое число ({ans})"}},
+    {"W out of range",
+     "40000\nab\n",
+     "0\n",
+     5,
+     {"Слишком большое число (ожидалось Integer) ({in})", "at line 1, column 1 of the input",
+      "input:1:1\n 1 | 40000\n   | ^~~~~\n"}},
+    {"a word of the input over 255 bytes",
+     "300\nab " + std::string(256, 'w') + "\n",
+     "0\n",
+     5,
+     {"Слишком длинная строка во входном файле ({in})"}},
+};
+
+void PrintTo(const ProvenTest& t, std::ostream* os) { *os << t.name; }
+
+class Proven : public testing::TestWithParam<ProvenTest> {};
+
+TEST_P(Proven, ExitsWithTheFindingAndSaysWhy) {
+  const ProvenTest& t = GetParam();
+  Workspace ws;
+  const std::string in = WriteReadOnly(ws, "test.in", t.input);
+  const std::string ans = t.name == std::string("no answer file")
+                              ? ws.Path("test.ans")
+                              : WriteReadOnly(ws, "test.ans", t.answer);
+  RunOptions options;
+  options.terminal = false;
+  const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", in, ans}, options);
+  EXPECT_EQ(run.exitStatus, t.status) << run.standardOutput;
+  for (const std::string& words : t.words)
+    EXPECT_NE(run.standardOutput.find(Replace(Replace(words, "{in}", in), "{ans}", ans)),
+              std::string::npos)
+        << words << "\nin\n"
+        << run.standardOutput;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.console, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Explain, Proven, testing::ValuesIn(kProvenTests),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+// A folder's tests in each judge's naming, one line each in the order of
+// their names, then the total; the worst finding is the exit status, and a
+// file with no partner is named and counts as broken.
+TEST(Explain, ProvesEveryTestOfAFolder) {
+  Workspace ws;
+  for (const char* dir :
+       {"data", "data/sample", "data/secret", "ejudge", "cms", "cms/input", "cms/output", "empty"})
+    mkdir(ws.Path(dir).c_str(), 0755);
+  ws.Write("data/sample/1.in", "10\nab cd\n");
+  ws.Write("data/sample/1.ans", "0\nab\ncd\n");
+  ws.Write("data/secret/2.in", "10\nab cd\n");
+  ws.Write("data/secret/2.ans", "1\nab cd\n");
+  ws.Write("ejudge/001", "3\nabcd\n");
+  ws.Write("ejudge/001.a", "0\n");
+  ws.Write("ejudge/002.dat", "5\nab\n");
+  ws.Write("ejudge/002.ans", "0\n");
+  ws.Write("cms/input/input0.txt", "5\nab\n");
+  ws.Write("cms/output/output0.txt", "0\n");
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            "data/sample/1.in: sound\n"
+            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+            "one word per line beats\n"
+            "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
+            "broken\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "ejudge"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
+            "characters long, and W is 3: no line can hold it\n"
+            "ejudge/002.dat: sound\n"
+            "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
+            "broken\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            "cms/input/input0.txt: sound\n"
+            "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+            "broken\n");
+  // An input with no answer and an answer with no input, beside a trap and a broken answer.
+  ws.Write("data/secret/3.in", "10\nab\n");
+  ws.Write("data/secret/4.ans", "0\n");
+  ws.Write("data/secret/5.in", "10\nab\n");
+  ws.Write("data/secret/5.ans", "none\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardOutput,
+            "data/sample/1.in: sound\n"
+            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+            "one word per line beats\n"
+            "data/secret/3.in: an input with no answer\n"
+            "data/secret/4.ans: an answer with no input\n"
+            "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
+            "(“none” is not an integer in the test's file)\n"
+            "3 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 1 "
+            "broken; 2 files with no partner\n");
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "empty"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_NE(run.standardOutput.find("empty: no test found"), std::string::npos);
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "no such folder"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_NE(run.standardOutput.find("no such folder: cannot be read as a folder"),
+            std::string::npos);
 }
 
 // --- The install --------------------------------------------------------------
@@ -1123,7 +1424,7 @@ TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
 
   run = Launch(prefix + "/share/layout-checker/ejudge/checker-ejudge", {in, out, ans}, options);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "ok\nok\n");
+  EXPECT_EQ(run.standardError, "ok\n");
 
   run = Launch(prefix + "/share/layout-checker/cms/checker", {in, ans, out}, options);
   EXPECT_EQ(run.exitStatus, 0);

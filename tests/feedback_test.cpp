@@ -6,25 +6,54 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "adapters/feedback/place.h"
 #include "check/rule/layout_rule.h"
 #include "tests/ejudge_comment.h"
 #include "tests/messages.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 using namespace harness;
 
+using checker::Facts;
+using checker::MessageKind;
+namespace m = checker::messages;
+
 struct Row {
   const char* name;
   int code;
+  const MessageKind* kind;
+  Facts facts;                       // the message's parts
   std::string description, comment;  // code page 866, as the checker decides them
   std::string lines;                 // the jury's lines in UTF-8, each ended by LF
   std::string brief;
 };
+
+// The facts that a message's parts come from.
+Facts Text(std::string_view text, std::string_view testFile = {}) {
+  Facts facts;
+  facts.text = checker::ShortString(text);
+  facts.testFile = checker::ShortString(testFile);
+  return facts;
+}
+Facts InTestFile(std::string_view name) { return Text({}, name); }
+Facts Placed(Facts facts, std::int64_t output, std::int64_t input) {
+  facts.output = output;
+  facts.input = input;
+  return facts;
+}
+Facts Sums(std::int64_t stated, std::int64_t jury) {
+  Facts facts;
+  facts.figures[checker::kStatedSum] = stated;
+  facts.figures[checker::kJurySum] = jury;
+  return facts;
+}
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -39,119 +68,231 @@ const std::string kX240(240, 'x');
 const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
 
 const Row kRows[] = {
-    {"ok", 0, "ok", "", "ok\n", "ok"},
-    {"partial credit", 8, C("PC2 Частично верный ответ"), "",
-     "PC2 Частично верный ответ (partially correct)\n", "PC2 Частично верный ответ"},
-    {"a stated sum above the jury's", 1, kWa, Above("135", "-4"),
+    {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
+    {"partial credit",
+     8,
+     &m::kNoComment,
+     {},
+     C("PC2 Частично верный ответ"),
+     "",
+     "PC2 Частично верный ответ (partially correct)\n",
+     "PC2 Частично верный ответ"},
+    {"a stated sum above the jury's", 1, &checker::kAbove, Sums(135, -4), kWa, Above("135", "-4"),
      kWaLine + "135 вместо -4 (the stated sum 135 is above the jury's -4)\n", "135 вместо -4"},
-    {"a line too long", 1, kWa, kLongLine,
+    {"a line too long",
+     1,
+     &checker::kLineTooLong,
+     {},
+     kWa,
+     kLongLine,
      kWaLine + "Длина строки слишком большая (a line is longer than W)\n",
      "Длина строки слишком большая"},
-    {"a word changed", 1, kWa, kChanged,
-     kWaLine + "Изменился отчет (a word differs; also: words missing before a final line break)\n",
+    {"a word changed",
+     1,
+     &checker::kReportChanged,
+     {},
+     kWa,
+     kChanged,
+     kWaLine + "Изменился отчет (a word differs, or words are missing before a final line break)\n",
      "Изменился отчет"},
-    {"a report longer", 1, kWa, kLonger,
-     kWaLine + "Отчет удлинился (words after the report's end)\n", "Отчет удлинился"},
-    {"a report shorter", 1, kWa, kShorter,
-     kWaLine + "Отчет укоротился (the output ends before the report)\n", "Отчет укоротился"},
-    {"a wrong sum", 1, kWa, kBadSum,
-     kWaLine + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the layout's)\n",
+    {"a report longer",
+     1,
+     &checker::kReportLonger,
+     {},
+     kWa,
+     kLonger,
+     kWaLine + "Отчет удлинился (words after the end of the report)\n",
+     "Отчет удлинился"},
+    {"a report shorter",
+     1,
+     &checker::kReportShorter,
+     {},
+     kWa,
+     kShorter,
+     kWaLine + "Отчет укоротился (the output ends before the report does)\n",
+     "Отчет укоротился"},
+    {"a wrong sum",
+     1,
+     &checker::kWrongSum,
+     {},
+     kWa,
+     kBadSum,
+     kWaLine + "Неправильно подсчитана сумма кубов пустот (the stated sum is not the sum of the "
+               "layout)\n",
      "Неправильно подсчитана сумма кубов пустот"},
-    {"no output file", 2, kPe, kMissing + "/run/out put",
+    {"no output file", 2, &m::kMissingFile, Text("/run/out put"), kPe, kMissing + "/run/out put",
      kPeLine + "Отсутствует файл /run/out put (no output file)\n", "Отсутствует файл /run/out put"},
-    {"no stated sum", 2, kPe, kNoNumber,
+    {"no stated sum",
+     2,
+     &m::kNoNumber,
+     {},
+     kPe,
+     kNoNumber,
      kPeLine + "Неожиданный конец файла, ожидалось целое число (no stated sum)\n",
      "Неожиданный конец файла, ожидалось целое число"},
-    {"a token that is no number", 2, kPe, NotANumber("1.5"),
-     kPeLine + "Вместо \"1.5\" ожидалось целое число (1.5 is no integer)\n",
+    {"a token that is no number", 2, &m::kNotANumber, Text("1.5"), kPe, NotANumber("1.5"),
+     kPeLine + "Вместо \"1.5\" ожидалось целое число (“1.5” is not an integer)\n",
      "Вместо «1.5» ожидалось целое число"},
-    {"a hostile token", 2, kPe, NotANumber(kHostile),
-     kPeLine +
-         "Вместо \"a\"&<>??жЁ\u00a0\" ожидалось целое число (a\"&<>??жЁ\u00a0 is no integer)\n",
+    {"a hostile token", 2, &m::kNotANumber, Text(kHostile), kPe, NotANumber(kHostile),
+     kPeLine + "Вместо \"a\"&<>??жЁ\u00a0\" ожидалось целое число (“a\"&<>??жЁ\u00a0” is not an "
+               "integer)\n",
      "Вместо «a??????жЁ\u00a0» ожидалось целое число"},
     // The message keeps 255 bytes: the token's end and the message's tail are lost.
-    {"a token cut at 255 bytes", 2, kPe, NotANumber(kX240 + kX240),
-     kPeLine + "Вместо \"" + std::string(247, 'x') + " (" + std::string(247, 'x') +
-         " is no integer; the message was cut at 255 bytes)\n",
+    {"a token cut at 255 bytes", 2, &m::kNotANumber, Text(kX240 + kX240), kPe,
+     NotANumber(kX240 + kX240),
+     kPeLine + "Вместо \"" + std::string(247, 'x') + " (“" + std::string(247, 'x') +
+         "” is not an integer; the message was cut at 255 bytes)\n",
      "Вместо «" + std::string(59, 'x') + "…» ожидалось целое число"},
-    {"a token cut inside the message's tail", 2, kPe, NotANumber(std::string(228, 'y')),
-     kPeLine + "Вместо \"" + std::string(228, 'y') + "\" ожидалось целое ч (" +
-         std::string(228, 'y') + " is no integer; the message was cut at 255 bytes)\n",
+    {"a token cut inside the message's tail", 2, &m::kNotANumber, Text(std::string(228, 'y')), kPe,
+     NotANumber(std::string(228, 'y')),
+     kPeLine + "Вместо \"" + std::string(228, 'y') + "\" ожидалось целое ч (“" +
+         std::string(228, 'y') + "” is not an integer; the message was cut at 255 bytes)\n",
      "Вместо «" + std::string(59, 'y') + "…» ожидалось целое число"},
-    {"a word over 255 bytes", 2, kPe, kTooLong,
-     kPeLine + "Слишком длинная строка во входном файле (a word over 255 bytes)\n",
+    {"a word over 255 bytes",
+     2,
+     &m::kTokenTooLong,
+     {},
+     kPe,
+     kTooLong,
+     kPeLine + "Слишком длинная строка во входном файле (a word longer than 255 bytes)\n",
      "Слишком длинная строка во входном файле"},
-    {"more after the output", 2, kPe, C("Лишняя информация в выходном файле"),
-     kPeLine + "Лишняя информация в выходном файле (more than blanks after the output's end)\n",
+    {"more after the output",
+     2,
+     &m::kExtraOutput,
+     {},
+     kPe,
+     C("Лишняя информация в выходном файле"),
+     kPeLine +
+         "Лишняя информация в выходном файле (more than blanks after the end of the output)\n",
      "Лишняя информация в выходном файле"},
-    {"the jury beaten", 5, kError, C(" Неправильный тест"),
+    {"the jury beaten",
+     5,
+     &checker::kBrokenTest,
+     {},
+     kError,
+     C(" Неправильный тест"),
      kErrorLine + " Неправильный тест (wrong test: a valid layout sums below the jury's answer)\n" +
          "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
          "правилам этой проверки, жюри следует проверить тест (the output's valid layout sums "
          "below the jury's answer: the jury's answer is not the minimum under this checker's "
          "rules, and the jury should look at the test)\n",
      "Неправильный тест"},
-    {"no answer file", 5, kError, kMissing + "tests/01.a",
-     kErrorLine + "Отсутствует файл tests/01.a (no input or answer file)\n",
+    {"no answer file", 5, &m::kMissingFile, Text("tests/01.a", "tests/01.a"), kError,
+     kMissing + "tests/01.a",
+     kErrorLine + "Отсутствует файл tests/01.a (the input or answer file is missing)\n",
      "Отсутствует файл tests/01.a"},
-    {"a file that will not open", 5, kError, C("Ошибка открытия файла ") + "tests/01",
+    {"a file that will not open", 5, &m::kOpenFailed, Text("tests/01", "tests/01"), kError,
+     C("Ошибка открытия файла ") + "tests/01",
      kErrorLine + "Ошибка открытия файла tests/01 (a file that exists but cannot be opened)\n",
      "Ошибка открытия файла tests/01"},
-    {"a read error in the output", 5, kError, kReadError,
-     kErrorLine + "Ошибка чтения файла (a read error)\n", "Ошибка чтения файла"},
-    {"a read error in a test's file", 5, kError, kReadError + " (tests/01)",
+    {"a read error in the output",
+     5,
+     &m::kReadError,
+     {},
+     kError,
+     kReadError,
+     kErrorLine + "Ошибка чтения файла (a read error)\n",
+     "Ошибка чтения файла"},
+    {"a read error in a test's file", 5, &m::kReadError, InTestFile("tests/01"), kError,
+     kReadError + " (tests/01)",
      kErrorLine + "Ошибка чтения файла (tests/01) (a read error in the test's file)\n",
      "Ошибка чтения файла (tests/01)"},
-    {"no jury's sum", 5, kError, kNoNumber + " (tests/01.a)",
+    {"no jury's sum", 5, &m::kNoNumber, InTestFile("tests/01.a"), kError,
+     kNoNumber + " (tests/01.a)",
      kErrorLine +
          "Неожиданный конец файла, ожидалось целое число (tests/01.a) (the test's file ends "
          "before W or the jury's sum)\n",
      "Неожиданный конец файла, ожидалось целое число (tests/01.a)"},
-    {"a jury's token that is no number", 5, kError, NotANumber("zz") + " (tests/01.a)",
-     kErrorLine + "Вместо \"zz\" ожидалось целое число (tests/01.a) (zz is no integer in the "
+    {"a jury's token that is no number", 5, &m::kNotANumber, Text("zz", "tests/01.a"), kError,
+     NotANumber("zz") + " (tests/01.a)",
+     kErrorLine + "Вместо \"zz\" ожидалось целое число (tests/01.a) (“zz” is not an integer in the "
                   "test's file)\n",
      "Вместо «zz» ожидалось целое число (tests/01.a)"},
-    {"a word of the input over 255 bytes", 5, kError, kTooLong + " (in)",
-     kErrorLine +
-         "Слишком длинная строка во входном файле (in) (a word or number over 255 bytes in the "
-         "test's file)\n",
+    {"a word of the input over 255 bytes", 5, &m::kTokenTooLong, InTestFile("in"), kError,
+     kTooLong + " (in)",
+     kErrorLine + "Слишком длинная строка во входном файле (in) (a word or number longer than 255 "
+                  "bytes in the "
+                  "test's file)\n",
      "Слишком длинная строка во входном файле (in)"},
-    {"a width out of range", 5, kError, kInteger + " (in)",
-     kErrorLine + "Слишком большое число (ожидалось Integer) (in) (W outside -32768 to 32767)\n",
+    {"a width out of range", 5, &m::kTooBig, InTestFile("in"), kError, kInteger + " (in)",
+     kErrorLine + "Слишком большое число (ожидалось Integer) (in) (W is outside -32768 to 32767)\n",
      "Слишком большое число (ожидалось Integer) (in)"},
-    {"a read past the end", 5, kError, C("Чтение после конца файла (in)"),
+    {"a read past the end", 5, &m::kReadPastEnd, InTestFile("in"), kError,
+     C("Чтение после конца файла (in)"),
      kErrorLine + "Чтение после конца файла (in) (a read past the end of the test's file)\n",
      "Чтение после конца файла (in)"},
     // A name cut at 255 bytes loses its closing parenthesis, which the brief line gives back.
-    {"a test's file name cut at 255 bytes", 5, kError, kNoNumber + " (" + kX240,
+    {"a test's file name cut at 255 bytes", 5, &m::kNoNumber, InTestFile(kX240), kError,
+     kNoNumber + " (" + kX240,
      kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
          std::string(255 - kNoNumber.size() - 2, 'x') +
          " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
      "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
-    {"no result file", 5, kError, kNoResult + "result.txt",
+    {"no result file", 5, &m::kNoResultFile, Text("result.txt"), kError, kNoResult + "result.txt",
      kErrorLine +
          "Невозможно создать файл с результатом проверки result.txt (the result file cannot be "
-         "written, or is a file read)\n",
+         "written, or is one of the files read)\n",
      "Невозможно создать файл с результатом проверки result.txt"},
-    {"an invalid code", 5, kError, C("Неверный код результата проверки"),
+    {"an invalid code",
+     5,
+     &m::kBadCode,
+     {},
+     kError,
+     C("Неверный код результата проверки"),
      kErrorLine + "Неверный код результата проверки (an invalid verdict code)\n",
      "Неверный код результата проверки"},
     // The message's own words alone are longer than the brief line.
-    {"the usage", 5, kError, kUsage + "\r\nchecker <input file> <output file>",
+    {"the usage", 5, &m::kUsage, Text("checker <input file> <output file>"), kError,
+     kUsage + "\r\nchecker <input file> <output file>",
      kErrorLine + "Тестирующая программа должна вызываться со следующими параметрами: (wrong "
                   "arguments; the usage follows)\nchecker <input file> <output file>\n",
      "Тестирующая программа должна вызываться со следующими…"},
-    {"controls in a file's name", 5, kError, kMissing + "a\nb\tc\x1b",
-     kErrorLine + "Отсутствует файл a?b?c? (no input or answer file)\n", "Отсутствует файл a?b?c?"},
-    {"a comment that is none of the checker's", 5, kError, "<b>", kErrorLine + "<b>\n", "?b?"},
+    {"controls in a file's name", 5, &m::kMissingFile, Text("a\nb\tc\x1b", "a\nb\tc\x1b"), kError,
+     kMissing + "a\nb\tc\x1b",
+     kErrorLine + "Отсутствует файл a?b?c? (the input or answer file is missing)\n",
+     "Отсутствует файл a?b?c?"},
+    {"a comment that is none of the checker's", 5, &m::kOwnWords, Text("<b>"), kError, "<b>",
+     kErrorLine + "<b>\n", "?b?"},
+    // A file saved with a UTF-8 byte order mark: the contestant's slip, or the jury's.
+    {"a byte order mark at the output's start", 2, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "0"),
+            0, -1),
+     kPe,
+     NotANumber("\xEF\xBB\xBF"
+                "0"),
+     kPeLine + "Вместо \"я╗┐0\" ожидалось целое число (“я╗┐0” is not an integer: the output begins "
+               "with a "
+               "UTF-8 byte order mark (EF BB BF))\n",
+     "Вместо «я╗┐0» ожидалось целое число"},
+    {"a byte order mark at the input's start", 5, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "12",
+                 "in"),
+            -1, 0),
+     kError,
+     NotANumber("\xEF\xBB\xBF"
+                "12") +
+         " (in)",
+     kErrorLine +
+         "Вместо \"я╗┐12\" ожидалось целое число (in) (“я╗┐12” is not an integer in the test's "
+         "file: the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should "
+         "remove)\n",
+     "Вместо «я╗┐12» ожидалось целое число (in)"},
 };
 
+// The verdict as Quit decides it from the row's message.
 checker::Verdict VerdictOf(const Row& row) {
-  return {static_cast<checker::ResultCode>(row.code), checker::ShortString(row.description),
-          checker::platform::Colour::LightRed, checker::ShortString(row.comment)};
+  return checker::Decide(static_cast<checker::ResultCode>(row.code), *row.kind, row.facts, {});
 }
 
 class Feedback : public testing::TestWithParam<Row> {};
+
+TEST_P(Feedback, TheCommentIsRenderedFromTheMessagesKindAndParts) {
+  const checker::Verdict verdict = VerdictOf(GetParam());
+  EXPECT_EQ(verdict.description.View(), GetParam().description);
+  EXPECT_EQ(verdict.comment.View(), First255(GetParam().comment));
+}
 
 TEST_P(Feedback, EachRussianLineIsFollowedByItsEnglishMeaning) {
   std::string lines;
@@ -160,13 +301,15 @@ TEST_P(Feedback, EachRussianLineIsFollowedByItsEnglishMeaning) {
   EXPECT_EQ(lines, GetParam().lines);
 }
 
-// ejudge keeps the first line as the comment of OK, WA and PE: the brief line
-// is that line, and ejudge's handling leaves it as it is.
+// ejudge makes the comment of OK, WA and PE from the start of the checker's
+// log: the brief line begins it, and ejudge's handling leaves it as it is.
 TEST_P(Feedback, TheBriefLineKeepsTheMessagesWordsThroughEjudgesHandling) {
   const std::string brief = checker::feedback::BriefLine(VerdictOf(GetParam()));
   EXPECT_EQ(brief, GetParam().brief);
   EXPECT_LE(brief.size(), checker::feedback::kBriefBytes);
-  EXPECT_EQ(EjudgeComment(0, brief + "\nWA Неверный ответ (wrong answer)\n"), brief);
+  EXPECT_EQ(EjudgeComment(0, brief + "\n"), brief);
+  const std::string more(200, 'm');
+  EXPECT_EQ(EjudgeComment(0, brief + "\n" + more + "\n")->substr(0, brief.size()), brief);
 }
 
 TEST(Feedback, OnlyTheFailureOfABeatenJuryIsTheJuryBeaten) {
@@ -183,12 +326,14 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
   const auto lines = checker::feedback::JuryLines(
       VerdictOf(hostile), [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0xBF); });
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (a\"&<>??жЁ? is no integer)");
+  EXPECT_EQ(lines[1],
+            "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (“a\"&<>??жЁ?” is not an integer)");
 }
 
-// The README's Messages table and the jury's lines say the same: each row's
-// comment, its variable parts filled in, gets the row's meaning. (A
-// parenthesis within a meaning reads as "; " within the line's own.)
+// The README's Messages table and the jury's lines say the same: each kind's
+// comment, with sample parts, is a row of the table for its verdict, and the
+// row's meaning, its parts filled in, is the one the jury reads. Every row is
+// some kind's. (A parenthesis within a meaning reads as "; " within the line's own.)
 TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
   std::string readme;
   ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/README.md", readme));
@@ -196,7 +341,8 @@ TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
       {"| WA | ", 1}, {"| PE | ", 2}, {"| ОШИБКА | ", 5}};
   const std::pair<std::string, std::string> parts[] = {
       {"`", ""}, {"*S*", "12"}, {"*J*", "7"}, {"*name*", "f.txt"}, {"*token*", "1.5"}};
-  int rows = 0;
+  // The table's rows: verdict and comment, with the meaning.
+  std::map<std::pair<int, std::string>, std::string> rows;
   for (std::size_t at = 0, end; (end = readme.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = readme.substr(at, end - at);
     for (const auto& [start, code] : verdicts) {
@@ -205,41 +351,67 @@ TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
       std::string comment = line.substr(start.size(), bar - start.size());
       std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
       for (const auto& [from, to] : parts) {
-        for (std::size_t k; (k = comment.find(from)) != std::string::npos;)
-          comment.replace(k, from.size(), to);
-        for (std::size_t k; (k = meaning.find(from)) != std::string::npos;)
-          meaning.replace(k, from.size(), to);
+        comment = support::Replace(comment, from, to);
+        meaning = support::Replace(meaning, from, to);
       }
       if (const std::size_t open = meaning.find(" (");
           open != std::string::npos && meaning.back() == ')')
         meaning =
             meaning.substr(0, open) + "; " + meaning.substr(open + 2, meaning.size() - open - 3);
-      const checker::Verdict verdict{static_cast<checker::ResultCode>(code),
-                                     checker::ShortString(C(start.substr(2, start.size() - 5))),
-                                     checker::platform::Colour::LightRed,
-                                     checker::ShortString(C(comment))};
-      const auto lines = checker::feedback::JuryLines(verdict);
-      ASSERT_GE(lines.size(), 2u) << line;
-      EXPECT_EQ(lines[1], comment + " (" + meaning + ")") << line;
-      ++rows;
+      rows[{code, comment}] = meaning;
     }
   }
-  EXPECT_GT(rows, 0) << "no message rows found in the README";
+  ASSERT_FALSE(rows.empty()) << "no message rows found in the README";
+  Facts name = Text("f.txt"), testFile = Text("f.txt", "f.txt");
+  const std::tuple<int, const MessageKind*, Facts> kinds[] = {{1, &checker::kAbove, Sums(12, 7)},
+                                                              {1, &checker::kLineTooLong, {}},
+                                                              {1, &checker::kReportChanged, {}},
+                                                              {1, &checker::kReportLonger, {}},
+                                                              {1, &checker::kReportShorter, {}},
+                                                              {1, &checker::kWrongSum, {}},
+                                                              {2, &m::kMissingFile, name},
+                                                              {2, &m::kNoNumber, {}},
+                                                              {2, &m::kNotANumber, Text("1.5")},
+                                                              {2, &m::kTokenTooLong, {}},
+                                                              {5, &checker::kBrokenTest, {}},
+                                                              {5, &m::kMissingFile, testFile},
+                                                              {5, &m::kOpenFailed, testFile},
+                                                              {5, &m::kReadError, {}},
+                                                              {5, &m::kTooBig, {}},
+                                                              {5, &m::kNoResultFile, name},
+                                                              {5, &m::kUsage, {}}};
+  std::size_t found = 0;
+  for (const auto& [code, kind, facts] : kinds) {
+    const checker::Verdict verdict =
+        checker::Decide(static_cast<checker::ResultCode>(code), *kind, facts, {});
+    const auto lines = checker::feedback::JuryLines(verdict);
+    ASSERT_GE(lines.size(), 2u) << lines[0];
+    const std::string comment = Utf8OfCp866(
+        std::string(verdict.comment.View().substr(0, verdict.comment.View().find('\r'))));
+    const auto row = rows.find({code, comment});
+    if (row == rows.end()) {
+      ADD_FAILURE() << "the README has no row for " << lines[0] << ": " << comment;
+      continue;
+    }
+    EXPECT_EQ(lines[1], comment + " (" + row->second + ")");
+    ++found;
+  }
+  EXPECT_EQ(found, rows.size()) << "a row of the README is no kind's";
 }
 
 // A sum past 64 bits stops at the count's ceiling, which the line says: no
 // test of a size a machine holds reaches it, so the verdict is made here.
 TEST(PlaceLines, SaySoWhenTheSumSaturated) {
-  checker::Verdict verdict{checker::WrongAnswer, checker::ShortString(C("WA Неверный ответ")),
-                           checker::platform::Colour::LightRed,
-                           checker::ShortString(checker::kWrongSum)};
-  verdict.place.figures[checker::kStatedSum] = 7;
-  verdict.place.figures[checker::kMeasuredSum] = INT64_MAX;
-  EXPECT_EQ(checker::feedback::PlaceLines(verdict, checker::run),
+  Facts facts;
+  facts.figures[checker::kStatedSum] = 7;
+  facts.figures[checker::kMeasuredSum] = INT64_MAX;
+  EXPECT_EQ(checker::feedback::PlaceLines(
+                checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to at least "
                                      "9223372036854775807 (the count stops there)"});
-  verdict.place.figures[checker::kMeasuredSum] = 8;
-  EXPECT_EQ(checker::feedback::PlaceLines(verdict, checker::run),
+  facts.figures[checker::kMeasuredSum] = 8;
+  EXPECT_EQ(checker::feedback::PlaceLines(
+                checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to 8"});
 }
 

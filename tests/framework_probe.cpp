@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[4], "-") != 0)
       run.outputFile.Open(argv[4], StreamKind::Output);
     if (argc >= 6) run.resultFileName = FileName(argv[5]);
-    Quit(static_cast<ResultCode>(std::atoi(argv[2])), argv[3]);
+    Quit(static_cast<ResultCode>(std::atoi(argv[2])), messages::kOwnWords, argv[3]);
   }
   if (argc == 4 && std::strcmp(argv[1], "past-end") == 0) {
     InStream& stream = std::strcmp(argv[2], "output") == 0   ? run.outputFile
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     stream.Open(argv[3], kind);
     while (!stream.AtEof()) stream.NextChar();
     stream.CurChar();
-    Quit(Ok, "the end rule did not stop the read");
+    Quit(Ok, messages::kOwnWords, "the end rule did not stop the read");
   }
   return 64;
 }

@@ -24,6 +24,8 @@ struct Row {
   std::vector<std::string> place;  // the jury's lines of the place
   // The same when the files cannot be read again, as from a pipe.
   std::vector<std::string> placeFromAPipe;
+  // The lines the place names, quoted with carets; none from a pipe.
+  std::vector<std::string> quotes = {};
 };
 
 const std::string kInput = "5\r\nab cd ef\r\n";
@@ -35,21 +37,24 @@ const Row kRows[] = {
      "3",
      1,
      {"the stated sum is at line 2, column 2 of the output"},
-     {"the stated sum is at byte 3 of the output"}},
+     {"the stated sum is at byte 3 of the output"},
+     {"output:2:2", " 2 |  7", "   |  ^"}},
     {"Длина строки слишком большая",
      "4\r\nab cd ef\r\n",
      "0\r\nab\r\ncd ef\r\n",
      "0",
      1,
      {"line 3 of the output is 5 characters long, and W is 4; it begins \"cd ef\""},
-     {"the line that ends at byte 12 of the output is 5 characters long, and W is 4"}},
+     {"the line that ends at byte 12 of the output is 5 characters long, and W is 4"},
+     {"output:3:5", " 3 | cd ef", "   |     ^"}},
     {"Длина строки слишком большая, on the last line with no break",
      "5\nab\ncdefgh\n",
      "0\nab\ncdefgh",
      "0",
      1,
      {"line 3 of the output is 6 characters long, and W is 5; it begins \"cdefgh\""},
-     {"the line that ends at byte 11 of the output is 6 characters long, and W is 5"}},
+     {"the line that ends at byte 11 of the output is 6 characters long, and W is 5"},
+     {"output:3:6", " 3 | cdefgh", "   |      ^"}},
     {"Изменился отчет",
      kInput,
      "0\r\nab\r\ncx\r\nef\r\n",
@@ -57,7 +62,36 @@ const Row kRows[] = {
      1,
      {"word 2 of the report: the output has \"cx\" at line 3, column 1, the input \"cd\" at line "
       "2, column 4"},
-     {"the output has \"cx\" at byte 7, the input \"cd\" at byte 6"}},
+     {"the output has \"cx\" at byte 7, the input \"cd\" at byte 6"},
+     {"output:3:1", " 3 | cx", "   | ^~", "input:2:4", " 2 | ab cd ef", "   |    ^~"}},
+    // A tab before the fault, a code page 866 letter and a control byte in the word.
+    {"Изменился отчет, in a word of letters and a control byte",
+     "20\r\nab cd\r\n",
+     "0\r\nab\t\xa6\x01\x64\r\n",
+     "0",
+     1,
+     {"word 2 of the report: the output has \"ж?d\" at line 2, column 4, the input \"cd\" at line "
+      "2, "
+      "column 4"},
+     {"the output has \"ж?d\" at byte 6, the input \"cd\" at byte 7"},
+     {"output:2:4", " 2 | ab→ж?d", "   |    ^~~", "input:2:4", " 2 | ab cd", "   |    ^~"}},
+    // A long line is cut around the fault, with "…" at each cut end.
+    {"Изменился отчет, far into a long line",
+     "300\r\n" + std::string(80, 'a') + " " + std::string(80, 'b') + " " + std::string(80, 'c') +
+         "\r\n",
+     "0\r\n" + std::string(80, 'a') + " " + std::string(80, 'b') + " x" + std::string(79, 'c') +
+         "\r\n",
+     "0",
+     1,
+     {"word 3 of the report: the output has \"x" + std::string(39, 'c') +
+      "…\" at line 2, column 163, the input \"" + std::string(40, 'c') +
+      "…\" at line 2, column 163"},
+     {"the output has \"x" + std::string(39, 'c') + "…\" at byte 165, the input \"" +
+      std::string(40, 'c') + "…\" at byte 167"},
+     {"output:2:163", " 2 | …" + std::string(39, 'b') + " x" + std::string(59, 'c') + "…",
+      "   |  " + std::string(40, ' ') + "^" + std::string(59, '~'), "input:2:163",
+      " 2 | …" + std::string(39, 'b') + " " + std::string(60, 'c') + "…",
+      "   |  " + std::string(40, ' ') + "^" + std::string(59, '~')}},
     {"Изменился отчет, with words missing before a final line break",
      kInput,
      "0\r\nab\r\ncd\r\n",
@@ -65,57 +99,66 @@ const Row kRows[] = {
      1,
      {"word 3 of the report: the output ends at line 4, column 1, where the input has \"ef\" at "
       "line 2, column 7"},
-     {"the output ends at byte 11, where the input has \"ef\" at byte 9"}},
+     {"the output ends at byte 11, where the input has \"ef\" at byte 9"},
+     {"output:4:1", " 4 | ", "   | ^", "input:2:7", " 2 | ab cd ef", "   |       ^~"}},
     {"Отчет удлинился",
      kInput,
      "0\r\nab\r\ncd\r\nef\r\n  gh",
      "0",
      1,
      {"the first word after the report's end, \"gh\", is at line 5, column 3 of the output"},
-     {"the first word after the report's end is at byte 17 of the output"}},
+     {"the first word after the report's end is at byte 17 of the output"},
+     {"output:5:3", " 5 |   gh", "   |   ^~"}},
     {"Отчет укоротился",
      kInput,
      "0\r\nab\r\ncd",
      "0",
      1,
-     {"the output has 2 of the report's 3 words, and ends at line 3, column 3; the first missing, "
+     {"the output has 2 of the report's 3 words, and ends at line 3, column 3; the first missing "
+      "word, "
       "\"ef\", is at line 2, column 7 of the input"},
-     {"the output ends at byte 9; the first missing is at byte 9 of the input"}},
+     {"the output ends at byte 9; the first missing word is at byte 9 of the input"},
+     {"output:3:3", " 3 | cd", "   |   ^", "input:2:7", " 2 | ab cd ef", "   |       ^~"}},
     {"Неправильно подсчитана сумма кубов пустот",
      "9\r\nab cd ef\r\n",
      "9\r\nab  cd\r\nef\r\n",
      "9",
      1,
      {"the output states 9, and its layout sums to 8"},
-     {"the output states 9, and its layout sums to 8"}},
+     {"the output states 9, and its layout sums to 8"},
+     {"output:1:1", " 1 | 9", "   | ^"}},
     {"Неожиданный конец файла, ожидалось целое число",
      kInput,
      " \r\n\t",
      "0",
      2,
-     {"the output ends at line 2, column 2 of the output"},
-     {"the output ends at byte 4 of the output"}},
+     {"the output ends at line 2, column 2"},
+     {"the output ends at byte 4"},
+     {"output:2:2", " 2 | →", "   |  ^"}},
     {"Вместо \"...\" ожидалось целое число",
      kInput,
      "\r\n  1x2\r\nab\r\n",
      "0",
      2,
      {"the token is at line 2, column 3 of the output"},
-     {"the token is at byte 4 of the output"}},
+     {"the token is at byte 4 of the output"},
+     {"output:2:3", " 2 |   1x2", "   |   ^~~"}},
     {"Слишком длинная строка во входном файле",
      kInput,
      "0\r\nab\r\n  " + std::string(256, 'w') + "\r\n",
      "0",
      2,
      {"the word begins at line 3, column 3 of the output"},
-     {"the word begins at byte 9 of the output"}},
+     {"the word begins at byte 9 of the output"},
+     {"output:3:3", " 3 |   " + std::string(98, 'w') + "…", "   |   ^" + std::string(97, '~')}},
     {"Неправильный тест",
      kInput,
      "0\r\nab\r\ncd\r\nef\r\n",
      "4",
      5,
      {"the output states 0, its layout sums to 0 as well, and the jury's answer is 4"},
-     {"the output states 0, its layout sums to 0 as well, and the jury's answer is 4"}},
+     {"the output states 0, its layout sums to 0 as well, and the jury's answer is 4"},
+     {"output:1:1", " 1 | 0", "   | ^"}},
     {"ok, which has no place", kInput, "0\r\nab\r\ncd\r\nef\r\n", "0", 0, {}, {}},
 };
 
@@ -132,6 +175,7 @@ TEST_P(Place, IsTheSameUnderEveryImplementation) {
     const Judgement reference = Judge(test, Implementation::ByteByByte);
     EXPECT_EQ(reference.exitStatus, row.exitStatus) << reference.console;
     EXPECT_EQ(reference.placeLines, readAgain ? row.place : row.placeFromAPipe);
+    EXPECT_EQ(reference.quoteLines, readAgain ? row.quotes : std::vector<std::string>{});
     for (const Implementation implementation : checker::kImplementations) {
       if (!checker::Runs(implementation)) continue;
       for (const std::size_t read : {checker::InStream::kBufferSize, std::size_t{3}}) {
@@ -151,11 +195,11 @@ TEST_P(Place, IsTheSameUnderEveryImplementation) {
 TEST(PlaceFacts, AreTheOffsetsTheWordsAndTheSums) {
   const Judgement changed =
       Judge(TestFiles(kInput, "0\r\nab\r\ncx\r\nef\r\n", "0"), Implementation::ByteByByte);
-  EXPECT_EQ(changed.place.output, 7);
-  EXPECT_EQ(changed.place.input, 6);
-  ASSERT_TRUE(changed.place.outputText && changed.place.inputText);
-  EXPECT_EQ(changed.place.outputText->View(), "cx");
-  EXPECT_EQ(changed.place.inputText->View(), "cd");
+  EXPECT_EQ(changed.facts.output, 7);
+  EXPECT_EQ(changed.facts.input, 6);
+  ASSERT_TRUE(changed.facts.outputText && changed.facts.inputText);
+  EXPECT_EQ(changed.facts.outputText->View(), "cx");
+  EXPECT_EQ(changed.facts.inputText->View(), "cd");
 }
 
 INSTANTIATE_TEST_SUITE_P(Comments, Place, testing::ValuesIn(kRows),

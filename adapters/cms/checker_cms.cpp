@@ -1,8 +1,9 @@
-// checker-cms <input file> <correct output> <contestant output>
+// layout-checker-cms <input file> <correct output> <contestant output>
 // The checker for CMS: its argument order, the outcome on standard output and
 // the message on standard error in UTF-8 with its English meaning, exit
 // status 0 unless the run failed.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,12 +56,38 @@ int DeliverToCms(Verdict& verdict, const Run& run) {
   return Fail;
 }
 
+constexpr const char* kHelp =
+    "Usage: " CHECKER_NAME
+    "-cms <input file> <correct output> <contestant output>\n"
+    "\n"
+    "The checker for CMS (upload it as the manager named checker): judges the\n"
+    "contestant's output as " CHECKER_NAME
+    " does, in CMS's argument order.\n"
+    "Standard output gets the outcome, 1.0 or 0.0; standard error the line CMS\n"
+    "shows the contestant (translate:success or translate:wrong), then the jury's\n"
+    "lines, Russian with English, each after ADMIN_MESSAGE: for the administrators.\n"
+    "\n"
+    "Exit status: 0 with an outcome; 5 for a failure of the test or of the\n"
+    "checker, the jury beaten among them, which CMS takes as an evaluation failure.\n"
+    "\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the name and version\n";
+
+// Exit status 0 once the text is written whole, 5 (a failure) otherwise.
+int Print(const char* text) {
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return Print(kHelp);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return Print(CHECKER_NAME "-cms " CHECKER_VERSION "\n");
   run.delivery = DeliverToCms;
   if (argc != 4) {
-    Quit(Fail, Concat(kUsage, " checker-cms <input file> <correct output> <contestant output>"));
+    Quit(Fail, kUsage, CHECKER_NAME "-cms <input file> <correct output> <contestant output>");
   }
   const char* const arguments[] = {argv[0], argv[1], argv[3], argv[2]};
   StartUp(4, arguments);

@@ -1,17 +1,15 @@
-// The jury's lines. The checker's messages are a closed set: each comment is
-// recognised with its variable parts (numbers, a token, a file's name, the cut
-// at 255 bytes) and given its English meaning, in step with the README's
-// Messages table; the brief line is composed from the same recognition.
+// The jury's lines, rendered from the verdict's kind of message and its
+// facts, in step with the README's Messages table: each kind's English
+// meaning, with the parts the comment kept in it, and the brief line from the
+// same pieces, whole.
 #include "adapters/feedback/feedback.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/rule/layout_rule.h"
 #include "framework/framework.h"
-#include "framework/messages.h"
 #include "text/cp866.h"
 
 namespace checker::feedback {
@@ -20,20 +18,7 @@ namespace {
 
 using std::string_view;
 
-using messages::kBadCode;
-using messages::kExtraOutput;
-using messages::kMissingFile;
-using messages::kNoNumber;
-using messages::kNoResultFile;
-using messages::kOpenFailed;
-using messages::kPartial;
-using messages::kReadError;
-using messages::kReadPastEnd;
-using messages::kTokenTooLong;
-using messages::kTooBig;
-using messages::kUsage;
-constexpr string_view kTokenBefore = messages::kNotANumberBefore;
-constexpr string_view kTokenAfter = messages::kNotANumberAfter;
+using namespace messages;
 
 constexpr string_view kBeatenRussian =
     "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
@@ -42,187 +27,40 @@ constexpr string_view kBeatenEnglish =
     "the output's valid layout sums below the jury's answer: the jury's answer is not the "
     "minimum under this checker's rules, and the jury should look at the test";
 constexpr string_view kCut = "; the message was cut at 255 bytes";
+// A file saved with a UTF-8 byte order mark begins with these bytes.
+constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr string_view kEllipsis = "…";
 
+// What a kind means: about the contestant's output (or the checker itself),
+// and about a test's file where that differs. %1 and %2 stand for the first
+// and the second part, as the comment kept them.
 struct Meaning {
-  string_view russian, english;
+  const MessageKind* kind;
+  string_view output, test = {};
 };
 
-constexpr Meaning kDescriptions[] = {
-    {messages::kWrongAnswer, "wrong answer"},
-    {messages::kPresentationError, "wrong output format"},
-    {messages::kFailure, "error"},
+constexpr Meaning kMeanings[] = {
+    {&kAbove, "the stated sum %1 is above the jury's %2"},
+    {&kLineTooLong, "a line is longer than W"},
+    {&kReportChanged, "a word differs, or words are missing before a final line break"},
+    {&kReportLonger, "words after the end of the report"},
+    {&kReportShorter, "the output ends before the report does"},
+    {&kWrongSum, "the stated sum is not the sum of the layout"},
+    {&kBrokenTest, "wrong test: a valid layout sums below the jury's answer"},
+    {&kExtraOutput, "more than blanks after the end of the output"},
+    {&kBadCode, "an invalid verdict code"},
+    {&kNoNumber, "no stated sum", "the test's file ends before W or the jury's sum"},
+    {&kNotANumber, "“%1” is not an integer", "“%1” is not an integer in the test's file"},
+    {&kTokenTooLong, "a word longer than 255 bytes",
+     "a word or number longer than 255 bytes in the test's file"},
+    {&kTooBig, "W is outside -32768 to 32767"},
+    {&kReadError, "a read error", "a read error in the test's file"},
+    {&kReadPastEnd, "a read past the end of a file", "a read past the end of the test's file"},
+    {&kMissingFile, "no output file", "the input or answer file is missing"},
+    {&kOpenFailed, "a file that exists but cannot be opened"},
+    {&kNoResultFile, "the result file cannot be written, or is one of the files read"},
+    {&kUsage, "wrong arguments; the usage follows"},
 };
-
-// Comments that are always the same.
-constexpr Meaning kExact[] = {
-    {kLineTooLong, "a line is longer than W"},
-    {kReportChanged, "a word differs; also: words missing before a final line break"},
-    {kReportLonger, "words after the report's end"},
-    {kReportShorter, "the output ends before the report"},
-    {kWrongSum, "the stated sum is not the layout's"},
-    {kBrokenTest, "wrong test: a valid layout sums below the jury's answer"},
-    {kExtraOutput, "more than blanks after the output's end"},
-    {kBadCode, "an invalid verdict code"},
-};
-
-// A stream's faults: about the output as they stand, about a test's file with " (NAME)" after.
-struct AboutAFile {
-  string_view russian, output, test;
-};
-constexpr AboutAFile kAboutAFile[] = {
-    {kNoNumber, "no stated sum", "the test's file ends before W or the jury's sum"},
-    {kTokenTooLong, "a word over 255 bytes", "a word or number over 255 bytes in the test's file"},
-    {kTooBig, "W outside -32768 to 32767", "W outside -32768 to 32767"},
-    {kReadError, "a read error", "a read error in the test's file"},
-    {kReadPastEnd, "a read past the end of a file", "a read past the end of the test's file"},
-};
-
-// Messages that a file's name ends: the contestant's (a presentation error) or the checker's.
-struct Named {
-  string_view russian, contestant, checker;
-};
-constexpr Named kNamed[] = {
-    {kMissingFile, "no output file", "no input or answer file"},
-    {kOpenFailed, "a file that exists but cannot be opened",
-     "a file that exists but cannot be opened"},
-    {kNoResultFile, "the result file cannot be written, or is a file read",
-     "the result file cannot be written, or is a file read"},
-};
-
-// One line of the message as the checker wrote it (code page 866), and its
-// meaning: English with the variable parts' own bytes in it.
-struct Line {
-  string_view russian;
-  std::string english;
-};
-
-// A piece of the brief line: the message's own words, what the files brought,
-// or the quotes that the brief line shows as « ».
-struct Piece {
-  enum Kind { Words, FromFiles, Opening, Closing } kind;
-  string_view cp866;
-};
-
-struct Message {
-  std::vector<Line> lines;
-  std::vector<Piece> brief;
-};
-
-bool IsDecimal(string_view s) {
-  if (s.starts_with('-')) s.remove_prefix(1);
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string Joined(std::initializer_list<string_view> parts) {
-  std::string out;
-  for (string_view part : parts) out += part;
-  return out;
-}
-
-// The " (NAME)" that ends a message about a test's file, as far as the cut at
-// 255 bytes left it; false when `after` is not such an ending.
-bool NameInParentheses(string_view after, string_view& name, bool& cut) {
-  if (after == " ") {
-    name = {};
-    cut = true;
-    return true;
-  }
-  if (!after.starts_with(" (")) return false;
-  name = after.substr(2);
-  cut = !name.ends_with(')');
-  if (!cut) name.remove_suffix(1);
-  return true;
-}
-
-Message Recognise(const Verdict& verdict) {
-  const string_view comment = verdict.comment;
-  Message m;
-  if (comment.empty()) return m;
-  const auto words = [](string_view t) { return Piece{Piece::Words, t}; };
-  const auto fromFiles = [](string_view t) { return Piece{Piece::FromFiles, t}; };
-  const auto named = [&](string_view name) {
-    m.brief.insert(m.brief.end(), {words(" ("), fromFiles(name), words(")")});
-  };
-  string_view name;
-  bool cut = false;
-
-  for (const Meaning& e : kExact) {
-    if (comment != e.russian) continue;
-    m.lines.push_back({comment, std::string(e.english)});
-    if (comment == kBrokenTest) m.lines.push_back({kBeatenRussian, std::string(kBeatenEnglish)});
-    m.brief = {words(comment)};
-    return m;
-  }
-  if (const std::size_t at = comment.find(kInsteadOf); at != string_view::npos) {
-    const string_view stated = comment.substr(0, at), jury = comment.substr(at + kInsteadOf.size());
-    if (IsDecimal(stated) && IsDecimal(jury)) {
-      m.lines.push_back(
-          {comment, Joined({"the stated sum ", stated, " is above the jury's ", jury})});
-      m.brief = {fromFiles(stated), words(kInsteadOf), fromFiles(jury)};
-      return m;
-    }
-  }
-  if (comment.starts_with(kUsage)) {
-    string_view synopsis = comment.substr(kUsage.size());
-    if (synopsis.starts_with("\r\n")) synopsis.remove_prefix(2);
-    if (synopsis.starts_with(' ')) synopsis.remove_prefix(1);
-    m.lines.push_back({kUsage, "wrong arguments; the usage follows"});
-    if (!synopsis.empty()) m.lines.push_back({synopsis, ""});
-    m.brief = {words(kUsage)};
-    return m;
-  }
-  // Вместо "TOKEN" ожидалось целое число: the token holds no blank, so the
-  // first quote that a space follows closes it.
-  if (const std::string opening = Joined({kTokenBefore, " \""}); comment.starts_with(opening)) {
-    const string_view rest = comment.substr(opening.size());
-    const std::string closing = Joined({"\" ", kTokenAfter});
-    const std::size_t end = rest.find(closing);
-    string_view token = rest.substr(0, end), after;
-    if (end != string_view::npos) {
-      after = rest.substr(end + closing.size());
-    } else {
-      cut = true;
-      token = rest.substr(0, rest.find("\" "));
-      if (token.size() == rest.size() && token.ends_with('"')) token.remove_suffix(1);
-    }
-    const bool aboutATestsFile = !after.empty() && NameInParentheses(after, name, cut);
-    m.lines.push_back(
-        {comment, Joined({token, " is no integer", aboutATestsFile ? " in the test's file" : "",
-                          cut ? kCut : ""})});
-    m.brief = {words(kTokenBefore),  words(" "), {Piece::Opening, {}}, fromFiles(token),
-               {Piece::Closing, {}}, words(" "), words(kTokenAfter)};
-    if (aboutATestsFile) named(name);
-    return m;
-  }
-  for (const AboutAFile& a : kAboutAFile) {
-    if (comment == a.russian) {
-      m.lines.push_back({comment, std::string(a.output)});
-      m.brief = {words(comment)};
-      return m;
-    }
-    if (comment.starts_with(a.russian) &&
-        NameInParentheses(comment.substr(a.russian.size()), name, cut)) {
-      m.lines.push_back({comment, Joined({a.test, cut ? kCut : ""})});
-      m.brief = {words(a.russian)};
-      named(name);
-      return m;
-    }
-  }
-  for (const Named& n : kNamed) {
-    if (!comment.starts_with(n.russian)) continue;
-    m.lines.push_back({comment, std::string(verdict.code == Fail ? n.checker : n.contestant)});
-    m.brief = {words(n.russian), fromFiles(comment.substr(n.russian.size()))};
-    return m;
-  }
-  // No message of the checker's: shown as it is, with no meaning to add.
-  m.lines.push_back({comment, ""});
-  m.brief = {fromFiles(comment)};
-  return m;
-}
 
 std::string Utf8(string_view cp866, Refused refused) {
   std::string out;
@@ -238,11 +76,57 @@ std::string Utf8(string_view cp866, Refused refused) {
   return out;
 }
 
-string_view EnglishOfDescription(string_view description) {
-  for (const Meaning& d : kDescriptions)
-    if (description == d.russian) return d.english;
-  if (description.starts_with("PC") && description.ends_with(kPartial)) return "partially correct";
-  return {};
+// The meaning of `verdict`'s message in UTF-8, its parts filled in from
+// `kept`, characters `refused` in them as "?"; empty for a kind with none (a
+// check's own words).
+std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refused refused) {
+  const Meaning* meaning = nullptr;
+  for (const Meaning& m : kMeanings)
+    if (m.kind == verdict.kind) meaning = &m;
+  if (!meaning) return {};
+  std::vector<string_view> parts;
+  for (const Piece& piece : kept)
+    if (piece.role == Piece::Filled) parts.push_back(piece.bytes);
+  const string_view text =
+      !verdict.facts.testFile.Empty() && !meaning->test.empty() ? meaning->test : meaning->output;
+  std::string english;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t part = i + 1 < text.size() && text[i] == '%'
+                                 ? static_cast<std::size_t>(text[i + 1] - '1')
+                                 : parts.size();
+    if (part < parts.size()) {
+      english += Utf8(parts[part], refused);
+      ++i;
+    } else {
+      english += text[i];
+    }
+  }
+  // The mark that an editor put at a file's start, named for what it is.
+  const Facts& f = verdict.facts;
+  if (verdict.kind == &kNotANumber && f.text.View().starts_with(kByteOrderMark)) {
+    if (f.testFile.Empty() && f.output == 0)
+      english += ": the output begins with a UTF-8 byte order mark (EF BB BF)";
+    if (!f.testFile.Empty() && f.input <= 0)
+      english +=
+          ": the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should remove";
+  }
+  if (cut) english += kCut;
+  return english;
+}
+
+string_view EnglishOfCode(ResultCode code) {
+  switch (static_cast<int>(code)) {
+    case Ok:
+      return {};
+    case WrongAnswer:
+      return "wrong answer";
+    case PresentationError:
+      return "wrong output format";
+    case Fail:
+      return "error";
+    default:
+      return "partially correct";
+  }
 }
 
 // Characters a judge that shows a short comment turns into "?" itself.
@@ -256,18 +140,21 @@ std::size_t Boundary(string_view utf8, std::size_t n) {
   return n;
 }
 
-// Cuts what the files brought, the longest first, until the line fits; the
-// message's own words are cut only when they alone are too long.
-std::string Fitted(const std::vector<Piece>& pieces) {
+// The message's first line in at most kBriefBytes: what the files brought is
+// cut, the longest first, until the line fits; the message's own words are
+// cut only when they alone are too long.
+std::string Fitted(const Pieces& pieces) {
   std::vector<std::string> parts;
-  std::vector<bool> shrinkable, cut(pieces.size(), false);
+  std::vector<bool> shrinkable, cut;
   std::size_t total = 0;
   for (const Piece& p : pieces) {
-    parts.push_back(p.kind == Piece::Opening ? "«"
-                    : p.kind == Piece::Closing
+    if (p.role == Piece::LineBreak) break;
+    parts.push_back(p.role == Piece::OpenQuote ? "«"
+                    : p.role == Piece::CloseQuote
                         ? "»"
-                        : Utf8(p.cp866, p.kind == Piece::Words ? IsControl : RefusedInBrief));
-    shrinkable.push_back(p.kind == Piece::FromFiles);
+                        : Utf8(p.bytes, p.role == Piece::Words ? IsControl : RefusedInBrief));
+    shrinkable.push_back(p.role == Piece::Filled);
+    cut.push_back(false);
     total += parts.back().size();
   }
   while (total > kBriefBytes) {
@@ -313,19 +200,37 @@ std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused) {
     if (!english.empty()) line += " (" + Utf8(english, refused) + ")";
     lines.push_back(std::move(line));
   };
-  add(verdict.description, EnglishOfDescription(verdict.description));
-  for (const Line& line : Recognise(verdict).lines) add(line.russian, line.english);
+  add(verdict.description, EnglishOfCode(verdict.code));
+  if (verdict.comment.Empty()) return lines;
+  // The comment as the checker wrote it, a line for each of its lines, its
+  // meaning after the first.
+  const Pieces whole = Compose(*verdict.kind, verdict.facts), kept = Kept(whole);
+  bool cut = false;
+  std::vector<std::string> russian(1);
+  for (std::size_t i = 0; i < kept.count; ++i) {
+    cut = cut || kept.piece[i].bytes.Length() < whole.piece[i].bytes.Length();
+    if (kept.piece[i].role == Piece::LineBreak)
+      russian.emplace_back();
+    else
+      russian.back() += kept.piece[i].bytes.View();
+  }
+  lines.push_back(Utf8(russian[0], refused));
+  if (const std::string english = EnglishOf(verdict, kept, cut, refused); !english.empty())
+    lines.back() += " (" + english + ")";
+  for (std::size_t i = 1; i < russian.size(); ++i) add(russian[i], {});
+  if (verdict.kind == &kBrokenTest) add(kBeatenRussian, kBeatenEnglish);
   return lines;
 }
 
 std::string BriefLine(const Verdict& verdict) {
-  const Message m = Recognise(verdict);
-  return Fitted(m.brief.empty() ? std::vector<Piece>{{Piece::Words, verdict.description}}
-                                : m.brief);
+  if (verdict.comment.Empty()) {
+    Pieces description;
+    description.piece[description.count++] = {Piece::Words, verdict.description};
+    return Fitted(description);
+  }
+  return Fitted(Compose(*verdict.kind, verdict.facts));
 }
 
-bool JuryBeaten(const Verdict& verdict) {
-  return verdict.code == Fail && verdict.comment.View() == kBrokenTest;
-}
+bool JuryBeaten(const Verdict& verdict) { return verdict.kind == &kBrokenTest; }
 
 }  // namespace checker::feedback

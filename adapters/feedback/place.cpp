@@ -1,7 +1,8 @@
-// The place of each of the check's faults in words: which facts each message
-// has, and how a byte offset reads as a line and a column.
+// The place of each of the check's faults in words: which facts each kind of
+// message has, and how a byte offset reads as a line and a column.
 #include "adapters/feedback/place.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -15,27 +16,72 @@ namespace {
 
 using std::string_view;
 
-using messages::kExtraOutput;
-using messages::kNoNumber;
-using messages::kNotANumberBefore;
-using messages::kTokenTooLong;
+using namespace messages;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
+
+// One byte of a file shown as one character: a code page 866 letter in
+// UTF-8, and "?" for a character `refused`.
+void Show(unsigned char b, Refused refused, std::string& out) {
+  if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
+    out += '?';
+    return;
+  }
+  char utf8[kLongestUtf8];
+  out.append(utf8, Utf8Of(b, utf8));
+}
 
 // Code page 866 bytes as UTF-8 in quotes, cut to kShownBytes with "…".
 std::string Quoted(string_view cp866, Refused refused) {
   std::string text;
-  const string_view shown = cp866.substr(0, kShownBytes);
-  for (char byte : shown) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
-      text += '?';
-      continue;
-    }
-    char utf8[kLongestUtf8];
-    text.append(utf8, Utf8Of(b, utf8));
-  }
+  for (char byte : cp866.substr(0, kShownBytes))
+    Show(static_cast<unsigned char>(byte), refused, text);
   return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
+}
+
+// Where a quote marks a file: from `offset`, `length` bytes (at least the caret's one).
+struct Mark {
+  const InStream* file;
+  std::int64_t offset, length;
+};
+
+// The quote of a mark's line, cut around the mark: which of the run's files,
+// the line's number and the column, the line, and the caret line under it.
+void Quote(const Mark& mark, const Run& run, Refused refused, std::vector<std::string>& lines) {
+  const std::optional<Location> where = Locate(*mark.file, mark.offset);
+  if (!where) return;
+  // Some context before the mark, and no more than kQuotedColumns in all.
+  constexpr std::int64_t kBefore = 40;
+  const std::int64_t start =
+      mark.offset - where->lineStart > kBefore ? mark.offset - kBefore : where->lineStart;
+  const std::optional<std::string> bytes =
+      LineFrom(*mark.file, start, static_cast<std::size_t>(kQuotedColumns) + 1);
+  if (!bytes) return;
+  const bool cutBefore = start > where->lineStart;
+  const bool cutAfter = bytes->size() > kQuotedColumns;
+  const std::string_view shown = std::string_view(*bytes).substr(0, kQuotedColumns);
+  std::string text = cutBefore ? "…" : "";
+  for (char byte : shown) {
+    // A tab shows as one character, so that the caret stays under its byte.
+    if (byte == '\t')
+      text += "→";
+    else
+      Show(static_cast<unsigned char>(byte), refused, text);
+  }
+  if (cutAfter) text += "…";
+  // The caret under the mark's first byte, the tildes under the rest that is shown.
+  const std::size_t column = static_cast<std::size_t>(mark.offset - start) + (cutBefore ? 1 : 0);
+  const std::size_t end = shown.size() + (cutBefore ? 1 : 0);
+  const std::size_t room = end > column ? end - column : 1;
+  const std::size_t length =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(mark.length, 1)), 1,
+                              std::max<std::size_t>(room, 1));
+  const std::string number = Number(where->line);
+  lines.push_back(std::string(mark.file == &run.outputFile ? "output" : "input") + ":" + number +
+                  ":" + Number(where->column));
+  lines.push_back(" " + number + " | " + text);
+  lines.push_back(" " + std::string(number.size(), ' ') + " | " + std::string(column, ' ') + "^" +
+                  std::string(length - 1, '~'));
 }
 
 // "line L, column C", or "byte N" where the file could not be read again.
@@ -51,9 +97,32 @@ std::string Sum(std::int64_t sum) {
 
 }  // namespace
 
+std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refused refused) {
+  const Facts& p = verdict.facts;
+  std::vector<std::string> lines;
+  auto word = [](const InStream& file, std::int64_t offset) -> std::int64_t {
+    const std::optional<ShortString> at = WordAt(file, offset);
+    return at ? static_cast<std::int64_t>(at->Length()) : 1;
+  };
+  if (p.output >= 0) {
+    Mark mark{&run.outputFile, p.output, word(run.outputFile, p.output)};
+    // A line too long is marked where it passes W, up to its end.
+    if (verdict.kind == &kLineTooLong && p.figures[kWidth]) {
+      if (const std::optional<Location> line = Locate(run.outputFile, p.output)) {
+        mark.offset = line->lineStart + std::max<std::int64_t>(*p.figures[kWidth], 0);
+        mark.length = p.output - mark.offset;
+      }
+    }
+    Quote(mark, run, refused, lines);
+  }
+  if (p.input >= 0)
+    Quote({&run.inputFile, p.input, word(run.inputFile, p.input)}, run, refused, lines);
+  return lines;
+}
+
 std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refused refused) {
-  const Place& p = verdict.place;
-  const string_view comment = verdict.comment;
+  const Facts& p = verdict.facts;
+  const MessageKind* kind = verdict.kind;
   const InStream &output = run.outputFile, &input = run.inputFile;
   auto figure = [&](Figure f) { return p.figures[f]; };
   std::vector<std::string> lines;
@@ -63,7 +132,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
   const std::optional<Location> in = p.input >= 0 ? Locate(input, p.input) : std::nullopt;
   const std::string outAt = At(out, p.output), inAt = At(in, p.input);
 
-  if (comment == kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
+  if (kind == &kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
     const std::string length = " is " + Number(*figure(kLineLength)) +
                                " characters long, and W is " + Number(*figure(kWidth));
     std::optional<std::string> start;
@@ -73,7 +142,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
                       Quoted(*start, refused));
     else
       lines.push_back("the line that ends at byte " + Number(p.output) + " of the output" + length);
-  } else if (comment == kReportChanged && p.output >= 0 && p.input >= 0) {
+  } else if (kind == &kReportChanged && p.output >= 0 && p.input >= 0) {
     // The report's words are the input's but its width, which comes before them.
     std::string line;
     if (in) line = "word " + Number(in->wordsBefore) + " of the report: ";
@@ -83,11 +152,11 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
       line += "the output ends at " + outAt + ", where the input has ";
     if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
     lines.push_back(line + "at " + inAt);
-  } else if (comment == kReportLonger && p.output >= 0) {
+  } else if (kind == &kReportLonger && p.output >= 0) {
     std::string line = "the first word after the report's end";
     if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
     lines.push_back(line + " is at " + outAt + " of the output");
-  } else if (comment == kReportShorter && p.input >= 0) {
+  } else if (kind == &kReportShorter && p.input >= 0) {
     const std::optional<std::int64_t> total = in ? WordsIn(input) : std::nullopt;
     std::string line = "the output";
     // The words before the missing one, and the input's words but its width.
@@ -95,26 +164,25 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
       line += " has " + Number(in->wordsBefore - 1) + " of the report's " + Number(*total - 1) +
               " words, and";
     if (p.output >= 0) line += " ends at " + outAt;
-    line += "; the first missing";
+    line += "; the first missing word";
     if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
     lines.push_back(line + " is at " + inAt + " of the input");
-  } else if (comment == kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
+  } else if (kind == &kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
     lines.push_back("the output states " + Number(*figure(kStatedSum)) +
                     ", and its layout sums to " + Sum(*figure(kMeasuredSum)));
-  } else if (comment == kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
+  } else if (kind == &kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
              figure(kJurySum)) {
     lines.push_back("the output states " + Number(*figure(kStatedSum)) + ", its layout sums to " +
                     Sum(*figure(kMeasuredSum)) + " as well, and the jury's answer is " +
                     Number(*figure(kJurySum)));
-  } else if (comment.find(kInsteadOf) != string_view::npos && verdict.code == WrongAnswer &&
-             p.output >= 0) {
+  } else if (kind == &kAbove && p.output >= 0) {
     lines.push_back("the stated sum is at " + outAt + " of the output");
   } else if (verdict.code == PresentationError && p.output >= 0) {
     const std::string at = outAt + " of the output";
-    if (comment == kNoNumber) lines.push_back("the output ends at " + at);
-    if (comment.starts_with(kNotANumberBefore)) lines.push_back("the token is at " + at);
-    if (comment == kTokenTooLong) lines.push_back("the word begins at " + at);
-    if (comment == kExtraOutput) lines.push_back("what is left begins at " + at);
+    if (kind == &kNoNumber) lines.push_back("the output ends at " + outAt);
+    if (kind == &kNotANumber) lines.push_back("the token is at " + at);
+    if (kind == &kTokenTooLong) lines.push_back("the word begins at " + at);
+    if (kind == &kExtraOutput) lines.push_back("what is left begins at " + at);
   } else if (verdict.code == Fail && p.input >= 0) {
     lines.push_back("at " + inAt + " of the input");
   }

@@ -45,10 +45,12 @@ template <ReadingStrategy Strategy>
   line.width = run.inputFile.ReadInt16();
   Strategy::ScanGaps(line, run.inputFile, false);
   const std::int32_t statedValue = run.outputFile.ReadInt32();
-  Place& place = run.place;  // where a fault lies, told before the run ends
+  Facts& facts = run.facts;  // the fault's facts, told before the run ends
+  facts.figures[kStatedSum] = statedValue;
+  facts.figures[kJurySum] = juryValue;
   if (statedValue > juryValue) {
-    place.output = run.outputFile.TokenOffset();
-    Quit(WrongAnswer, Concat(Decimal(statedValue), kInsteadOf, Decimal(juryValue)));
+    facts.output = run.outputFile.TokenOffset();
+    Quit(WrongAnswer, kAbove);
   }
   if (statedValue < juryValue) juryBeaten = true;
 
@@ -65,10 +67,10 @@ template <ReadingStrategy Strategy>
     line.lineLength = SaturatingAdd(line.lineLength, static_cast<std::int64_t>(outputWord.size()));
     if (!Strategy::SameWords(inputWord, outputWord)) [[unlikely]] {
       // Each word ends where its stream now stands.
-      place.input = run.inputFile.Offset() - static_cast<std::int64_t>(inputWord.size());
-      place.output = run.outputFile.Offset() - static_cast<std::int64_t>(outputWord.size());
-      place.inputText = ShortString(inputWord);
-      place.outputText = ShortString(outputWord);
+      facts.input = run.inputFile.Offset() - static_cast<std::int64_t>(inputWord.size());
+      facts.output = run.outputFile.Offset() - static_cast<std::int64_t>(outputWord.size());
+      facts.inputText = ShortString(inputWord);
+      facts.outputText = ShortString(outputWord);
       Quit(WrongAnswer, kReportChanged);
     }
     Strategy::ScanGaps(line, run.inputFile, false);
@@ -78,21 +80,21 @@ template <ReadingStrategy Strategy>
   if (run.outputFile.AtEof()) line.EndLine([] { return run.outputFile.Offset(); });
 
   if (run.inputFile.AtEof() && !run.outputFile.AtEof()) {
-    place.output = run.outputFile.Offset();
+    facts.output = run.outputFile.Offset();
     Quit(WrongAnswer, kReportLonger);
   }
   if (run.outputFile.AtEof() && !run.inputFile.AtEof()) {
-    place.output = run.outputFile.Offset();
-    place.input = run.inputFile.Offset();
+    facts.output = run.outputFile.Offset();
+    facts.input = run.inputFile.Offset();
     Quit(WrongAnswer, kReportShorter);
   }
-  place.figures[kStatedSum] = statedValue;
-  place.figures[kMeasuredSum] = gapSum;
+  // The sums are told, and the stated one is placed where it stands.
+  facts.figures[kMeasuredSum] = gapSum;
+  facts.output = run.outputFile.TokenOffset();
   if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.
-  place.figures[kJurySum] = juryValue;
   if (juryBeaten) Quit(Fail, kBrokenTest);
-  Quit(Ok, "");
+  Quit(Ok);
 }
 
 }  // namespace checker

@@ -1,13 +1,14 @@
 // The layout rule, for every path of the check: which blanks separate words
 // and which of them break lines or count in a gap, what a line may hold
 // against the width, what a gap costs, all without wrapping, and what the
-// check says when the layout breaks the rule.
+// check says when the layout breaks the rule, as kinds of message.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "framework/messages.h"
 #include "text/char_set.h"
 #include "text/cp866.h"
 
@@ -38,6 +39,12 @@ constexpr bool LineFits(std::int64_t length, std::int16_t width) {
   return length <= LongestLine(width);
 }
 
+/// Line breaks cost nothing, so one word a line sums to kLeastSum, the least
+/// any layout can: a valid layout exists exactly when an empty line fits the
+/// width (W is not below 0) and so does each word on a line of its own, and
+/// the minimum is then kLeastSum.
+inline constexpr std::int64_t kLeastSum = 0;
+
 /// Counts never wrap: they stop at INT64_MAX, far beyond any stated 32-bit value.
 constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum;
@@ -52,17 +59,7 @@ constexpr std::int64_t SaturatingCube(std::int64_t gap) {
   return cube;
 }
 
-/// The check's comments.
-inline constexpr std::string_view kLineTooLong = "Длина строки слишком большая"_cp866;
-inline constexpr std::string_view kReportChanged = "Изменился отчет"_cp866;
-inline constexpr std::string_view kReportLonger = "Отчет удлинился"_cp866;
-inline constexpr std::string_view kReportShorter = "Отчет укоротился"_cp866;
-inline constexpr std::string_view kWrongSum = "Неправильно подсчитана сумма кубов пустот"_cp866;
-inline constexpr std::string_view kInsteadOf =
-    " вместо "_cp866;  // between the stated value and the jury's
-inline constexpr std::string_view kBrokenTest = " Неправильный тест"_cp866;
-
-/// The figures the check adds to a fault's place (Place::figures), by index.
+/// The figures the check adds to a fault's facts (Facts::figures), by index.
 enum Figure : std::size_t {
   kStatedSum,    ///< the output's stated sum
   kMeasuredSum,  ///< the sum the layout has, saturated at INT64_MAX
@@ -70,5 +67,17 @@ enum Figure : std::size_t {
   kLineLength,   ///< the length of the line past the width
   kWidth,        ///< W
 };
+
+/// The check's kinds of message.
+inline constexpr MessageKind kAbove{
+    {}, {Part::Figure, kStatedSum}, " вместо "_cp866, {Part::Figure, kJurySum}};
+inline constexpr MessageKind kLineTooLong{"Длина строки слишком большая"_cp866};
+inline constexpr MessageKind kReportChanged{"Изменился отчет"_cp866};
+inline constexpr MessageKind kReportLonger{"Отчет удлинился"_cp866};
+inline constexpr MessageKind kReportShorter{"Отчет укоротился"_cp866};
+inline constexpr MessageKind kWrongSum{"Неправильно подсчитана сумма кубов пустот"_cp866};
+inline constexpr MessageKind kBrokenTest{" Неправильный тест"_cp866};
+
+static_assert(kWidth < Facts::kFigures, "the facts have room for every figure of the check");
 
 }  // namespace checker

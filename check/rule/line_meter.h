@@ -8,8 +8,6 @@
 
 namespace checker {
 
-static_assert(kWidth < Place::kFigures, "the place has room for every figure of the check");
-
 /// The width and the length of the output's line so far.
 struct LineMeter {
   std::int16_t width = 0;
@@ -21,9 +19,9 @@ struct LineMeter {
   template <class OffsetOfTheBreak>
   void EndLine(OffsetOfTheBreak at) {
     if (!LineFits(lineLength, width)) [[unlikely]] {
-      run.place.output = at();
-      run.place.figures[kLineLength] = lineLength;
-      run.place.figures[kWidth] = width;
+      run.facts.output = at();
+      run.facts.figures[kLineLength] = lineLength;
+      run.facts.figures[kWidth] = width;
       Quit(WrongAnswer, kLineTooLong);
     }
     lineLength = 0;
