@@ -33,6 +33,9 @@ inline constexpr std::string_view kExtraOutput = "Лишняя информац�
 inline constexpr std::string_view kBadCode = "Неверный код результата проверки"_cp866;
 inline constexpr std::string_view kNoResultFile =
     "Невозможно создать файл с результатом проверки "_cp866;
+/// The result file's lock, held by another process for the whole wait.
+inline constexpr std::string_view kResultLocked =
+    "Истекло ожидание блокировки файла с результатом проверки "_cp866;
 /// The usage message's first line, before the synopsis of the arguments.
 inline constexpr std::string_view kUsage =
     "Тестирующая программа должна вызываться со следующими параметрами:"_cp866;
