@@ -649,13 +649,14 @@ bool WriteToStream(int fd, std::string_view bytes, std::string_view shown) {
 // append gets the verdict at its end, and nothing before it is lost. One that
 // was closed at the start reaches no one.
 WriteOutcome WriteThrough(int fd, std::string_view bytes, std::string_view shown,
-                          std::span<const char* const> judged) {
+                          std::span<const char* const> judged, std::optional<SignalsHeld>& held) {
   struct stat st;
   if ((fd <= 2 && closedAtStart[fd]) || ::fstat(fd, &st) != 0 || IsJudged(st, judged))
     return WriteOutcome::Failed;
-  if (!Stores(st))
+  if (!Stores(st)) {
+    held.reset();
     return WriteToStream(fd, bytes, shown) ? WriteOutcome::Written : WriteOutcome::Failed;
-  SignalsHeld held;
+  }
   return WriteAll(fd, bytes.data(), bytes.size()) ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
@@ -728,7 +729,13 @@ WriteOutcome WriteInPlace(Fd file, const char* path, std::string_view bytes, std
   }
   // The close may be the first to report a full disk or a network failure.
   const bool closed = ::close(file.release()) == 0 || errno == EINTR;
-  if (ok && !closed && regular) RemoveEntry(path, made);
+  if (ok && !closed && regular) {
+    const Fd again(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (again.get() >= 0 && ::fstat(again.get(), &st) == 0 && SameFile(st, made))
+      Empty(again.get());
+    RemoveEntry(path, made);
+  }
   return ok && closed ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
@@ -738,7 +745,8 @@ WriteOutcome WriteInPlace(Fd file, const char* path, std::string_view bytes, std
 WriteOutcome WriteNew(const char* path, std::string_view bytes,
                       std::span<const char* const> judged) {
   Walked entry;
-  if (Walk(path, Follow::Any, true, entry) != WalkEnd::Done || entry.exists ||
+  // Another checker may make the file meanwhile; the rename then replaces it whole.
+  if (Walk(path, Follow::Any, true, entry) != WalkEnd::Done ||
       (entry.lastLinked && !entry.trusted) || IsJudgedEntry(entry, judged))
     return WriteOutcome::Failed;
   const std::string target =
@@ -775,9 +783,10 @@ WriteOutcome WriteNew(const char* path, std::string_view bytes,
 WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
                                  std::span<const char* const> judged) {
   if (*path == '\0') return WriteOutcome::Failed;
-  const int own = OwnDescriptor(path);
-  if (own >= 0) return WriteThrough(own, bytes, shown, judged);
+  // Signals wait from here on; a pipe, a socket or a terminal lets them in again.
   std::optional<SignalsHeld> held(std::in_place);
+  const int own = OwnDescriptor(path);
+  if (own >= 0) return WriteThrough(own, bytes, shown, judged, held);
   int fd;
   // Neither created nor truncated yet: the file may be one the run reads.
   // Non-blocking, so that a named pipe without a reader fails (ENXIO)

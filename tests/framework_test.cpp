@@ -158,7 +158,9 @@ TEST(Streams, AnInputOrAnswerThatWillNotOpenIsAFailureAtItsOpen) {
   std::string out = ws.Write("output.txt", "5\nab cd\n");
   for (const Unopenable& name : UnopenableNames(ws)) {
     SCOPED_TRACE(name.what);
-    const std::string missing = C("Отсутствует файл ") + name.path;
+    // One that is there and will not open says so, as the output's does.
+    const std::string missing =
+        (name.absent ? harness::kMissing : harness::kOpenFailed) + name.path;
     harness::ExpectJudgedFiles(name.path, out, ans, 5, missing, ws.Path("r"));
     harness::ExpectJudgedFiles(in, out, name.path, 5, missing, ws.Path("r"));
     // The input is opened first: its failure comes before the output is looked at.

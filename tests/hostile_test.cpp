@@ -308,11 +308,11 @@ TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
     int code;
     std::string comment;
   } rows[] = {
-      // A test whose files the checker may not read is broken; the output is
-      // there, so it is no contestant's missing file either.
-      {0, 5, kMissing + paths[0]},
-      {1, 5, C("Ошибка открытия файла ") + paths[1]},
-      {2, 5, kMissing + paths[2]},
+      // A test whose files the checker may not read is broken; they are
+      // there, so none is missing, and the output is no contestant's missing file.
+      {0, 5, kOpenFailed + paths[0]},
+      {1, 5, kOpenFailed + paths[1]},
+      {2, 5, kOpenFailed + paths[2]},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(paths[row.file]);
@@ -356,27 +356,32 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
   ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
 }
 
-// With no descriptor left, the output is there all the same: the checker's
-// failure, not the contestant's missing file. The limit leaves two descriptors
-// beyond the standard streams, which the input and the answer take.
-TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
+// With no descriptor left, a file is there all the same: the checker's
+// failure, neither a test's missing file nor the contestant's. The files are
+// opened input, answer, output, each taking the one descriptor left to it
+// beyond the standard streams and those before.
+TEST(Files, NoDescriptorLeftIsTheCheckersFailureForEveryFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
-  RunOptions options;
-  options.terminal = false;
-  options.wrapper = {"prlimit", "--nofile=5"};
-  // The leak checker of a sanitized build needs descriptors of its own at the exit.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
-  for (bool withResult : {false, true}) {
-    SCOPED_TRACE(withResult ? "with a result file" : "on the console");
-    std::vector<std::string> args = {in, out, ans};
-    if (withResult) args.push_back(result);
-    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.standardError, PlainBytes(5, C("Ошибка открытия файла ") + out));
-    EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+  const std::pair<const char*, std::string> limits[] = {
+      {"--nofile=3", in}, {"--nofile=4", ans}, {"--nofile=5", out}};
+  for (const auto& [limit, file] : limits) {
+    RunOptions options;
+    options.terminal = false;
+    options.wrapper = {"prlimit", limit};
+    // The leak checker of a sanitized build needs descriptors of its own at the exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    for (bool withResult : {false, true}) {
+      SCOPED_TRACE(std::string(limit) + (withResult ? ", with a result file" : ", on the console"));
+      std::vector<std::string> args = {in, out, ans};
+      if (withResult) args.push_back(result);
+      harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_EQ(run.standardError, PlainBytes(5, kOpenFailed + file));
+      EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+    }
   }
 }
 
@@ -532,6 +537,8 @@ TEST(ResultFile, ADeviceSharedWithAJudgedFileIsWrittenAllTheSame) {
 
 // A result file that does not come out whole fails the run, and nothing of it
 // is left at its name: not the part written, nor the earlier file it replaced.
+// Through a link, the file it leads to is emptied, never removed by a name
+// the link resolves to; Windows sees no Unix link as one, and removes it.
 TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
@@ -576,9 +583,14 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
-    EXPECT_FALSE(harness::Snapshot::Of(file).exists);
+    const harness::Snapshot left = harness::Snapshot::Of(file);
+    if (row.viaLink && !UnderWine()) {
+      EXPECT_TRUE(left.exists && left.size == 0);
+    } else {
+      EXPECT_FALSE(left.exists);
+    }
     EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
-    // The link is the caller's: it stays, leading nowhere.
+    // The link is the caller's: it stays.
     struct stat st;
     if (row.viaLink) {
       EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
@@ -759,6 +771,29 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
 
 // --- Signals, links and races ---------------------------------------------
 
+// Which of the run's close calls closes the hidden file that a new result
+// file is written to first, counted from 1 in a traced run of `args`; 0 where
+// the trace shows none.
+int CloseOfTheHiddenFile(const std::vector<std::string>& args, const std::string& log) {
+  harness::Launch(CHECKER_EXE, args, harness::Traced({"trace=openat,close"}, log));
+  std::string calls;
+  harness::ReadFile(log, calls);
+  int closes = 0;
+  std::string hidden;  // "close(N)" of its descriptor N, once it is open
+  for (std::size_t at = 0, end; (end = calls.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = calls.substr(at, end - at);
+    const std::size_t call = line.find("close(");
+    if (call != std::string::npos && (call == 0 || line[call - 1] == ' ')) {
+      ++closes;
+      if (!hidden.empty() && line.compare(call, hidden.size(), hidden) == 0) return closes;
+    }
+    const std::size_t result = line.rfind(") = ");
+    if (hidden.empty() && line.find("O_EXCL") != std::string::npos && result != std::string::npos)
+      hidden = "close(" + line.substr(result + 4) + ")";
+  }
+  return 0;
+}
+
 // A signal that comes while the result file is written (a judge's time-out,
 // say) waits until the file is whole, then ends the run: the file holds the
 // whole new verdict, never a part of it or nothing. strace sends the signal
@@ -787,18 +822,21 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       {"close", false, true},
       {"rename", false, true},
   };
+  // The run closes other files before the hidden one: that close is found by a trace.
+  unlink(result.c_str());
+  const int hiddenClose = CloseOfTheHiddenFile({in, out, ans, result}, ws.Path("calls.log"));
+  ASSERT_GT(hiddenClose, 0) << "no close of a hidden file in the trace";
   for (const harness::Signal& signal : harness::kCatchableSignals) {
     for (const Call& call : calls) {
-      // A sanitized build's loader closes files before the program's first close.
-      if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
-        continue;
       SCOPED_TRACE(std::string(signal.name) + " at " + call.name +
                    (call.existing ? " on an existing file" : " on a new file"));
       unlink(result.c_str());
       if (call.existing) ws.Write("result.txt", earlier);
+      const bool close = std::string(call.name) == "close" && call.anyFile;
+      const std::string when = std::to_string(close ? hiddenClose : 1);
       RunOptions options = harness::Traced(
           {std::string("trace=") + call.name,
-           std::string("inject=") + call.name + ":signal=" + signal.name + ":when=1"});
+           std::string("inject=") + call.name + ":signal=" + signal.name + ":when=" + when});
       if (!call.anyFile) options.wrapper.insert(options.wrapper.end(), {"-P", result});
       harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
       EXPECT_EQ(run.signal, signal.number);
@@ -917,10 +955,11 @@ TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
   }
 }
 
-// A symbolic link in place of the output is followed only when the checker's
-// own user or root made it. A contestant's program that runs as another user
-// can link to any file the judge may read (a link needs no right to its
-// target), and that file's first token would show in the comment.
+// A symbolic link on the output's path, wherever it stands, is followed only
+// when the checker's own user or root made it. A contestant's program that
+// runs as another user can link to any file the judge may read (a link needs
+// no right to its target), and that file's first token would show in the
+// comment.
 TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
   if (geteuid() != 0) SKIP_OR_FAIL("only root can make a link that another user owns");
   Workspace ws;
@@ -929,6 +968,10 @@ TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
   chmod(secret.c_str(), 0600);
   mkdir(ws.Path("dir").c_str(), 0755);
   ws.Write("dir/output.txt", kOut);
+  // A directory only root may enter, holding a secret where an output would be.
+  mkdir(ws.Path("root-only").c_str(), 0700);
+  ws.Write("root-only/output.txt", "TOPSECRET-token\n");
+  mkdir(ws.Path("box").c_str(), 0777);
   std::string results = ws.Path("results");
   mkdir(results.c_str(), 0777);
   chmod(results.c_str(), 0777);
@@ -952,9 +995,18 @@ TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
       {"another user's link to a good output", foreignGood, -1, 2, kMissing + foreignGood},
       {"root's link", madeBy(good, "root-good", 0), -1, 0, ""},
       {"the checker's own user's link", foreignGood, other, 0, ""},
-      // The directories on the way are the judge's, whoever made their links.
-      {"another user's link on the way",
-       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 0, ""},
+      // The rule holds for every link on the way, not only the last one's.
+      {"another user's directory link on the way",
+       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 2,
+       kMissing + ws.Path("foreign-dir") + "/output.txt"},
+      {"another user's directory link to a directory only root may enter",
+       madeBy(ws.Path("root-only"), "box/sub", other) + "/output.txt", -1, 2,
+       kMissing + ws.Path("box/sub") + "/output.txt"},
+      {"the judge's link to another user's link to a secret",
+       madeBy(madeBy(ws.Path("root-only/output.txt"), "box/out", other), "judges-link", 0), -1, 2,
+       kMissing + ws.Path("judges-link")},
+      {"the judge's link to the judge's link", madeBy(madeBy(good, "inner", 0), "outer", 0), -1, 0,
+       ""},
   };
   const std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
   for (const Row& row : rows) {
