@@ -3,11 +3,14 @@
 // defined verdict and changes none of the files it reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -848,17 +851,21 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
   }
 }
 
-// A result path that names one of the checker's own descriptors is written
-// through it, where it stands: a log the judge appends to keeps every line
-// before the verdict, since nothing is reopened or truncated.
+// A result path that names one of the checker's own descriptors, however it
+// is spelled, is written through it, where it stands: a log the judge appends
+// to keeps every line before the verdict, since nothing is reopened or
+// truncated; and when the write fails, the log keeps its lines and is never
+// removed, whatever name leads to it.
 TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), log = ws.Path("judge.log");
+  ASSERT_EQ(symlink("/dev/stdout", ws.Path("stdout-link").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd", ws.Path("fd-link").c_str()), 0);
   const std::string verdict = harness::ResultFileBytes(0, "ok", "");
   const std::string earlier = "an earlier line of the log\n";
   struct Row {
-    const char* result;
+    std::string result;       // $$ is the checker's pid, which exec keeps
     std::string redirection;  // LOG stands for the log, OUT for the output
     bool written;             // else a failure, and the log as it was
     bool appended = true;
@@ -868,42 +875,58 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
       {"/dev/fd/1", ">>LOG", true},
       {"/proc/self/fd/1", ">>LOG", true},
       {"/proc/thread-self/fd/1", ">>LOG", true},
-      {"/proc/$$/fd/1", ">>LOG", true},  // the shell's pid, which exec keeps
+      {"/proc/$$/fd/1", ">>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
+      // Spelled with "..", through links, or by the thread.
+      {"/dev/../dev/stdout", ">>LOG", true},
+      {"/proc/self/../self/fd/1", ">>LOG", true},
+      {"/proc/self/fd/../fd/1", ">>LOG", true},
+      {"/dev/fd/../fd/1", ">>LOG", true},
+      {ws.Path("stdout-link"), ">>LOG", true},
+      {ws.Path("fd-link") + "/1", ">>LOG", true},
+      {"/proc/$$/task/$$/fd/1", ">>LOG", true},
+      {"/proc/self/task/$$/fd/1", ">>LOG", true},
       {"/dev/stdout", ">LOG", true, false},
       {"/dev/fd/7", "", false},        // not open
       {"/dev/stdin", "", false},       // open for reading only
       {"/dev/fd/5", "5<>OUT", false},  // the output itself, opened to write
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.result) + " " + row.redirection);
-    ws.Write("judge.log", earlier);
-    const harness::Snapshot output = harness::Snapshot::Of(out);
-    struct stat before;
-    ASSERT_EQ(stat(log.c_str(), &before), 0);
-    std::string command = "exec \"$0\" \"$@\" " + std::string(row.result) + " " + row.redirection;
-    for (const auto& [mark, path] :
-         {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
-      if (auto at = command.find(mark); at != std::string::npos)
-        command.replace(at, mark.size(), path);
-    RunOptions options;
-    options.wrapper = {"sh", "-c", command};
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
-    std::string logged;
-    ASSERT_TRUE(harness::ReadFile(log, logged));
-    struct stat after;
-    ASSERT_EQ(stat(log.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_TRUE(harness::Snapshot::Of(out) == output);
-    if (row.written) {
-      EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
-      EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
-    } else {
-      EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_TRUE(
-          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
-      EXPECT_EQ(logged, earlier);
+    // Once as it is, once where no write of the log can succeed.
+    for (bool failing : {false, true}) {
+      if (failing && !(row.written && row.appended)) continue;
+      SCOPED_TRACE(row.result + " " + row.redirection + (failing ? ", the write failing" : ""));
+      ws.Write("judge.log", earlier);
+      const harness::Snapshot output = harness::Snapshot::Of(out);
+      struct stat before;
+      ASSERT_EQ(stat(log.c_str(), &before), 0);
+      std::string command = "exec \"$0\" \"$@\" " + row.result + " " + row.redirection;
+      for (const auto& [mark, path] :
+           {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
+        if (auto at = command.find(mark); at != std::string::npos)
+          command.replace(at, mark.size(), path);
+      RunOptions options = failing ? harness::SizeLimited(8) : RunOptions{};
+      options.wrapper.insert(options.wrapper.end(), {"sh", "-c", command});
+      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
+      std::string logged;
+      ASSERT_TRUE(harness::ReadFile(log, logged));
+      struct stat after;
+      ASSERT_EQ(stat(log.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(harness::Snapshot::Of(out) == output);
+      if (row.written && !failing) {
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
+        EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
+      } else {
+        EXPECT_EQ(run.exitStatus, 5);
+        // The failure's line goes to standard error, unless that is the log.
+        if (row.result.find("$$") == std::string::npos && row.redirection[0] != '2') {
+          EXPECT_TRUE(harness::ConsoleShows(run.console,
+                                            harness::TerminalBytes(5, kNoResult + row.result)));
+        }
+        EXPECT_EQ(logged, row.appended ? earlier : "");
+      }
     }
   }
 }
@@ -1222,6 +1245,242 @@ TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
     std::string bytes;
     EXPECT_TRUE(harness::ReadFile(path, bytes));
     EXPECT_EQ(bytes, left);
+  }
+}
+
+// A failed run removes what it can tell is an earlier verdict at the result
+// path, and nothing else: a file named there by a slip keeps what it holds.
+TEST(ResultFile, AFailedRunRemovesOnlyAFileThatHoldsAVerdict) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string missing = ws.Path("missing.txt"), result = ws.Path("notes.txt");
+  const std::string verdict = harness::ResultFileBytes(1, harness::Description(1), kChanged);
+  const struct Row {
+    const char* name;
+    std::string bytes;
+    bool removed;
+  } rows[] = {
+      {"a jury's notes", "notes on test 17\n", false},
+      {"an empty file", "", false},
+      {"an answer", kAns, false},
+      {"a number line without its CR", ".Result Number = 1\nrest\n", false},
+      {"a number past three digits", ".Result Number = 1000\r\n", false},
+      {"an earlier verdict", verdict, true},
+      {"a partial verdict's number line", ".Result Number = -7\r\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ws.Write("notes.txt", row.bytes);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {missing, in, out, result});
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kMissing + missing)));
+    std::string left;
+    EXPECT_EQ(harness::ReadFile(result, left), !row.removed);
+    if (!row.removed) {
+      EXPECT_EQ(left, row.bytes);
+    }
+  }
+}
+
+// Another process's lock on the result file (read access is enough to take
+// one) is waited for a few seconds at most, and the wait hears signals; a
+// lock that the checker inherited from its starter is its own.
+TEST(ResultFile, AnotherProcesssLockIsWaitedForAWhileAndNeverDeafensTheChecker) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const std::vector<std::string> args = {in, out, ans, result};
+  const harness::Snapshot before = harness::Snapshot::Of(result);
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  const int holder = open(result.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  {
+    SCOPED_TRACE("held for longer than the checker waits");
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, bounded);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for the lock for ever";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kLocked + result)));
+    EXPECT_TRUE(harness::Snapshot::Of(result) == before);
+  }
+  {
+    SCOPED_TRACE("SIGTERM a second into the wait");
+    RunOptions options = bounded;
+    options.wrapper = {"timeout", "--preserve-status", "-s", "TERM", "1"};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for the lock for ever";
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+    // At once, not once the wait was over.
+    EXPECT_LT(run.seconds, 4.0);
+    EXPECT_TRUE(harness::Snapshot::Of(result) == before);
+  }
+  {
+    SCOPED_TRACE("let go a second into the wait");
+    std::thread letGo([holder] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      flock(holder, LOCK_UN);
+    });
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, bounded);
+    letGo.join();
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(result, written));
+    EXPECT_EQ(written, verdict);
+  }
+  close(holder);
+  {
+    SCOPED_TRACE("a lock the checker inherits from flock(1)");
+    ws.Write("result.txt", "an earlier verdict\r\n");
+    RunOptions options = bounded;
+    options.wrapper = {"flock", result};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for its own lock";
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(result, written));
+    EXPECT_EQ(written, verdict);
+  }
+}
+
+// A result that is a pipe or a terminal that takes nothing more fails the run
+// after a few seconds, and a signal ends the wait at once: standard output
+// named as the result while it is a full pipe, and a full terminal named so.
+TEST(ResultFile, AFullPipeOrTerminalAtTheResultPathFailsInTimeAndHearsSignals) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), fifo = ws.Path("fifo");
+  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  // A pipe with a reader that never reads, filled to the brim.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_TRUE(reader >= 0 && writer >= 0);
+  fcntl(writer, F_SETPIPE_SZ, 4096);
+  const std::string page(4096, 'x');
+  while (write(writer, page.data(), page.size()) > 0) {
+  }
+  // A terminal whose other side never reads, filled so too.
+  int master = -1, slave = -1;
+  char name[256];
+  struct termios raw;
+  cfmakeraw(&raw);
+  ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  // Its buffers drain into each other a while after a write: full is when
+  // writes have found no room for a fifth of a second.
+  for (int misses = 0; misses < 20;) {
+    if (write(slave, page.data(), 256) > 0) {
+      misses = 0;
+    } else {
+      ++misses;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  const struct Row {
+    const char* name;
+    std::string result;
+    std::vector<std::string> wrapper;
+  } rows[] = {
+      {"standard output, a full pipe", "/dev/stdout", {"sh", "-c", "exec \"$0\" \"$@\" >" + fifo}},
+      {"a full terminal", name, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> args = {in, out, ans, row.result};
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the write waited for ever";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(
+        harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
+    options.wrapper.insert(options.wrapper.begin(),
+                           {"timeout", "--preserve-status", "-s", "TERM", "1"});
+    run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the write waited for ever";
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+    EXPECT_LT(run.seconds, 4.0);
+  }
+  for (int fd : {reader, writer, master, slave}) close(fd);
+}
+
+// A result file that is a terminal is shown the bytes the console line would
+// be: a contestant's escapes only as "?", in the terminal's character set.
+TEST(ResultFile, ATerminalAtTheResultPathIsShownWhatTheConsoleLineWouldBe) {
+  Workspace ws;
+  const std::string token = "\x1b]0;owned\x07\x1b[2J\x9b";
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", token + "\nab cd\n");
+  std::string ans = ws.Write("answer.txt", kAns);
+  const std::string shown = harness::Utf8OfCp866(harness::ConsoleSafe(
+      harness::ResultFileBytes(2, harness::Description(2), NotANumber(token))));
+  const struct Row {
+    const char* result;
+    std::vector<std::string> wrapper;
+  } rows[] = {
+      {"/dev/stdout", {"sh", "-c", "exec \"$0\" \"$@\" >/dev/tty"}},
+      {"/dev/tty", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result);
+    RunOptions options;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, row.result}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, shown);
+  }
+}
+
+// The jury's dangling link at the result path leads where the file is made,
+// and stays the link it is; another user's leads nowhere the checker makes one.
+TEST(ResultFile, AJurysDanglingLinkAtTheResultPathLeadsWhereTheFileIsMade) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), link = ws.Path("res");
+  mkdir(ws.Path("results").c_str(), 0755);
+  ASSERT_EQ(symlink("results/run17.txt", link.c_str()), 0);
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, link});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  EXPECT_TRUE(harness::ReadFile(ws.Path("results/run17.txt"), written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  struct stat st;
+  EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_EQ(harness::HiddenFiles(ws.Dir()) + harness::HiddenFiles(ws.Path("results")), "");
+  if (geteuid() != 0) return;  // only root can make a link that another user owns
+  SCOPED_TRACE("another user's dangling link");
+  const std::string foreign = ws.Path("foreign");
+  ASSERT_EQ(symlink("results/run18.txt", foreign.c_str()), 0);
+  ASSERT_EQ(lchown(foreign.c_str(), harness::kOrdinaryUser, harness::kOrdinaryUser), 0);
+  run = harness::Launch(CHECKER_EXE, {in, out, ans, foreign});
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + foreign)));
+  EXPECT_FALSE(harness::Snapshot::Of(ws.Path("results/run18.txt")).exists);
+  EXPECT_TRUE(lstat(foreign.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// A missing output that is a dangling link names the entry it leads to: a
+// result there, or at the link itself, is refused before anything is made,
+// so that a second run judges the same.
+TEST(ResultFile, AResultWhereTheMissingOutputsLinkLeadsIsRefused) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  const std::string output = ws.Path("out2"), target = ws.Path("res");
+  ASSERT_EQ(symlink("res", output.c_str()), 0);
+  for (const std::string& result : {target, output, ws.Dir() + "/./res"}) {
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(result + ", run " + std::to_string(round));
+      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, output, ans, result});
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
+      EXPECT_FALSE(harness::Snapshot::Of(target).exists);
+      struct stat st;
+      EXPECT_TRUE(lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+      EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
+    }
   }
 }
 
