@@ -192,7 +192,7 @@ enum class WalkEnd : std::uint8_t { Done, Refused, Failed };
 
 // Reads the symbolic link `link` (an O_PATH descriptor of it).
 bool ReadLink(int link, std::string& text) {
-  char target[4096];
+  static char target[4096];  // off the stack, which may be small
   const ssize_t n = ::readlinkat(link, "", target, sizeof target);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return false;
   text.assign(target, static_cast<std::size_t>(n));

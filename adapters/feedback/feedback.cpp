@@ -88,6 +88,8 @@ constexpr Named kNamed[] = {
      "a file that exists but cannot be opened"},
     {kNoResultFile, "the result file cannot be written, or is a file read",
      "the result file cannot be written, or is a file read"},
+    {messages::kResultLocked, "another process held the result file's lock for 5 seconds",
+     "another process held the result file's lock for 5 seconds"},
 };
 
 // One line of the message as the checker wrote it (code page 866), and its
