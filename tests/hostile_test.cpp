@@ -362,22 +362,29 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
 // With no descriptor left, a file is there all the same: the checker's
 // failure, neither a test's missing file nor the contestant's. The files are
 // opened input, answer, output, each taking the one descriptor left to it
-// beyond the standard streams and those before.
+// beyond the standard streams and those before. The loader of a sanitized
+// build needs a descriptor before the input's open, so that one is refused by
+// strace instead.
 TEST(Files, NoDescriptorLeftIsTheCheckersFailureForEveryFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
-  const std::pair<const char*, std::string> limits[] = {
-      {"--nofile=3", in}, {"--nofile=4", ans}, {"--nofile=5", out}};
-  for (const auto& [limit, file] : limits) {
+  auto limited = [](const char* limit) {
     RunOptions options;
-    options.terminal = false;
     options.wrapper = {"prlimit", limit};
     // The leak checker of a sanitized build needs descriptors of its own at the exit.
     const char* asan = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    return options;
+  };
+  std::vector<std::pair<std::string, RunOptions>> rows = {{ans, limited("--nofile=4")},
+                                                          {out, limited("--nofile=5")}};
+  if (harness::CanFail("openat"))
+    rows.insert(rows.begin(), {in, harness::FailingCall(in, "openat", 0, "EMFILE")});
+  for (auto& [file, options] : rows) {
+    options.terminal = false;
     for (bool withResult : {false, true}) {
-      SCOPED_TRACE(std::string(limit) + (withResult ? ", with a result file" : ", on the console"));
+      SCOPED_TRACE(file + (withResult ? ", with a result file" : ", on the console"));
       std::vector<std::string> args = {in, out, ans};
       if (withResult) args.push_back(result);
       harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
