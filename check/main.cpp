@@ -1,11 +1,13 @@
 // layout-checker <input file> <output file> <answer file> [<result file>]
-// A single --help, -h or --version is answered on standard output; every
-// other command line is the checker's own.
+// A single --help, -h or --version is answered on standard output; "--"
+// before the files ends the options, and any other first argument that
+// begins with "-" and names no file is an unknown option.
 #include <cstdio>
 #include <cstring>
 
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
+    "  --           ends the options: the files follow, even one named \"-...\"\n"
     "\n"
     "Where a fault lies, in English: " CHECKER_NAME
     "-explain <input file> <output file>\n"
@@ -62,6 +65,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     return Print(kHelp);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);
+  // "--" ends the options: the files follow, whatever their names.
+  if (argc >= 2 && std::strcmp(argv[1], "--") == 0) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  } else if (argc >= 2 && argv[1][0] == '-' && !checker::platform::NamesAFile(argv[1])) {
+    // An option the checker does not know: nothing is opened, made or removed.
+    checker::QuitWithUsage(argv[0]);
+  }
   checker::StartUp(argc, argv);
   checker::CheckLayout();
 }

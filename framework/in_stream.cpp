@@ -51,11 +51,11 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
     NextChar();
     return;
   }
-  // A test without its input or answer is broken before anything is judged.
-  if (!output) QuitFor(Fail, kMissingFile, name_);
   // Only an output that is not there is the contestant's; one that is there
   // and will not open (no permission, no descriptor left) is the checker's.
   if (outcome == platform::OpenOutcome::Failed) QuitFor(Fail, kOpenFailed, name_);
+  // A test without its input or answer is broken before anything is judged.
+  if (!output) QuitFor(Fail, kMissingFile, name_);
   absent_ = true;
 }
 

@@ -14,7 +14,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 // ends the data), reading `stream`'s file again; false where it cannot be read.
 template <class Step>
 bool EachByte(const InStream& stream, std::int64_t end, Step step) {
-  unsigned char chunk[kChunk];
+  // Not on the stack, which may be as small as 32 KiB.
+  static unsigned char chunk[kChunk];
   for (std::int64_t at = 0; at < end;) {
     const std::ptrdiff_t n = stream.ReadAt(at, chunk, kChunk);
     if (n < 0) return false;

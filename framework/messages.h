@@ -109,6 +109,9 @@ inline constexpr MessageKind kExtraOutput{"Лишняя информация в 
 inline constexpr MessageKind kBadCode{"Неверный код результата проверки"_cp866};
 inline constexpr MessageKind kNoResultFile{"Невозможно создать файл с результатом проверки "_cp866,
                                            {Part::FileName}};
+/// The result file's lock, held by another process for the whole wait.
+inline constexpr MessageKind kResultLocked{
+    "Истекло ожидание блокировки файла с результатом проверки "_cp866, {Part::FileName}};
 /// The usage: its first line, then the synopsis of the arguments.
 inline constexpr MessageKind kUsage{
     "Тестирующая программа должна вызываться со следующими параметрами:"_cp866, {Part::OwnLine}};

@@ -30,27 +30,46 @@ constexpr unsigned char kConsoleUnsafe[256] = {
     /* 70 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
 };
 
+char Safe(char c) { return kConsoleUnsafe[static_cast<unsigned char>(c)] ? '?' : c; }
+
 ShortString ForConsole(std::string_view text) {
   ShortString safe;
-  for (char c : text) safe.Append(kConsoleUnsafe[static_cast<unsigned char>(c)] ? '?' : c);
+  for (char c : text) safe.Append(Safe(c));
   return safe;
 }
 
-bool WriteResultFile(const Verdict& verdict, const Run& run) {
+// The result file's first key, which a verdict of an earlier run also begins with.
+constexpr std::string_view kNumberKey = ".Result Number = ";
+
+// Whether `start`, a file's first bytes, begins as a result file does: the
+// number line, with a code of at most three digits, and CR LF.
+bool BeginsAVerdict(std::string_view start) {
+  if (!start.starts_with(kNumberKey)) return false;
+  start.remove_prefix(kNumberKey.size());
+  if (start.starts_with('-')) start.remove_prefix(1);
+  std::size_t digits = 0;
+  while (digits < start.size() && start[digits] >= '0' && start[digits] <= '9') ++digits;
+  return digits >= 1 && digits <= 3 && start.substr(digits).starts_with("\r\n");
+}
+
+platform::WriteOutcome WriteResultFile(const Verdict& verdict, const Run& run) {
   char bytes[3 * (32 + ShortString::kCapacity)];
   std::size_t n = 0;
   auto put = [&](std::string_view part) {
     for (char c : part) bytes[n++] = c;
   };
-  put(".Result Number = ");
+  put(kNumberKey);
   put(Decimal(verdict.code));
   put("\r\n.Result Description = ");
   put(verdict.description);
   put("\r\n.Check Comments = ");
   put(verdict.comment);
   put("\r\n");
-  return platform::WriteNewFile(run.resultFileName.path, std::string_view(bytes, n),
-                                run.judgedFiles);
+  // A terminal at the result path is shown the bytes that the console line would be.
+  char shown[sizeof bytes];
+  for (std::size_t i = 0; i < n; ++i) shown[i] = Safe(bytes[i]);
+  return platform::CreateOrRewriteFile(run.resultFileName.path, std::string_view(bytes, n),
+                                       std::string_view(shown, n), run.judgedFiles);
 }
 
 // One line: the description in its colour, the tone of a failure, then the comment in grey.
@@ -63,13 +82,17 @@ void ShowOnConsole(const Verdict& verdict) {
 }  // namespace
 
 int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
-  if (!run.resultFileName.Empty()) {
+  if (run.resultFileName.given) {
     if (verdict.code != Fail) {
-      if (WriteResultFile(verdict, run)) return 0;
-      verdict = Failure(messages::kNoResultFile, run.resultFileName.text);
+      const platform::WriteOutcome written = WriteResultFile(verdict, run);
+      if (written == platform::WriteOutcome::Written) return 0;
+      verdict = Failure(written == platform::WriteOutcome::Locked ? messages::kResultLocked
+                                                                  : messages::kNoResultFile,
+                        run.resultFileName.text);
     }
-    // A failed run leaves no verdict at the result path, not even an earlier run's.
-    platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles);
+    // A failed run leaves no verdict at the result path, not even an earlier
+    // run's; a file that holds anything else stays as it is.
+    platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles, BeginsAVerdict);
   }
   ShowOnConsole(verdict);
   return static_cast<std::uint8_t>(verdict.code);

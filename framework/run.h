@@ -17,9 +17,10 @@ namespace checker {
 struct FileName {
   const char* path = "";
   ShortString text;
+  bool given = false;  ///< named on the command line, even as an empty argument
 
   FileName() = default;
-  explicit FileName(const char* argument) : path(argument), text(argument) {}
+  explicit FileName(const char* argument) : path(argument), text(argument), given(true) {}
   [[nodiscard]] bool Empty() const { return text.Empty(); }
 };
 
@@ -40,8 +41,8 @@ class Run final : public StreamOwner {
 
   /// The test's input file, the contestant's output and the jury's answer.
   InStream inputFile, outputFile, answerFile;
-  /// The result file to write, or empty for the console. Set once by StartUp;
-  /// a failure never goes there.
+  /// The result file to write, or none given for the console. Set once by
+  /// StartUp; a failure never goes there.
   FileName resultFileName;
   /// The whole names of the input, output and answer files, set by StartUp
   /// before it opens any: the result file may be none of them.

@@ -5,18 +5,20 @@
 
 namespace checker {
 
+void QuitWithUsage(const char* argument0) {
+  // The usage names the program by its last DOS path component; "/" is no separator here.
+  ShortString shown(argument0 ? argument0 : "");
+  std::string_view path = shown;
+  std::size_t slash = path.rfind('\\');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  ShortString programName(path);
+  programName.Append(" <input file> <output file> <answer file> [<result file>]");
+  Quit(Fail, kUsage, programName);
+}
+
 void StartUp(int argc, const char* const* argv) {
   int count = argc - 1;  // argument 0 is the program's own path
-  if (count != 3 && count != 4) {
-    // The usage names the program by its last DOS path component; "/" is no separator here.
-    ShortString argument0(argc > 0 && argv[0] ? argv[0] : "");
-    std::string_view path = argument0;
-    std::size_t slash = path.rfind('\\');
-    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-    ShortString programName(path);
-    programName.Append(" <input file> <output file> <answer file> [<result file>]");
-    Quit(Fail, kUsage, programName);
-  }
+  if (count != 3 && count != 4) QuitWithUsage(argc > 0 ? argv[0] : nullptr);
   run.resultFileName = count == 4 ? FileName(argv[4]) : FileName();
   // Known before any is opened, so that a run ended by one open still keeps the others.
   for (int i = 0; i < 3; ++i) run.judgedFiles[i] = argv[i + 1];

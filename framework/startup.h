@@ -14,4 +14,8 @@ using messages::kUsage;
 /// order, into the run of this process.
 void StartUp(int argc, const char* const* argv);
 
+/// Ends the run with the usage message, which names the program by the last
+/// DOS path component of `argument0`, as a failure.
+[[noreturn]] void QuitWithUsage(const char* argument0);
+
 }  // namespace checker

@@ -91,23 +91,33 @@ void Close(File& file) {
   file.handle = -1;
 }
 
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const>) {
+WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view,
+                                 std::span<const char* const>) {
   const in_memory::Files& f = *memory.files;
-  if (f.resultName.empty() || path != f.resultName) return false;
+  if (f.resultName.empty() || path != f.resultName) return WriteOutcome::Failed;
   // A result named like an existing judged file is that file.
   for (unsigned which = 0; which < 3; ++which)
-    if (f.exists[which] && f.names[which] == path) return false;
+    if (f.exists[which] && f.names[which] == path) return WriteOutcome::Failed;
   memory.shown.resultWritten = true;
   memory.shown.resultFile = std::string(bytes);
-  return true;
+  return WriteOutcome::Written;
 }
 
 // A run starts with no result file, so only this run's own could be stale.
-void RemoveStaleFile(const char* path, std::span<const char* const>) {
+void RemoveStaleFile(const char* path, std::span<const char* const>, bool (*)(std::string_view)) {
   if (path != memory.files->resultName) return;
   memory.shown.resultWritten = false;
   memory.shown.resultFile.clear();
 }
+
+bool NamesAFile(const char* path) {
+  const in_memory::Files& f = *memory.files;
+  for (unsigned which = 0; which < 3; ++which)
+    if (f.exists[which] && f.names[which] == path) return true;
+  return false;
+}
+
+bool StandardStreamWasClosed(int) { return false; }
 
 void ConsoleWrite(Colour, std::string_view bytes) { memory.shown.console += bytes; }
 

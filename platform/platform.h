@@ -24,7 +24,7 @@ enum class OpenOutcome : std::uint8_t {
   Failed,  ///< anything else: no permission, no descriptor left, an I/O error
 };
 
-/// Whose symbolic link, as the last component of a path, is followed.
+/// Whose symbolic links, met anywhere on a path, are followed.
 enum class LinkRule : std::uint8_t {
   Any,      ///< every link: the jury's files
   Trusted,  ///< only a link of the user the checker runs as, or of the system
@@ -32,7 +32,8 @@ enum class LinkRule : std::uint8_t {
 };
 
 /// Opens `path`, the whole name as given, for reading raw bytes. Never waits
-/// for a writer of a named pipe. Its other path components are always followed.
+/// for a writer of a named pipe. Under LinkRule::Trusted the rule holds for
+/// every link met on the way, in any component.
 OpenOutcome OpenForReading(const char* path, LinkRule links, File& file);
 
 /// True when two open files are one stored file (a regular file or a block
@@ -56,28 +57,56 @@ std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std
 /// Closes the file if it is open; errors are not reported.
 void Close(File& file);
 
-/// Writes `bytes` as the whole content of `path`, unless it is the same stored
-/// file as one named in `judged` (the files the run reads), which then stays
-/// untouched. The path ends up holding all of `bytes` or, when this returns
-/// false, nothing of them:
-/// - a name of one of the process's own descriptors (/dev/stdout, /dev/fd/N,
-///   /proc/self/fd/N and the like) is written through that descriptor where it
-///   stands, never reopened or truncated, appending where it appends;
-/// - an existing file is written in place under an advisory lock, so that
-///   concurrent writers leave one whole content; a device or a pipe is written
-///   as it is; a regular file that fails is emptied and removed;
-/// - a missing one is written whole to a hidden file beside it and renamed
-///   onto it, so that nothing is made at the path until it is whole; refused
-///   when the path is the directory entry of one of `judged`.
-/// Catchable signals (console events on Windows) wait until it is done. A
-/// named pipe without a reader fails at once, and no write waits for a pipe's
-/// reader or ends the process by a signal.
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged);
+/// How long the result file's write waits at most: for another process's
+/// lock on it, and for a pipe, a socket or a terminal to take the bytes.
+inline constexpr int kWaitSeconds = 5;
 
-/// Leaves no verdict of an earlier run at `path`: a regular file there (not a
-/// symbolic link) that is neither one of `judged` nor the directory entry of
-/// one is removed, or emptied where it cannot be removed. Anything else stays.
-void RemoveStaleFile(const char* path, std::span<const char* const> judged);
+/// How the result file's write ended.
+enum class WriteOutcome : std::uint8_t {
+  Written,
+  Failed,  ///< not written whole; nothing of it is left at the path
+  Locked,  ///< another process held the file's lock for kWaitSeconds
+};
+
+/// Creates `path`, or rewrites it in place, to hold `bytes` (or `shown`, the
+/// bytes safe for a terminal, where it is one), unless it is the same stored
+/// file as one named in `judged` (the files the run reads), which then stays
+/// untouched. The path ends up holding all of them or, unless Written,
+/// nothing of them:
+/// - a name of one of the process's own descriptors, however it is spelled
+///   (/dev/stdout, /proc/self/fd/N, a link to one, "." and ".." on the way),
+///   is written through that descriptor where it stands, never reopened or
+///   truncated, appending where it appends; one closed at the start fails;
+/// - an existing file is rewritten in place under an advisory lock, so that
+///   concurrent writers leave one whole content; a lock that the process
+///   holds through an inherited descriptor is its own; a regular file that
+///   fails is emptied, and removed unless its name is a link;
+/// - a missing one is written whole to a hidden file beside it and renamed
+///   onto it, so that nothing is made at the path until it is whole; a
+///   dangling link of the user's or root's is followed to where it leads;
+///   refused when it is the entry that one of `judged` names or leads to.
+/// Catchable signals (console events on Windows) wait while a stored file is
+/// written, and only then; every wait, for the lock or for a pipe, a socket
+/// or a terminal, ends after kWaitSeconds, and a signal ends it at once. A
+/// named pipe without a reader fails at once, and no write ends the process
+/// by a signal.
+WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
+                                 std::span<const char* const> judged);
+
+/// Leaves no verdict of an earlier run at `path`: a regular file there whose
+/// first bytes `holdsAVerdict` takes for one, by the name as given (a link in
+/// its place or a name through /proc is left alone), neither one of `judged`
+/// nor the entry of one, is removed, or emptied where it cannot be removed.
+/// Anything else stays untouched.
+void RemoveStaleFile(const char* path, std::span<const char* const> judged,
+                     bool (*holdsAVerdict)(std::string_view start));
+
+/// True when `path` names something that exists, a dangling link included.
+[[nodiscard]] bool NamesAFile(const char* path);
+
+/// True when standard stream `stream` (0, 1 or 2) was closed as the process
+/// started: what is written there reaches no one.
+[[nodiscard]] bool StandardStreamWasClosed(int stream);
 
 /// PC text attribute colours (foreground), by number.
 enum class Colour : std::uint8_t {

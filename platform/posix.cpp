@@ -1,12 +1,15 @@
 // Linux and other POSIX systems: raw read(2) on descriptors, standard error
 // as the console, with ANSI colours and UTF-8 on a terminal, and the Linux
 // console's tone ioctl.
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,11 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #if defined(__linux__)
 #include <linux/kd.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #endif
 
 #include "platform/platform.h"
@@ -43,13 +50,19 @@ constexpr int kDefaultForeground = 39;
   return true;
 }();
 
+// The standard streams that were closed as the process started.
+bool closedAtStart[3] = {false, false, false};
+
 // Standard error is the console. Where a standard stream is closed, it is
 // held on /dev/null, so that no file the checker opens lands on it and takes
 // a line meant for the console.
 [[maybe_unused]] const bool kStandardStreamsHeld = [] {
   for (int fd = 0; fd <= 2; ++fd) {
     // The lowest free descriptor is `fd`, as those below it are open by now.
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      closedAtStart[fd] = true;
+      ::open("/dev/null", O_RDWR | O_NOCTTY);
+    }
   }
   return true;
 }();
@@ -92,17 +105,240 @@ int OpenToRead(const char* path, int nofollow) {
 
 }  // namespace
 
+namespace {
+
+#if !defined(O_PATH)
+constexpr int O_PATH = O_RDONLY;  // where there is no such open, a plain one serves
+#endif
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Whether the directory `dir` lies in /proc, whose links lead to open files
+// and other processes' places rather than to names.
+bool InProc(int dir) {
+#if defined(__linux__)
+  struct statfs fs;
+  return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
+// A number as the kernel writes it: decimal digits without a leading zero; -1 otherwise.
+int Number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Whether the directory `dir` is the process's own list of descriptors
+// (/proc/self/fd or /proc/thread-self/fd, by whatever way it was reached).
+bool IsOwnDescriptorList(int dir) {
+  struct stat st, own;
+  if (::fstat(dir, &st) != 0) return false;
+  for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"})
+    if (::stat(list, &own) == 0 && SameFile(st, own)) return true;
+  return false;
+}
+
+// Which symbolic links a walk of a path follows.
+enum class Follow : std::uint8_t {
+  Any,      // every link, as the kernel does
+  Trusted,  // only a link of the checker's user or root: the output's path
+  NotProc,  // no link in /proc: a name to remove is acted on as given
+};
+
+// Where a walk of a path ended: the directory that holds its last entry, and
+// the entry's name, which is no symbolic link the walk could follow.
+struct Walked {
+  Fd directory;
+  std::string directoryText;  // a name of that directory
+  std::string name;
+  bool exists = false;  // the entry is there; `entry` is its own status
+  struct stat entry = {};
+  bool linked = false;      // a link was followed on the way
+  bool lastLinked = false;  // a link was followed in place of the last entry
+  bool trusted = true;      // every link on the way was the user's or root's
+  bool kernelLink = false;  // the entry is a link of /proc, which the kernel follows
+  int ownDescriptor = -1;   // the process's own descriptor that the path names
+};
+
+enum class WalkEnd : std::uint8_t { Done, Refused, Failed };
+
+// Reads the symbolic link `link` (an O_PATH descriptor of it).
+bool ReadLink(int link, std::string& text) {
+  static char target[4096];  // off the stack, which may be small
+  const ssize_t n = ::readlinkat(link, "", target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return false;
+  text.assign(target, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string Joined(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
+// The name of the directory that `part` leads to from the directory `text`
+// names, which is no link ("" is the working directory).
+std::string Entered(const std::string& text, const std::string& part) {
+  if (part == ".") return text;
+  if (part != "..") return Joined(text, part);
+  if (text == "/") return text;
+  if (text.empty() || text == ".." || text.ends_with("/..")) return Joined(text, "..");
+  const std::size_t slash = text.rfind('/');
+  return slash == std::string::npos ? "" : text.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Walks `path` one component at a time, as the kernel resolves it, but with
+// a say over every symbolic link met (the last entry's too when `followLast`).
+// Failed leaves errno set.
+WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
+  std::string todo(path);
+  if (todo.empty()) {
+    errno = ENOENT;
+    return WalkEnd::Failed;
+  }
+  // A name that ends in a slash is a directory's: its last entry is ".".
+  if (todo.back() == '/') todo += '.';
+  std::string text = todo[0] == '/' ? "/" : "";
+  Fd dir(::open(text.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return WalkEnd::Failed;
+  int links = 0;
+  for (std::size_t at = 0;;) {
+    while (at < todo.size() && todo[at] == '/') ++at;
+    std::size_t end = todo.find('/', at);
+    if (end == std::string::npos) end = todo.size();
+    const std::string part = at == end ? "." : todo.substr(at, end - at);
+    at = end;
+    const bool last = todo.find_first_not_of('/', at) == std::string::npos;
+    if (!last || followLast) {
+      // A directory, opened so that an automounted one is mounted first.
+      if (!last) {
+        Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() >= 0) {
+          text = Entered(text, part);
+          dir = std::move(next);
+          continue;
+        }
+        if (errno != ENOTDIR && errno != ELOOP) return WalkEnd::Failed;
+      }
+      Fd entry(::openat(dir.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st;
+      if (entry.get() >= 0 && ::fstat(entry.get(), &st) != 0) return WalkEnd::Failed;
+      if (entry.get() >= 0 && S_ISLNK(st.st_mode)) {
+        if (++links > 40) {
+          errno = ELOOP;
+          return WalkEnd::Failed;
+        }
+        const bool trusted = st.st_uid == ::geteuid() || st.st_uid == 0;
+        if (follow == Follow::Trusted && !trusted) return WalkEnd::Refused;
+        out.trusted = out.trusted && trusted;
+        out.linked = true;
+        if (last) out.lastLinked = true;
+        if (InProc(dir.get())) {
+          if (follow == Follow::NotProc) return WalkEnd::Refused;
+          if (last) {
+            out.kernelLink = true;
+            if (IsOwnDescriptorList(dir.get())) out.ownDescriptor = Number(part);
+          } else {
+            // The kernel's own links (/proc/self, an open directory's) only it can follow.
+            Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (next.get() < 0) return WalkEnd::Failed;
+            text = Entered(text, part);
+            dir = std::move(next);
+            continue;
+          }
+        } else {
+          std::string target;
+          if (!ReadLink(entry.get(), target)) return WalkEnd::Failed;
+          todo = target + (last ? (target.back() == '/' ? "." : "") : todo.substr(at));
+          at = 0;
+          if (target[0] == '/') {
+            text = "/";
+            dir = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (dir.get() < 0) return WalkEnd::Failed;
+          }
+          continue;
+        }
+      }
+      if (!last) {
+        if (entry.get() >= 0) errno = ENOTDIR;
+        return WalkEnd::Failed;
+      }
+      out.exists = entry.get() >= 0;
+      if (out.exists) out.entry = st;
+    } else {
+      out.exists = ::fstatat(dir.get(), part.c_str(), &out.entry, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    out.directory = std::move(dir);
+    out.directoryText = text.empty() ? "." : text;
+    out.name = part;
+    return WalkEnd::Done;
+  }
+}
+
+}  // namespace
+
 OpenOutcome OpenForReading(const char* path, LinkRule links, File& file) {
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
   // program can leave in place of its output) blocks the open for ever; opened
   // so, it reads as empty. Reads themselves wait as usual.
-  int fd = OpenToRead(path, links == LinkRule::Trusted ? O_NOFOLLOW : 0);
-  // A link the contestant's program made may lead to any file the judge can
-  // read; only the judge's own links and the system's are followed.
-  if (fd < 0 && (errno == ELOOP || errno == EMLINK) && links == LinkRule::Trusted) {
-    struct stat link;
-    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return OpenOutcome::Failed;
-    if (link.st_uid != ::geteuid() && link.st_uid != 0) return OpenOutcome::Absent;
+  int fd;
+  if (links == LinkRule::Trusted) {
+    // A link the contestant's program made may lead to any file the judge
+    // can read; only the judge's own links and the system's are followed,
+    // wherever on the path they stand.
+    Walked at;
+    const WalkEnd walked = Walk(path, Follow::Trusted, true, at);
+    if (walked == WalkEnd::Refused) return OpenOutcome::Absent;
+    if (walked == WalkEnd::Failed)
+      return errno == ENOENT || errno == ENOTDIR ? OpenOutcome::Absent : OpenOutcome::Failed;
+    if (at.linked) {
+      do
+        fd = ::openat(
+            at.directory.get(), at.name.c_str(),
+            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (at.kernelLink ? 0 : O_NOFOLLOW));
+      while (fd < 0 && errno == EINTR);
+    } else {
+      // A path without links opens by its whole name, and must still be the entry walked to.
+      fd = OpenToRead(path, O_NOFOLLOW);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return OpenOutcome::Failed;
+      }
+      if (fd >= 0 && (!at.exists || !SameFile(st, at.entry))) {
+        ::close(fd);
+        return OpenOutcome::Absent;
+      }
+    }
+  } else {
     fd = OpenToRead(path, 0);
   }
   if (fd < 0)
@@ -156,11 +392,71 @@ void Close(File& file) {
 
 namespace {
 
-// Writes all of `bytes`, retrying interrupted and partial writes.
-bool WriteAll(int fd, const char* bytes, std::size_t length) {
+void Tick(int) {}
+
+// Every wait of the result file ends by kWaitSeconds: from then on, a timer's
+// signal interrupts the call that waits (for a lock, or for a pipe or a
+// terminal that no one reads), which then fails instead of hanging. Signals
+// that end the process are heard meanwhile, as the wait holds none.
+class Deadline {
+ public:
+  Deadline() {
+    ::clock_gettime(CLOCK_MONOTONIC, &end_);
+    end_.tv_sec += kWaitSeconds;
+    struct sigaction tick = {};
+    tick.sa_handler = Tick;  // without SA_RESTART: the waiting call returns EINTR
+    sigemptyset(&tick.sa_mask);
+    ::sigaction(SIGRTMIN, &tick, nullptr);
+    sigset_t ticks;
+    sigemptyset(&ticks);
+    sigaddset(&ticks, SIGRTMIN);
+    ::sigprocmask(SIG_UNBLOCK, &ticks, &caller_);
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGRTMIN;
+    armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    // Then again every 10 ms, lest a tick come just before the call it was for.
+    const struct itimerspec when = {{0, 10'000'000}, {kWaitSeconds, 0}};
+    if (armed_) ::timer_settime(timer_, 0, &when, nullptr);
+  }
+  ~Deadline() {
+    if (armed_) ::timer_delete(timer_);
+    ::sigprocmask(SIG_SETMASK, &caller_, nullptr);
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  [[nodiscard]] bool Passed() const { return MillisecondsLeft() == 0; }
+
+  // Waits until `fd` takes a write, or the deadline; true when it may.
+  bool WaitToWrite(int fd) const {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, MillisecondsLeft());
+    return (polled > 0 || (polled < 0 && errno == EINTR)) && !Passed();
+  }
+
+ private:
+  [[nodiscard]] int MillisecondsLeft() const {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left =
+        (end_.tv_sec - now.tv_sec) * 1000LL + (end_.tv_nsec - now.tv_nsec) / 1000000;
+    return left > 0 ? static_cast<int>(left) : 0;
+  }
+
+  struct timespec end_;
+  timer_t timer_;
+  bool armed_ = false;
+  sigset_t caller_;
+};
+
+// Writes all of `bytes`, retrying interrupted and partial writes; with a
+// deadline, one that has not gone through by then fails instead.
+bool WriteAll(int fd, const char* bytes, std::size_t length, const Deadline* deadline = nullptr) {
   while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR && !(deadline && deadline->Passed())) continue;
+    if (n < 0 && errno == EAGAIN && deadline && deadline->WaitToWrite(fd)) continue;
     if (n <= 0) return false;
     bytes += n;
     length -= static_cast<std::size_t>(n);
@@ -255,20 +551,23 @@ int AnsiForeground(Colour colour) {
 
 bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
-// Removes the regular file `made` where `path` leads, through any symbolic
-// links, as long as it is still that file.
-void Remove(const char* path, const struct stat& made) {
-  char* real = ::realpath(path, nullptr);
-  const char* name = real ? real : path;
-  struct stat st;
-  if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, made)) ::unlink(name);
-  std::free(real);
+// What a terminal is shown of `shown`, as of the console line: code page 866
+// as UTF-8, unless the terminal's own character set is code page 866.
+std::string ForTerminal(std::string_view shown) {
+  if (TerminalIsCp866()) return std::string(shown);
+  std::string text;
+  for (char byte : shown) {
+    char utf8[kLongestUtf8];
+    text.append(utf8, Utf8Of(static_cast<unsigned char>(byte), utf8));
+  }
+  return text;
 }
 
-// The descriptor `path` names among the process's own, or -1: /dev/stdin,
-// /dev/stdout, /dev/stderr, /dev/fd/N, and /proc/self, /proc/thread-self or
-// /proc/<pid>/fd/N, read after repeated slashes and "." parts are dropped.
-int OwnDescriptor(const char* path) {
+// The descriptor `path` names among the process's own by a usual spelling,
+// which needs no /proc, or -1: /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, and /proc/self, /proc/thread-self or /proc/<pid>/fd/N, read
+// after repeated slashes and "." parts are dropped.
+int NamedDescriptor(const char* path) {
   if (path[0] != '/') return -1;
   std::string_view parts[4];
   std::size_t count = 0;
@@ -280,26 +579,25 @@ int OwnDescriptor(const char* path) {
     if (count == 4) return -1;
     parts[count++] = part;
   }
-  // A number as the kernel writes it: decimal digits without a leading zero.
-  auto number = [](std::string_view digits) {
-    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
-    int n = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return -1;
-      n = n * 10 + (c - '0');
-    }
-    return n;
-  };
   if (count == 2 && parts[0] == "dev") {
     if (parts[1] == "stdin") return 0;
     if (parts[1] == "stdout") return 1;
     if (parts[1] == "stderr") return 2;
   }
-  if (count == 3 && parts[0] == "dev" && parts[1] == "fd") return number(parts[2]);
+  if (count == 3 && parts[0] == "dev" && parts[1] == "fd") return Number(parts[2]);
   if (count == 4 && parts[0] == "proc" && parts[2] == "fd" &&
-      (parts[1] == "self" || parts[1] == "thread-self" || number(parts[1]) == ::getpid()))
-    return number(parts[3]);
+      (parts[1] == "self" || parts[1] == "thread-self" || Number(parts[1]) == ::getpid()))
+    return Number(parts[3]);
   return -1;
+}
+
+// The descriptor `path` names among the process's own, however it is
+// spelled ("..", links on the way), or -1.
+int OwnDescriptor(const char* path) {
+  const int named = NamedDescriptor(path);
+  if (named >= 0) return named;
+  Walked at;
+  return Walk(path, Follow::Any, true, at) == WalkEnd::Done ? at.ownDescriptor : -1;
 }
 
 bool IsJudged(const struct stat& file, std::span<const char* const> judged) {
@@ -310,80 +608,151 @@ bool IsJudged(const struct stat& file, std::span<const char* const> judged) {
   return false;
 }
 
-// The directory that holds the entry `path` names, and the entry's name.
-struct Entry {
-  std::string directory;
-  std::string_view name;
-};
-
-Entry EntryOf(const char* path) {
-  const std::string_view whole(path);
-  const std::size_t slash = whole.rfind('/');
-  if (slash == std::string_view::npos) return {".", whole};
-  return {std::string(whole.substr(0, slash == 0 ? 1 : slash)), whole.substr(slash + 1)};
+// Whether two walks ended at one directory entry, whether or not it exists.
+bool SameEntry(const Walked& a, const Walked& b) {
+  struct stat da, db;
+  return a.name == b.name && ::fstat(a.directory.get(), &da) == 0 &&
+         ::fstat(b.directory.get(), &db) == 0 && SameFile(da, db);
 }
 
-// Whether two paths name one directory entry, whether or not it exists: the
-// same name in the same directory (out, ./out and sub/../out).
-bool SameEntry(const char* a, const char* b) {
-  const Entry ea = EntryOf(a), eb = EntryOf(b);
-  struct stat da, db;
-  return ea.name == eb.name && ::stat(ea.directory.c_str(), &da) == 0 &&
-         ::stat(eb.directory.c_str(), &db) == 0 && SameFile(da, db);
+// Whether `entry` is the entry that one of `judged` names, or that its links lead to.
+bool IsJudgedEntry(const Walked& entry, std::span<const char* const> judged) {
+  for (const char* name : judged) {
+    for (bool followLast : {false, true}) {
+      Walked other;
+      if (Walk(name, Follow::Any, followLast, other) == WalkEnd::Done && SameEntry(entry, other))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Removes the regular file `made` by the entry that `path` names as given,
+// never through a link in its place or one of /proc, while it is still that file.
+void RemoveEntry(const char* path, const struct stat& made) {
+  Walked at;
+  if (Walk(path, Follow::NotProc, false, at) == WalkEnd::Done && at.exists &&
+      S_ISREG(at.entry.st_mode) && SameFile(at.entry, made))
+    ::unlinkat(at.directory.get(), at.name.c_str(), 0);
+}
+
+// To a pipe, a socket, a terminal or another device, which stores nothing
+// that a write could destroy: a terminal gets the safe bytes, no signal
+// waits, and neither does the write past the deadline.
+bool WriteToStream(int fd, std::string_view bytes, std::string_view shown) {
+  const std::string text = ::isatty(fd) == 1 ? ForTerminal(shown) : std::string(bytes);
+  Deadline deadline;
+  return WriteAll(fd, text.data(), text.size(), &deadline);
 }
 
 // Through one of the process's descriptors, where it stands: a log opened to
-// append gets the verdict at its end, and nothing before it is lost.
-bool WriteThrough(int fd, std::string_view bytes, std::span<const char* const> judged) {
+// append gets the verdict at its end, and nothing before it is lost. One that
+// was closed at the start reaches no one.
+WriteOutcome WriteThrough(int fd, std::string_view bytes, std::string_view shown,
+                          std::span<const char* const> judged, std::optional<SignalsHeld>& held) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || IsJudged(st, judged)) return false;
-  return WriteAll(fd, bytes.data(), bytes.size());
+  if ((fd <= 2 && closedAtStart[fd]) || ::fstat(fd, &st) != 0 || IsJudged(st, judged))
+    return WriteOutcome::Failed;
+  if (!Stores(st)) {
+    held.reset();
+    return WriteToStream(fd, bytes, shown) ? WriteOutcome::Written : WriteOutcome::Failed;
+  }
+  return WriteAll(fd, bytes.data(), bytes.size()) ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+// Whether the process holds the lock of the file `made` already, through a
+// descriptor of its own other than `fd` (inherited from a judge that locked
+// the file for the run), as /proc tells.
+bool LockedByThisProcess(int fd, const struct stat& made) {
+  DIR* list = ::opendir("/proc/self/fdinfo");
+  if (list == nullptr) return false;
+  bool locked = false;
+  while (const dirent* entry = ::readdir(list)) {
+    const int other = Number(entry->d_name);
+    struct stat st;
+    if (other < 0 || other == fd || other == ::dirfd(list) || ::fstat(other, &st) != 0 ||
+        !SameFile(st, made))
+      continue;
+    const Fd info(
+        ::open(("/proc/self/fdinfo/" + std::string(entry->d_name)).c_str(), O_RDONLY | O_CLOEXEC));
+    static char text[4096];
+    const ssize_t n = info.get() < 0 ? -1 : ::read(info.get(), text, sizeof text);
+    const std::string_view lines(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t lock = lines.find("\nlock:");
+    if (lock != std::string_view::npos && lines.find("FLOCK", lock) != std::string_view::npos) {
+      locked = true;
+      break;
+    }
+  }
+  ::closedir(list);
+  return locked;
+}
+
+// Waits for the lock, hearing every signal, until the deadline.
+bool WaitForLock(int fd) {
+  Deadline deadline;
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR || deadline.Passed()) return false;
+  return true;
 }
 
 // In place: the file keeps its owner, mode and links, a directory the checker
 // may not write still takes it, and a device is written, never replaced.
-bool WriteInPlace(int fd, const char* path, std::string_view bytes,
-                  std::span<const char* const> judged) {
+// Signals, held since the open, wait through the write of a stored file only.
+WriteOutcome WriteInPlace(Fd file, const char* path, std::string_view bytes, std::string_view shown,
+                          std::span<const char* const> judged, std::optional<SignalsHeld>& held) {
+  const int fd = file.get();
   struct stat made;
-  if (::fstat(fd, &made) != 0 || IsJudged(made, judged)) {
-    ::close(fd);
-    return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &made) != 0 || IsJudged(made, judged) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return WriteOutcome::Failed;
+  if (!Stores(made)) {
+    held.reset();
+    return WriteToStream(fd, bytes, shown) ? WriteOutcome::Written : WriteOutcome::Failed;
   }
   const bool regular = S_ISREG(made.st_mode);
-  bool ok = true;
-  // A pipe stays non-blocking, so that a full one fails the write instead of
-  // waiting for a reader that may never read; anything else waits as usual.
-  if (!S_ISFIFO(made.st_mode)) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-  }
   // Another checker writing the same file waits here until this one has closed it.
-  if (ok && regular) {
-    int locked;
-    do locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    ok = locked == 0 && Empty(fd);
+  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return WriteOutcome::Failed;
+    if (!LockedByThisProcess(fd, made)) {
+      held.reset();
+      if (!WaitForLock(fd)) return WriteOutcome::Locked;
+      held.emplace();
+    }
   }
-  if (ok) ok = WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = (!regular || Empty(fd)) && WriteAll(fd, bytes.data(), bytes.size());
   // Removed while still locked, so that no other checker's whole verdict goes with it.
   if (!ok && regular) {
     Empty(fd);
-    Remove(path, made);
+    RemoveEntry(path, made);
   }
   // The close may be the first to report a full disk or a network failure.
-  const bool closed = ::close(fd) == 0 || errno == EINTR;
-  if (ok && !closed && regular) Remove(path, made);
-  return ok && closed;
+  const bool closed = ::close(file.release()) == 0 || errno == EINTR;
+  if (ok && !closed && regular) {
+    const Fd again(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (again.get() >= 0 && ::fstat(again.get(), &st) == 0 && SameFile(st, made))
+      Empty(again.get());
+    RemoveEntry(path, made);
+  }
+  return ok && closed ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // A new file is made whole under a hidden name beside it, then renamed onto
-// its path, so that the path never holds a part of it.
-bool WriteByRename(const char* path, std::string_view bytes, std::span<const char* const> judged) {
-  for (const char* name : judged)
-    if (SameEntry(path, name)) return false;
-  const Entry entry = EntryOf(path);
+// its path, so that the path never holds a part of it. A dangling link is
+// followed where the user or root made it, and the file made where it leads.
+WriteOutcome WriteNew(const char* path, std::string_view bytes,
+                      std::span<const char* const> judged) {
+  Walked entry;
+  // Another checker may make the file meanwhile; the rename then replaces it whole.
+  if (Walk(path, Follow::Any, true, entry) != WalkEnd::Done ||
+      (entry.lastLinked && !entry.trusted) || IsJudgedEntry(entry, judged))
+    return WriteOutcome::Failed;
+  const std::string target =
+      entry.lastLinked ? Joined(entry.directoryText, entry.name) : std::string(path);
   // Short enough to be a name on any file system, and unique by O_EXCL.
-  const std::string stem = entry.directory + "/." + std::string(entry.name.substr(0, 200)) + ".";
+  const std::string stem = Joined(entry.directoryText, "." + entry.name.substr(0, 200) + ".");
   std::string temporary;
   int fd = -1;
   struct timespec now;
@@ -399,45 +768,68 @@ bool WriteByRename(const char* path, std::string_view bytes, std::span<const cha
     // Mode 0666 less the umask, as a plain create gives.
     do fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return WriteOutcome::Failed;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return WriteOutcome::Failed;
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   ok = (::close(fd) == 0 || errno == EINTR) && ok;
-  ok = ok && ::rename(temporary.c_str(), path) == 0;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  return ok ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 }  // namespace
 
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
-  SignalsHeld held;
+WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
+                                 std::span<const char* const> judged) {
+  if (*path == '\0') return WriteOutcome::Failed;
+  // Signals wait from here on; a pipe, a socket or a terminal lets them in again.
+  std::optional<SignalsHeld> held(std::in_place);
   const int own = OwnDescriptor(path);
-  if (own >= 0) return WriteThrough(own, bytes, judged);
+  if (own >= 0) return WriteThrough(own, bytes, shown, judged, held);
   int fd;
   // Neither created nor truncated yet: the file may be one the run reads.
   // Non-blocking, so that a named pipe without a reader fails (ENXIO)
   // instead of waiting.
   do fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd >= 0) return WriteInPlace(fd, path, bytes, judged);
-  return errno == ENOENT && WriteByRename(path, bytes, judged);
+  if (fd >= 0) return WriteInPlace(Fd(fd), path, bytes, shown, judged, held);
+  return errno == ENOENT ? WriteNew(path, bytes, judged) : WriteOutcome::Failed;
 }
 
-void RemoveStaleFile(const char* path, std::span<const char* const> judged) {
+void RemoveStaleFile(const char* path, std::span<const char* const> judged,
+                     bool (*holdsAVerdict)(std::string_view start)) {
   SignalsHeld held;
-  struct stat st;
-  if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || IsJudged(st, judged)) return;
-  for (const char* name : judged)
-    if (SameEntry(path, name)) return;
-  if (::unlink(path) == 0) return;
-  // A directory the checker may not write keeps the name; the verdict goes all the same.
-  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
+  Walked at;
+  if (Walk(path, Follow::NotProc, false, at) != WalkEnd::Done || !at.exists ||
+      !S_ISREG(at.entry.st_mode) || IsJudged(at.entry, judged) || IsJudgedEntry(at, judged))
+    return;
+  // Read to tell a verdict from any other file, and written where it cannot be removed.
+  const int dir = at.directory.get();
+  constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  bool writable = true;
+  Fd file(::openat(dir, at.name.c_str(), O_RDWR | kOpen));
+  if (file.get() < 0) {
+    writable = false;
+    file = Fd(::openat(dir, at.name.c_str(), O_RDONLY | kOpen));
+  }
   struct stat opened;
-  if (::fstat(fd, &opened) == 0 && SameFile(opened, st)) Empty(fd);
-  ::close(fd);
+  char start[32];
+  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !SameFile(opened, at.entry)) return;
+  const ssize_t n = ::pread(file.get(), start, sizeof start, 0);
+  if (n <= 0 || !holdsAVerdict(std::string_view(start, static_cast<std::size_t>(n)))) return;
+  if (::unlinkat(dir, at.name.c_str(), 0) == 0) return;
+  // A directory the checker may not write keeps the name; the verdict goes all the same.
+  if (writable) Empty(file.get());
+}
+
+bool NamesAFile(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
+}
+
+bool StandardStreamWasClosed(int stream) {
+  return stream >= 0 && stream <= 2 && closedAtStart[stream];
 }
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -184,14 +185,15 @@ std::size_t ToUtf16(std::string_view bytes, wchar_t* out) {
   return n;
 }
 
-void WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
+bool WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
   while (length > 0) {
     DWORD wrote = 0;
     if (!::WriteConsoleW(screen, text, static_cast<DWORD>(length), &wrote, nullptr) || wrote == 0)
-      return;
+      return false;
     text += wrote;
     length -= wrote;
   }
+  return true;
 }
 
 }  // namespace
@@ -238,15 +240,25 @@ Entry EntryOf(const char* path) {
   return {directory, whole.substr(cut + 1)};
 }
 
-// Whether two paths name one directory entry, whether or not it exists: the
-// same name, in either case, in the same directory.
+// A name as Windows takes it: without trailing dots and spaces, in UTF-16.
+std::wstring AsWindowsTakesIt(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  std::wstring wide(name.size(), L'\0');
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+// Whether two paths name one directory entry, whether or not it exists: names
+// that the file system takes for one (trailing dots and spaces dropped, case
+// folded), in the same directory.
 bool SameEntry(const char* a, const char* b) {
   const Entry ea = EntryOf(a), eb = EntryOf(b);
-  if (ea.name.size() != eb.name.size()) return false;
-  for (std::size_t i = 0; i < ea.name.size(); ++i) {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (fold(ea.name[i]) != fold(eb.name[i])) return false;
-  }
+  const std::wstring na = AsWindowsTakesIt(ea.name), nb = AsWindowsTakesIt(eb.name);
+  if (::CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                             static_cast<int>(nb.size()), TRUE) != CSTR_EQUAL)
+    return false;
   BY_HANDLE_FILE_INFORMATION da, db;
   return IdentityOf(ea.directory.c_str(), da) && IdentityOf(eb.directory.c_str(), db) &&
          SameFile(da, db);
@@ -254,25 +266,70 @@ bool SameEntry(const char* a, const char* b) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Whether the name as given is itself a link (a reparse point), whose target
+// a failure never removes.
+bool IsLink(const char* path) {
+  const DWORD attributes = ::GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Waits, hearing every console event, until the lock is had or kWaitSeconds are over.
+bool WaitForLock(HANDLE handle, OVERLAPPED& whole) {
+  const ULONGLONG end = ::GetTickCount64() + 1000ULL * kWaitSeconds;
+  do {
+    ::Sleep(10);
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole))
+      return true;
+  } while (::GetLastError() == ERROR_LOCK_VIOLATION && ::GetTickCount64() < end);
+  return false;
+}
+
 // In place, as on POSIX: the file keeps its attributes and links, and a device
 // is written, never replaced. Shared with other writers, which the lock orders.
-bool WriteInPlace(HANDLE handle, bool deletable, const char* path, std::string_view bytes,
-                  std::span<const char* const> judged) {
+// Console events, held since the open, wait through the write of a disk file only.
+WriteOutcome WriteInPlace(HANDLE handle, bool deletable, const char* path, std::string_view bytes,
+                          std::string_view shown, std::span<const char* const> judged,
+                          std::optional<EventsHeld>& held) {
   // A console, NUL or a pipe stores nothing that a write could destroy.
   const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION made = {};
   // A file that cannot be told apart from the judged ones is left alone.
   if (disk && (!::GetFileInformationByHandle(handle, &made) || IsJudged(made, judged))) {
     ::CloseHandle(handle);
-    return false;
+    return WriteOutcome::Failed;
+  }
+  if (!disk) {
+    held.reset();
+    DWORD mode;
+    // A console is shown the bytes that the console line would be.
+    bool ok;
+    if (::GetConsoleMode(handle, &mode)) {
+      std::wstring text(shown.size(), L'\0');
+      text.resize(ToUtf16(shown, text.data()));
+      ok = WriteScreen(handle, text.data(), text.size());
+    } else {
+      ok = WriteAll(handle, bytes.data(), bytes.size());
+    }
+    return ::CloseHandle(handle) && ok ? WriteOutcome::Written : WriteOutcome::Failed;
   }
   OVERLAPPED whole = {};
-  const bool locked =
-      disk && ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
-  bool ok = !disk || (locked && Empty(handle));
-  if (ok) ok = WriteAll(handle, bytes.data(), bytes.size());
+  bool locked = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                             MAXDWORD, MAXDWORD, &whole) != 0;
+  if (!locked && ::GetLastError() == ERROR_LOCK_VIOLATION) {
+    held.reset();
+    locked = WaitForLock(handle, whole);
+    if (!locked) {
+      ::CloseHandle(handle);
+      return WriteOutcome::Locked;
+    }
+    held.emplace();
+  }
+  bool ok = locked && Empty(handle) && WriteAll(handle, bytes.data(), bytes.size());
+  // The name as given is removed, never a file a link of that name leads to.
+  deletable = deletable && !IsLink(path);
   bool deleted = false;
-  if (!ok && disk) {
+  if (!ok) {
     Empty(handle);
     FILE_DISPOSITION_INFO disposition = {TRUE};
     deleted = deletable && ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
@@ -282,16 +339,17 @@ bool WriteInPlace(HANDLE handle, bool deletable, const char* path, std::string_v
   // The close may be the first to report a failure of a network drive.
   if (!::CloseHandle(handle)) ok = false;
   BY_HANDLE_FILE_INFORMATION left;
-  if (!ok && disk && !deleted && IdentityOf(path, left) && SameFile(left, made))
+  if (!ok && deletable && !deleted && IdentityOf(path, left) && SameFile(left, made))
     ::DeleteFileA(path);
-  return ok;
+  return ok ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // A new file is made whole under a hidden name beside it, then moved onto
 // its path, so that the path never holds a part of it.
-bool WriteByRename(const char* path, std::string_view bytes, std::span<const char* const> judged) {
+WriteOutcome WriteByRename(const char* path, std::string_view bytes, std::string_view shown,
+                           std::span<const char* const> judged, std::optional<EventsHeld>& held) {
   for (const char* name : judged)
-    if (SameEntry(path, name)) return false;
+    if (SameEntry(path, name)) return WriteOutcome::Failed;
   const Entry entry = EntryOf(path);
   std::string stem = entry.directory;
   if (stem.back() != '\\' && stem.back() != '/') stem += '\\';
@@ -308,28 +366,32 @@ bool WriteByRename(const char* path, std::string_view bytes, std::span<const cha
     }
     handle = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+      return WriteOutcome::Failed;
   }
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return WriteOutcome::Failed;
   bool ok = WriteAll(handle, bytes.data(), bytes.size());
   ok = ::CloseHandle(handle) && ok;
   // Shown as a plain file once it is in place.
   if (ok && ::SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) &&
       ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING))
-    return true;
+    return WriteOutcome::Written;
   ::DeleteFileA(temporary.c_str());
-  if (!ok) return false;
+  if (!ok) return WriteOutcome::Failed;
   // Another checker's file, made meanwhile and still open, may refuse to be
   // replaced: it is written in place instead, in its turn.
   handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  return handle != INVALID_HANDLE_VALUE && WriteInPlace(handle, false, path, bytes, judged);
+  if (handle == INVALID_HANDLE_VALUE) return WriteOutcome::Failed;
+  return WriteInPlace(handle, false, path, bytes, shown, judged, held);
 }
 
 }  // namespace
 
-bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char* const> judged) {
-  EventsHeld held;
+WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
+                                 std::span<const char* const> judged) {
+  if (*path == '\0') return WriteOutcome::Failed;
+  std::optional<EventsHeld> held(std::in_place);
   // OPEN_EXISTING: nothing is made at the path here, and the file is emptied
   // only once it is known to be none of the judged ones. The right to delete
   // lets a failed write remove the very file it opened; without that right
@@ -342,23 +404,31 @@ bool WriteNewFile(const char* path, std::string_view bytes, std::span<const char
     handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (handle != INVALID_HANDLE_VALUE) return WriteInPlace(handle, deletable, path, bytes, judged);
-  return ::GetLastError() == ERROR_FILE_NOT_FOUND && WriteByRename(path, bytes, judged);
+  if (handle != INVALID_HANDLE_VALUE)
+    return WriteInPlace(handle, deletable, path, bytes, shown, judged, held);
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return WriteOutcome::Failed;
+  return WriteByRename(path, bytes, shown, judged, held);
 }
 
-void RemoveStaleFile(const char* path, std::span<const char* const> judged) {
+void RemoveStaleFile(const char* path, std::span<const char* const> judged,
+                     bool (*holdsAVerdict)(std::string_view start)) {
   EventsHeld held;
   const DWORD attributes = ::GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return;
-  HANDLE handle = ::CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION info;
   const bool stored = StoredIdentity(handle, info);
+  // Only a file that begins as a verdict does is one of an earlier run.
+  char start[32];
+  DWORD got = 0;
+  const bool verdict = stored && ::ReadFile(handle, start, sizeof start, &got, nullptr) &&
+                       got > 0 && holdsAVerdict(std::string_view(start, got));
   ::CloseHandle(handle);
-  if (!stored || IsJudged(info, judged)) return;
+  if (!verdict || IsJudged(info, judged)) return;
   for (const char* name : judged)
     if (SameEntry(path, name)) return;
   if (::DeleteFileA(path)) return;
@@ -369,6 +439,15 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged) {
   BY_HANDLE_FILE_INFORMATION opened;
   if (StoredIdentity(handle, opened) && SameFile(opened, info)) Empty(handle);
   ::CloseHandle(handle);
+}
+
+bool NamesAFile(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool StandardStreamWasClosed(int stream) {
+  static const DWORD kHandles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (stream < 0 || stream > 2) return false;
+  const HANDLE handle = ::GetStdHandle(kHandles[stream]);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
 }
 
 void ConsoleWrite(Colour colour, std::string_view bytes) {

@@ -1342,6 +1342,78 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
             std::string::npos);
 }
 
+// --- What every program owes its judge --------------------------------------------
+
+// A verdict written to a standard output that was closed at the start reaches
+// no one: a failed write, for the checker with /dev/stdout as its result
+// file, for explain and for the CMS checker alike.
+TEST(Adapters, AVerdictForAStandardOutputClosedAtTheStartIsAFailure) {
+  Workspace ws;
+  const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
+                    ans = ws.Write("ans", "1\n");
+  const std::pair<std::string, std::vector<std::string>> programs[] = {
+      {CHECKER_EXE, {in, out, ans, "/dev/stdout"}},
+      {CHECKER_EXPLAIN_EXE, {in, out, ans}},
+      {CHECKER_CMS_EXE, {in, ans, out}},
+  };
+  for (const auto& [program, args] : programs) {
+    SCOPED_TRACE(program);
+    RunOptions options;
+    options.terminal = false;
+    options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >&-"};
+    Outcome run = Launch(program, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+  }
+}
+
+// ejudge keeps the comment from the wrapper's standard error: closed, the
+// verdict reaches ejudge no more than a failed write's, and is "check failed".
+TEST(Ejudge, AClosedStandardErrorIsCheckFailed) {
+  const JudgedCase& c = CaseNamed("ok");
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output);
+  std::string ans = ws.Write("ans", c.answer);
+  RunOptions options;
+  options.terminal = false;
+  options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" 2>&-"};
+  Outcome run = Launch(dir + "/checker-ejudge", {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+}
+
+// The place finder keeps nothing large on the stack: every program gives a
+// fault's verdict, with its place, under a stack of 32 KiB.
+TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {
+  Workspace ws;
+  const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
+                    ans = ws.Write("ans", "1\n");
+  const struct Row {
+    std::string program;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string standardOutput;
+  } rows[] = {
+      {CHECKER_EXE, {in, out, ans}, 1, ""},
+      {CHECKER_EXPLAIN_EXE, {in, out, ans}, 1, ""},
+      {CHECKER_CMS_EXE, {in, ans, out}, 0, "0.0\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.terminal = false;
+    Outcome roomy = Launch(row.program, row.args, options);
+    options.wrapper = {"prlimit", "--stack=32768"};
+    Outcome run = Launch(row.program, row.args, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, row.exitStatus);
+    EXPECT_EQ(run.standardOutput, roomy.standardOutput);
+    EXPECT_EQ(run.standardError, roomy.standardError);
+    if (!row.standardOutput.empty()) {
+      EXPECT_EQ(run.standardOutput, row.standardOutput);
+    }
+  }
+}
+
 // --- The install --------------------------------------------------------------
 
 // Every file below `dir`, by its path relative to `dir`.

@@ -379,6 +379,7 @@ TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
                                                               {5, &m::kReadError, {}},
                                                               {5, &m::kTooBig, {}},
                                                               {5, &m::kNoResultFile, name},
+                                                              {5, &m::kResultLocked, name},
                                                               {5, &m::kUsage, {}}};
   std::size_t found = 0;
   for (const auto& [code, kind, facts] : kinds) {

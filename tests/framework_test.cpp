@@ -1,10 +1,12 @@
 // The framework seen from outside: the command line, the three streams and
 // their faults, every result code of Quit, and where the verdict goes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +87,101 @@ TEST(StartUp, ALongProgramPathIsCutLikeAnyComposedText) {
                            TerminalBytes(5, First255(kUsage + "\r\n" + std::string(255, 'x')))));
 }
 
+// --- The command line ------------------------------------------------------
+
+// The files of a directory, to show that a run made or removed none.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A first argument that begins with "-" and names no file is an option the
+// checker does not know: the usage, as for a wrong count, and nothing opened,
+// made or removed, whatever follows it (once, the fourth argument was taken
+// for a result file and removed when the run failed).
+TEST(CommandLine, AnUnknownOptionShowsTheUsageAndTouchesNoFile) {
+  Workspace ws;
+  RunOptions inWorkspace;
+  inWorkspace.directory = ws.Dir();
+  const std::string files[] = {ws.Write("in", kInput), ws.Write("out", kOutput),
+                               ws.Write("ans", ResultFileBytes(0, "ok", ""))};
+  // The usage as it shows under the program's name here, Windows' included.
+  const Outcome usage = Launch(CHECKER_EXE, {}, inWorkspace);
+  ASSERT_EQ(usage.exitStatus, 5);
+  const std::vector<std::string> before = Listing(ws.Dir());
+  for (const char* option : {"-h", "--help", "--version", "--verbose", "-x", "-"}) {
+    for (const std::vector<std::string>& rest :
+         {std::vector<std::string>{"in", "out", "ans"}, std::vector<std::string>{"in", "out"}}) {
+      std::vector<std::string> args = {option};
+      args.insert(args.end(), rest.begin(), rest.end());
+      SCOPED_TRACE(std::string(option) + " and " + std::to_string(rest.size()) + " files");
+      harness::Snapshot snapshots[3];
+      for (int i = 0; i < 3; ++i) snapshots[i] = harness::Snapshot::Of(files[i]);
+      const Outcome run = Launch(CHECKER_EXE, args, inWorkspace);
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(ConsoleShows(run.console, usage.console));
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == snapshots[i]);
+      EXPECT_EQ(Listing(ws.Dir()), before);
+    }
+  }
+}
+
+// "--" ends the options: the run judges as it would without it. A file whose
+// name begins with "-" is judged after "--", as "./-name", or by its own name.
+TEST(CommandLine, TwoDashesEndTheOptionsAndAFileMayBeginWithADash) {
+  Workspace ws;
+  RunOptions inWorkspace;
+  inWorkspace.directory = ws.Dir();
+  ws.Write("in", kInput), ws.Write("-in", kInput), ws.Write("out", kOutput);
+  ws.Write("bad", "1\nab ce\n"), ws.Write("ans", kAnswer);
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string comment;
+  } rows[] = {
+      {{"--", "in", "out", "ans"}, 0, ""},
+      {{"--", "in", "bad", "ans"}, 1, harness::kChanged},
+      {{"--", "-in", "out", "ans"}, 0, ""},
+      {{"./-in", "out", "ans"}, 0, ""},
+      {{"-in", "bad", "ans"}, 1, harness::kChanged},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    Outcome run = Launch(CHECKER_EXE, row.args, inWorkspace);
+    EXPECT_EQ(run.exitStatus, row.code);
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(row.code, row.comment)));
+    // And with a result file after them.
+    std::vector<std::string> args = row.args;
+    args.push_back("res");
+    run = Launch(CHECKER_EXE, args, inWorkspace);
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(ws.Path("res"), written));
+    EXPECT_EQ(written, ResultFileBytes(row.code, harness::Description(row.code), row.comment));
+  }
+}
+
+// An empty fourth argument (a script's unset variable) is a result file that
+// cannot be created, never a run without one.
+TEST(CommandLine, AnEmptyResultNameIsAResultFileThatCannotBeCreated) {
+  Workspace ws;
+  RunOptions inWorkspace;
+  inWorkspace.directory = ws.Dir();
+  ws.Write("in", kInput), ws.Write("out", kOutput), ws.Write("ans", kAnswer);
+  const std::vector<std::string> before = Listing(ws.Dir());
+  const Outcome run = Launch(CHECKER_EXE, {"in", "out", "ans", ""}, inWorkspace);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, harness::kNoResult)));
+  EXPECT_EQ(Listing(ws.Dir()), before);
+}
+
 // --- Streams --------------------------------------------------------------
 
 // The jury's files are judged first: with the output missing, a broken test
@@ -158,7 +255,9 @@ TEST(Streams, AnInputOrAnswerThatWillNotOpenIsAFailureAtItsOpen) {
   std::string out = ws.Write("output.txt", "5\nab cd\n");
   for (const Unopenable& name : UnopenableNames(ws)) {
     SCOPED_TRACE(name.what);
-    const std::string missing = C("Отсутствует файл ") + name.path;
+    // One that is there and will not open says so, as the output's does.
+    const std::string missing =
+        (name.absent ? harness::kMissing : harness::kOpenFailed) + name.path;
     harness::ExpectJudgedFiles(name.path, out, ans, 5, missing, ws.Path("r"));
     harness::ExpectJudgedFiles(in, out, name.path, 5, missing, ws.Path("r"));
     // The input is opened first: its failure comes before the output is looked at.

@@ -3,11 +3,14 @@
 // defined verdict and changes none of the files it reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -308,11 +311,11 @@ TEST(Files, FilesTheCheckerMayNotReadAsAnOrdinaryUser) {
     int code;
     std::string comment;
   } rows[] = {
-      // A test whose files the checker may not read is broken; the output is
-      // there, so it is no contestant's missing file either.
-      {0, 5, kMissing + paths[0]},
-      {1, 5, C("Ошибка открытия файла ") + paths[1]},
-      {2, 5, kMissing + paths[2]},
+      // A test whose files the checker may not read is broken; they are
+      // there, so none is missing, and the output is no contestant's missing file.
+      {0, 5, kOpenFailed + paths[0]},
+      {1, 5, kOpenFailed + paths[1]},
+      {2, 5, kOpenFailed + paths[2]},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(paths[row.file]);
@@ -356,27 +359,39 @@ TEST(Files, ANamedPipeWithoutAWriterReadsAsEmpty) {
   ExpectJudgedFiles(pipe, out, ans, 5, kNoNumber + " (" + pipe + ")", ws.Path("r.txt"), options);
 }
 
-// With no descriptor left, the output is there all the same: the checker's
-// failure, not the contestant's missing file. The limit leaves two descriptors
-// beyond the standard streams, which the input and the answer take.
-TEST(Files, NoDescriptorLeftForTheOutputIsTheCheckersFailure) {
+// With no descriptor left, a file is there all the same: the checker's
+// failure, neither a test's missing file nor the contestant's. The files are
+// opened input, answer, output, each taking the one descriptor left to it
+// beyond the standard streams and those before. The loader of a sanitized
+// build needs a descriptor before the input's open, so that one is refused by
+// strace instead.
+TEST(Files, NoDescriptorLeftIsTheCheckersFailureForEveryFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), result = ws.Path("r.txt");
-  RunOptions options;
-  options.terminal = false;
-  options.wrapper = {"prlimit", "--nofile=5"};
-  // The leak checker of a sanitized build needs descriptors of its own at the exit.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
-  for (bool withResult : {false, true}) {
-    SCOPED_TRACE(withResult ? "with a result file" : "on the console");
-    std::vector<std::string> args = {in, out, ans};
-    if (withResult) args.push_back(result);
-    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.standardError, PlainBytes(5, C("Ошибка открытия файла ") + out));
-    EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+  auto limited = [](const char* limit) {
+    RunOptions options;
+    options.wrapper = {"prlimit", limit};
+    // The leak checker of a sanitized build needs descriptors of its own at the exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    return options;
+  };
+  std::vector<std::pair<std::string, RunOptions>> rows = {{ans, limited("--nofile=4")},
+                                                          {out, limited("--nofile=5")}};
+  if (harness::CanFail("openat"))
+    rows.insert(rows.begin(), {in, harness::FailingCall(in, "openat", 0, "EMFILE")});
+  for (auto& [file, options] : rows) {
+    options.terminal = false;
+    for (bool withResult : {false, true}) {
+      SCOPED_TRACE(file + (withResult ? ", with a result file" : ", on the console"));
+      std::vector<std::string> args = {in, out, ans};
+      if (withResult) args.push_back(result);
+      harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_EQ(run.standardError, PlainBytes(5, kOpenFailed + file));
+      EXPECT_FALSE(harness::Snapshot::Of(result).exists);
+    }
   }
 }
 
@@ -532,6 +547,8 @@ TEST(ResultFile, ADeviceSharedWithAJudgedFileIsWrittenAllTheSame) {
 
 // A result file that does not come out whole fails the run, and nothing of it
 // is left at its name: not the part written, nor the earlier file it replaced.
+// Through a link, the file it leads to is emptied, never removed by a name
+// the link resolves to; Windows sees no Unix link as one, and removes it.
 TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
@@ -576,9 +593,14 @@ TEST(ResultFile, AResultFileNotWrittenWholeIsAFailureAndLeavesNoFile) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
-    EXPECT_FALSE(harness::Snapshot::Of(file).exists);
+    const harness::Snapshot left = harness::Snapshot::Of(file);
+    if (row.viaLink && !UnderWine()) {
+      EXPECT_TRUE(left.exists && left.size == 0);
+    } else {
+      EXPECT_FALSE(left.exists);
+    }
     EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
-    // The link is the caller's: it stays, leading nowhere.
+    // The link is the caller's: it stays.
     struct stat st;
     if (row.viaLink) {
       EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
@@ -759,6 +781,29 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
 
 // --- Signals, links and races ---------------------------------------------
 
+// Which of the run's close calls closes the hidden file that a new result
+// file is written to first, counted from 1 in a traced run of `args`; 0 where
+// the trace shows none.
+int CloseOfTheHiddenFile(const std::vector<std::string>& args, const std::string& log) {
+  harness::Launch(CHECKER_EXE, args, harness::Traced({"trace=openat,close"}, log));
+  std::string calls;
+  harness::ReadFile(log, calls);
+  int closes = 0;
+  std::string hidden;  // "close(N)" of its descriptor N, once it is open
+  for (std::size_t at = 0, end; (end = calls.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = calls.substr(at, end - at);
+    const std::size_t call = line.find("close(");
+    if (call != std::string::npos && (call == 0 || line[call - 1] == ' ')) {
+      ++closes;
+      if (!hidden.empty() && line.compare(call, hidden.size(), hidden) == 0) return closes;
+    }
+    const std::size_t result = line.rfind(") = ");
+    if (hidden.empty() && line.find("O_EXCL") != std::string::npos && result != std::string::npos)
+      hidden = "close(" + line.substr(result + 4) + ")";
+  }
+  return 0;
+}
+
 // A signal that comes while the result file is written (a judge's time-out,
 // say) waits until the file is whole, then ends the run: the file holds the
 // whole new verdict, never a part of it or nothing. strace sends the signal
@@ -787,18 +832,21 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
       {"close", false, true},
       {"rename", false, true},
   };
+  // The run closes other files before the hidden one: that close is found by a trace.
+  unlink(result.c_str());
+  const int hiddenClose = CloseOfTheHiddenFile({in, out, ans, result}, ws.Path("calls.log"));
+  ASSERT_GT(hiddenClose, 0) << "no close of a hidden file in the trace";
   for (const harness::Signal& signal : harness::kCatchableSignals) {
     for (const Call& call : calls) {
-      // A sanitized build's loader closes files before the program's first close.
-      if (call.anyFile && std::string(call.name) == "close" && std::getenv("ASAN_OPTIONS"))
-        continue;
       SCOPED_TRACE(std::string(signal.name) + " at " + call.name +
                    (call.existing ? " on an existing file" : " on a new file"));
       unlink(result.c_str());
       if (call.existing) ws.Write("result.txt", earlier);
+      const bool close = std::string(call.name) == "close" && call.anyFile;
+      const std::string when = std::to_string(close ? hiddenClose : 1);
       RunOptions options = harness::Traced(
           {std::string("trace=") + call.name,
-           std::string("inject=") + call.name + ":signal=" + signal.name + ":when=1"});
+           std::string("inject=") + call.name + ":signal=" + signal.name + ":when=" + when});
       if (!call.anyFile) options.wrapper.insert(options.wrapper.end(), {"-P", result});
       harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
       EXPECT_EQ(run.signal, signal.number);
@@ -810,17 +858,21 @@ TEST(ResultFile, ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole) {
   }
 }
 
-// A result path that names one of the checker's own descriptors is written
-// through it, where it stands: a log the judge appends to keeps every line
-// before the verdict, since nothing is reopened or truncated.
+// A result path that names one of the checker's own descriptors, however it
+// is spelled, is written through it, where it stands: a log the judge appends
+// to keeps every line before the verdict, since nothing is reopened or
+// truncated; and when the write fails, the log keeps its lines and is never
+// removed, whatever name leads to it.
 TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), log = ws.Path("judge.log");
+  ASSERT_EQ(symlink("/dev/stdout", ws.Path("stdout-link").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd", ws.Path("fd-link").c_str()), 0);
   const std::string verdict = harness::ResultFileBytes(0, "ok", "");
   const std::string earlier = "an earlier line of the log\n";
   struct Row {
-    const char* result;
+    std::string result;       // $$ is the checker's pid, which exec keeps
     std::string redirection;  // LOG stands for the log, OUT for the output
     bool written;             // else a failure, and the log as it was
     bool appended = true;
@@ -830,42 +882,58 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
       {"/dev/fd/1", ">>LOG", true},
       {"/proc/self/fd/1", ">>LOG", true},
       {"/proc/thread-self/fd/1", ">>LOG", true},
-      {"/proc/$$/fd/1", ">>LOG", true},  // the shell's pid, which exec keeps
+      {"/proc/$$/fd/1", ">>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
+      // Spelled with "..", through links, or by the thread.
+      {"/dev/../dev/stdout", ">>LOG", true},
+      {"/proc/self/../self/fd/1", ">>LOG", true},
+      {"/proc/self/fd/../fd/1", ">>LOG", true},
+      {"/dev/fd/../fd/1", ">>LOG", true},
+      {ws.Path("stdout-link"), ">>LOG", true},
+      {ws.Path("fd-link") + "/1", ">>LOG", true},
+      {"/proc/$$/task/$$/fd/1", ">>LOG", true},
+      {"/proc/self/task/$$/fd/1", ">>LOG", true},
       {"/dev/stdout", ">LOG", true, false},
       {"/dev/fd/7", "", false},        // not open
       {"/dev/stdin", "", false},       // open for reading only
       {"/dev/fd/5", "5<>OUT", false},  // the output itself, opened to write
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.result) + " " + row.redirection);
-    ws.Write("judge.log", earlier);
-    const harness::Snapshot output = harness::Snapshot::Of(out);
-    struct stat before;
-    ASSERT_EQ(stat(log.c_str(), &before), 0);
-    std::string command = "exec \"$0\" \"$@\" " + std::string(row.result) + " " + row.redirection;
-    for (const auto& [mark, path] :
-         {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
-      if (auto at = command.find(mark); at != std::string::npos)
-        command.replace(at, mark.size(), path);
-    RunOptions options;
-    options.wrapper = {"sh", "-c", command};
-    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
-    std::string logged;
-    ASSERT_TRUE(harness::ReadFile(log, logged));
-    struct stat after;
-    ASSERT_EQ(stat(log.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_TRUE(harness::Snapshot::Of(out) == output);
-    if (row.written) {
-      EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
-      EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
-    } else {
-      EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_TRUE(
-          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
-      EXPECT_EQ(logged, earlier);
+    // Once as it is, once where no write of the log can succeed.
+    for (bool failing : {false, true}) {
+      if (failing && !(row.written && row.appended)) continue;
+      SCOPED_TRACE(row.result + " " + row.redirection + (failing ? ", the write failing" : ""));
+      ws.Write("judge.log", earlier);
+      const harness::Snapshot output = harness::Snapshot::Of(out);
+      struct stat before;
+      ASSERT_EQ(stat(log.c_str(), &before), 0);
+      std::string command = "exec \"$0\" \"$@\" " + row.result + " " + row.redirection;
+      for (const auto& [mark, path] :
+           {std::pair{std::string("LOG"), log}, std::pair{std::string("OUT"), out}})
+        if (auto at = command.find(mark); at != std::string::npos)
+          command.replace(at, mark.size(), path);
+      RunOptions options = failing ? harness::SizeLimited(8) : RunOptions{};
+      options.wrapper.insert(options.wrapper.end(), {"sh", "-c", command});
+      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
+      std::string logged;
+      ASSERT_TRUE(harness::ReadFile(log, logged));
+      struct stat after;
+      ASSERT_EQ(stat(log.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(harness::Snapshot::Of(out) == output);
+      if (row.written && !failing) {
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
+        EXPECT_EQ(logged, (row.appended ? earlier : "") + verdict);
+      } else {
+        EXPECT_EQ(run.exitStatus, 5);
+        // The failure's line goes to standard error, unless that is the log.
+        if (row.result.find("$$") == std::string::npos && row.redirection[0] != '2') {
+          EXPECT_TRUE(harness::ConsoleShows(run.console,
+                                            harness::TerminalBytes(5, kNoResult + row.result)));
+        }
+        EXPECT_EQ(logged, row.appended ? earlier : "");
+      }
     }
   }
 }
@@ -917,10 +985,11 @@ TEST(Files, AnOutputThatIsAJudgedFileUnderAnotherNameIsMissing) {
   }
 }
 
-// A symbolic link in place of the output is followed only when the checker's
-// own user or root made it. A contestant's program that runs as another user
-// can link to any file the judge may read (a link needs no right to its
-// target), and that file's first token would show in the comment.
+// A symbolic link on the output's path, wherever it stands, is followed only
+// when the checker's own user or root made it. A contestant's program that
+// runs as another user can link to any file the judge may read (a link needs
+// no right to its target), and that file's first token would show in the
+// comment.
 TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
   if (geteuid() != 0) SKIP_OR_FAIL("only root can make a link that another user owns");
   Workspace ws;
@@ -929,6 +998,10 @@ TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
   chmod(secret.c_str(), 0600);
   mkdir(ws.Path("dir").c_str(), 0755);
   ws.Write("dir/output.txt", kOut);
+  // A directory only root may enter, holding a secret where an output would be.
+  mkdir(ws.Path("root-only").c_str(), 0700);
+  ws.Write("root-only/output.txt", "TOPSECRET-token\n");
+  mkdir(ws.Path("box").c_str(), 0777);
   std::string results = ws.Path("results");
   mkdir(results.c_str(), 0777);
   chmod(results.c_str(), 0777);
@@ -952,9 +1025,18 @@ TEST(Files, AnOutputLinkThatAnotherUserMadeIsMissing) {
       {"another user's link to a good output", foreignGood, -1, 2, kMissing + foreignGood},
       {"root's link", madeBy(good, "root-good", 0), -1, 0, ""},
       {"the checker's own user's link", foreignGood, other, 0, ""},
-      // The directories on the way are the judge's, whoever made their links.
-      {"another user's link on the way",
-       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 0, ""},
+      // The rule holds for every link on the way, not only the last one's.
+      {"another user's directory link on the way",
+       madeBy(ws.Path("dir"), "foreign-dir", other) + "/output.txt", -1, 2,
+       kMissing + ws.Path("foreign-dir") + "/output.txt"},
+      {"another user's directory link to a directory only root may enter",
+       madeBy(ws.Path("root-only"), "box/sub", other) + "/output.txt", -1, 2,
+       kMissing + ws.Path("box/sub") + "/output.txt"},
+      {"the judge's link to another user's link to a secret",
+       madeBy(madeBy(ws.Path("root-only/output.txt"), "box/out", other), "judges-link", 0), -1, 2,
+       kMissing + ws.Path("judges-link")},
+      {"the judge's link to the judge's link", madeBy(madeBy(good, "inner", 0), "outer", 0), -1, 0,
+       ""},
   };
   const std::string checker = harness::RunnableCopy(ws, CHECKER_EXE);
   for (const Row& row : rows) {
@@ -1170,6 +1252,242 @@ TEST(ResultFile, AFailedRunEmptiesAStaleVerdictItMayNotRemove) {
     std::string bytes;
     EXPECT_TRUE(harness::ReadFile(path, bytes));
     EXPECT_EQ(bytes, left);
+  }
+}
+
+// A failed run removes what it can tell is an earlier verdict at the result
+// path, and nothing else: a file named there by a slip keeps what it holds.
+TEST(ResultFile, AFailedRunRemovesOnlyAFileThatHoldsAVerdict) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string missing = ws.Path("missing.txt"), result = ws.Path("notes.txt");
+  const std::string verdict = harness::ResultFileBytes(1, harness::Description(1), kChanged);
+  const struct Row {
+    const char* name;
+    std::string bytes;
+    bool removed;
+  } rows[] = {
+      {"a jury's notes", "notes on test 17\n", false},
+      {"an empty file", "", false},
+      {"an answer", kAns, false},
+      {"a number line without its CR", ".Result Number = 1\nrest\n", false},
+      {"a number past three digits", ".Result Number = 1000\r\n", false},
+      {"an earlier verdict", verdict, true},
+      {"a partial verdict's number line", ".Result Number = -7\r\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ws.Write("notes.txt", row.bytes);
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {missing, in, out, result});
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kMissing + missing)));
+    std::string left;
+    EXPECT_EQ(harness::ReadFile(result, left), !row.removed);
+    if (!row.removed) {
+      EXPECT_EQ(left, row.bytes);
+    }
+  }
+}
+
+// Another process's lock on the result file (read access is enough to take
+// one) is waited for a few seconds at most, and the wait hears signals; a
+// lock that the checker inherited from its starter is its own.
+TEST(ResultFile, AnotherProcesssLockIsWaitedForAWhileAndNeverDeafensTheChecker) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns);
+  const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const std::vector<std::string> args = {in, out, ans, result};
+  const harness::Snapshot before = harness::Snapshot::Of(result);
+  RunOptions bounded;
+  bounded.timeoutSeconds = 20;
+  const int holder = open(result.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  {
+    SCOPED_TRACE("held for longer than the checker waits");
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, bounded);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for the lock for ever";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kLocked + result)));
+    EXPECT_TRUE(harness::Snapshot::Of(result) == before);
+  }
+  {
+    SCOPED_TRACE("SIGTERM a second into the wait");
+    RunOptions options = bounded;
+    options.wrapper = {"timeout", "--preserve-status", "-s", "TERM", "1"};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for the lock for ever";
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+    // At once, not once the wait was over.
+    EXPECT_LT(run.seconds, 4.0);
+    EXPECT_TRUE(harness::Snapshot::Of(result) == before);
+  }
+  {
+    SCOPED_TRACE("let go a second into the wait");
+    std::thread letGo([holder] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      flock(holder, LOCK_UN);
+    });
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, bounded);
+    letGo.join();
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(result, written));
+    EXPECT_EQ(written, verdict);
+  }
+  close(holder);
+  {
+    SCOPED_TRACE("a lock the checker inherits from flock(1)");
+    ws.Write("result.txt", "an earlier verdict\r\n");
+    RunOptions options = bounded;
+    options.wrapper = {"flock", result};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the checker waited for its own lock";
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(result, written));
+    EXPECT_EQ(written, verdict);
+  }
+}
+
+// A result that is a pipe or a terminal that takes nothing more fails the run
+// after a few seconds, and a signal ends the wait at once: standard output
+// named as the result while it is a full pipe, and a full terminal named so.
+TEST(ResultFile, AFullPipeOrTerminalAtTheResultPathFailsInTimeAndHearsSignals) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), fifo = ws.Path("fifo");
+  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  // A pipe with a reader that never reads, filled to the brim.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_TRUE(reader >= 0 && writer >= 0);
+  fcntl(writer, F_SETPIPE_SZ, 4096);
+  const std::string page(4096, 'x');
+  while (write(writer, page.data(), page.size()) > 0) {
+  }
+  // A terminal whose other side never reads, filled so too.
+  int master = -1, slave = -1;
+  char name[256];
+  struct termios raw;
+  cfmakeraw(&raw);
+  ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  // Its buffers drain into each other a while after a write: full is when
+  // writes have found no room for a fifth of a second.
+  for (int misses = 0; misses < 20;) {
+    if (write(slave, page.data(), 256) > 0) {
+      misses = 0;
+    } else {
+      ++misses;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  const struct Row {
+    const char* name;
+    std::string result;
+    std::vector<std::string> wrapper;
+  } rows[] = {
+      {"standard output, a full pipe", "/dev/stdout", {"sh", "-c", "exec \"$0\" \"$@\" >" + fifo}},
+      {"a full terminal", name, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> args = {in, out, ans, row.result};
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the write waited for ever";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(
+        harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + row.result)));
+    options.wrapper.insert(options.wrapper.begin(),
+                           {"timeout", "--preserve-status", "-s", "TERM", "1"});
+    run = harness::Launch(CHECKER_EXE, args, options);
+    ASSERT_FALSE(run.timedOut) << "the write waited for ever";
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+    EXPECT_LT(run.seconds, 4.0);
+  }
+  for (int fd : {reader, writer, master, slave}) close(fd);
+}
+
+// A result file that is a terminal is shown the bytes the console line would
+// be: a contestant's escapes only as "?", in the terminal's character set.
+TEST(ResultFile, ATerminalAtTheResultPathIsShownWhatTheConsoleLineWouldBe) {
+  Workspace ws;
+  const std::string token = "\x1b]0;owned\x07\x1b[2J\x9b";
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", token + "\nab cd\n");
+  std::string ans = ws.Write("answer.txt", kAns);
+  const std::string shown = harness::Utf8OfCp866(harness::ConsoleSafe(
+      harness::ResultFileBytes(2, harness::Description(2), NotANumber(token))));
+  const struct Row {
+    const char* result;
+    std::vector<std::string> wrapper;
+  } rows[] = {
+      {"/dev/stdout", {"sh", "-c", "exec \"$0\" \"$@\" >/dev/tty"}},
+      {"/dev/tty", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result);
+    RunOptions options;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, row.result}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, shown);
+  }
+}
+
+// The jury's dangling link at the result path leads where the file is made,
+// and stays the link it is; another user's leads nowhere the checker makes one.
+TEST(ResultFile, AJurysDanglingLinkAtTheResultPathLeadsWhereTheFileIsMade) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), link = ws.Path("res");
+  mkdir(ws.Path("results").c_str(), 0755);
+  ASSERT_EQ(symlink("results/run17.txt", link.c_str()), 0);
+  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, link});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  EXPECT_TRUE(harness::ReadFile(ws.Path("results/run17.txt"), written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  struct stat st;
+  EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_EQ(harness::HiddenFiles(ws.Dir()) + harness::HiddenFiles(ws.Path("results")), "");
+  if (geteuid() != 0) return;  // only root can make a link that another user owns
+  SCOPED_TRACE("another user's dangling link");
+  const std::string foreign = ws.Path("foreign");
+  ASSERT_EQ(symlink("results/run18.txt", foreign.c_str()), 0);
+  ASSERT_EQ(lchown(foreign.c_str(), harness::kOrdinaryUser, harness::kOrdinaryUser), 0);
+  run = harness::Launch(CHECKER_EXE, {in, out, ans, foreign});
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + foreign)));
+  EXPECT_FALSE(harness::Snapshot::Of(ws.Path("results/run18.txt")).exists);
+  EXPECT_TRUE(lstat(foreign.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// A missing output that is a dangling link names the entry it leads to: a
+// result there, or at the link itself, is refused before anything is made,
+// so that a second run judges the same.
+TEST(ResultFile, AResultWhereTheMissingOutputsLinkLeadsIsRefused) {
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), ans = ws.Write("answer.txt", kAns);
+  const std::string output = ws.Path("out2"), target = ws.Path("res");
+  ASSERT_EQ(symlink("res", output.c_str()), 0);
+  for (const std::string& result : {target, output, ws.Dir() + "/./res"}) {
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(result + ", run " + std::to_string(round));
+      harness::Outcome run = harness::Launch(CHECKER_EXE, {in, output, ans, result});
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(
+          harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + result)));
+      EXPECT_FALSE(harness::Snapshot::Of(target).exists);
+      struct stat st;
+      EXPECT_TRUE(lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+      EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
+    }
   }
 }
 

@@ -21,6 +21,8 @@ inline const std::string kInteger = C("Слишком большое число 
 inline const std::string kReadError = C("Ошибка чтения файла");
 inline const std::string kMissing = C("Отсутствует файл ");
 inline const std::string kNoResult = C("Невозможно создать файл с результатом проверки ");
+inline const std::string kOpenFailed = C("Ошибка открытия файла ");
+inline const std::string kLocked = C("Истекло ожидание блокировки файла с результатом проверки ");
 inline const std::string kUsage =
     C("Тестирующая программа должна вызываться со следующими параметрами:");
 

@@ -2,8 +2,9 @@
 // open, its output coming through a named pipe, its own argv[0], or a console
 // in colours of its own, which it reports with those of the first line once
 // the program has ended.
-//   windows_judge [--hold FILE]... [--pipe NAME FILE] [--argv0 NAME]
+//   windows_judge [--hold FILE]... [--lock FILE] [--pipe NAME FILE] [--argv0 NAME]
 //                 [--attributes HEX] -- PROGRAM ARGUMENT...
+// --lock holds a whole-file lock (LockFileEx) on FILE while the program runs.
 // The exit status is the program's; 100 and up are the judge's own failures.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -63,6 +64,15 @@ int main(int argc, char** argv) {
       HANDLE file = ::CreateFileA(argv[++at], GENERIC_READ | GENERIC_WRITE | DELETE,
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
       if (file == INVALID_HANDLE_VALUE) Fail("cannot hold the file");
+      held.push_back(file);
+    } else if (std::strcmp(argv[at], "--lock") == 0 && at + 1 < argc) {
+      HANDLE file = ::CreateFileA(argv[++at], GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+      OVERLAPPED whole = {};
+      if (file == INVALID_HANDLE_VALUE ||
+          !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+        Fail("cannot lock the file");
       held.push_back(file);
     } else if (std::strcmp(argv[at], "--pipe") == 0 && at + 2 < argc) {
       pipeName = argv[++at];

@@ -140,6 +140,42 @@ TEST_F(Windows, TheOutputThroughAPipeIsReadToItsEnd) {
   EXPECT_TRUE(ConsoleShows(run.console, ""));
 }
 
+// Another process's lock on the result file is waited for a few seconds at
+// most: then the run fails, saying so, and the file stays as it was.
+TEST_F(Windows, AResultFileLockedByAnotherProcessIsAFailureAfterAWhile) {
+  const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
+  RunOptions bounded;
+  bounded.timeoutSeconds = 30;
+  Outcome run = Judge({"--lock", result}, Checker(), {in, out, ans, result}, bounded);
+  ASSERT_FALSE(run.timedOut) << "the checker waited for the lock for ever";
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, harness::kLocked + result)));
+  EXPECT_EQ(ResultOf(result), "an earlier verdict\r\n");
+}
+
+// A result named as the missing output, in any spelling that Windows takes
+// for the same name (trailing dots and spaces, another case), makes nothing.
+TEST_F(Windows, OtherSpellingsOfTheMissingOutputsNameAreRefused) {
+  const struct Row {
+    const char* output;
+    const char* result;
+  } rows[] = {{"gone", "gone."}, {"gone", "gone "}, {"gone", "GONE.. "}, {"goné", "GONÉ"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.output) + " and " + row.result);
+    RunOptions inWorkspace;
+    inWorkspace.directory = ws.Dir();
+    Outcome run = Launch(CHECKER_EXE, {in, row.output, ans, row.result}, inWorkspace);
+    EXPECT_EQ(run.exitStatus, 5);
+    if (std::string(row.result).find("É") == std::string::npos) {
+      EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, harness::kNoResult + row.result)));
+    }
+    // Nothing was made under any name.
+    EXPECT_EQ(harness::HiddenFiles(ws.Dir()), "");
+    for (const char* name : {"gone", "gone.", "gone ", "GONE.. ", "goné", "GONÉ"})
+      EXPECT_FALSE(harness::Snapshot::Of(ws.Path(name)).exists) << name;
+  }
+}
+
 TEST_F(Windows, TheUsageNamesTheProgramByTheLastPartOfItsDosPath) {
   const std::string& usage = harness::kUsage;
   const std::string synopsis = " <input file> <output file> <answer file> [<result file>]";

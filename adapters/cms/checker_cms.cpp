@@ -11,6 +11,7 @@
 #include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -22,8 +23,10 @@ using namespace checker;
 // tab too, is shown as "?".
 bool RefusedByCms(char32_t c) { return feedback::IsControl(c) || (c >= 0x7F && c <= 0xBF); }
 
+// A standard stream closed at the start takes the text, and no one reads it.
 bool Write(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+  return !platform::StandardStreamWasClosed(stream == stdout ? 1 : 2) &&
+         std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
          std::fflush(stream) == 0;
 }
 

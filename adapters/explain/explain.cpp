@@ -18,6 +18,7 @@
 #include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ int Explain(Verdict& verdict, const Run& run) {
     add(place);
   }
   add(quotes);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+  // A standard output closed at the start takes the lines, and no one reads them.
+  if (!platform::StandardStreamWasClosed(1) &&
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return ExitStatus(verdict);
   verdict.code = Fail;  // a verdict nobody could read is none
   return Fail;

@@ -59,6 +59,7 @@ constexpr Meaning kMeanings[] = {
     {&kMissingFile, "no output file", "the input or answer file is missing"},
     {&kOpenFailed, "a file that exists but cannot be opened"},
     {&kNoResultFile, "the result file cannot be written, or is one of the files read"},
+    {&kResultLocked, "another process held the result file's lock for 5 seconds"},
     {&kUsage, "wrong arguments; the usage follows"},
 };
 
