@@ -98,6 +98,11 @@ void ConsoleWrite(Colour colour, std::string_view bytes);
 /// signals (console events on Windows) wait until it is silent.
 void ConsoleTone(int hertz, int milliseconds);
 
+/// Writes the UTF-8 `text` whole to standard output: a Windows console is
+/// given the characters it stands for, anything else the bytes as they are.
+/// False when it cannot be written.
+bool WriteStandardOutput(std::string_view text);
+
 /// Ends the process with `status`, first restoring the console's own colours.
 [[noreturn]] void ExitProcess(int status);
 

@@ -217,12 +217,13 @@ bool TerminalIsCp866() {
   return IsCp866(codeset);
 }
 
-// Colours on a terminal, unless the user asked for none (NO_COLOR, by its
-// common convention) or the terminal understands no escape sequences.
+// Colours on a terminal, unless the user asked for none (NO_COLOR set and not
+// empty, by its common convention) or the terminal may understand no escape
+// sequences (TERM unset, as under cron or a bare service, or dumb).
 bool ColoursWanted() {
   const char* noColor = std::getenv("NO_COLOR");
   const char* term = std::getenv("TERM");
-  return !(noColor && *noColor) && !(term && std::strcmp(term, "dumb") == 0);
+  return !(noColor && *noColor) && term && std::strcmp(term, "dumb") != 0;
 }
 
 Console& OpenConsole() {
@@ -242,15 +243,13 @@ void Sleep(int milliseconds) {
   }
 }
 
-// The 16 PC colours: 0-7 map to SGR 30-37 and 8-15 to the bright 90-97, but
-// the PC orders the bits blue, green, red where ANSI orders them red, green,
-// blue. Light grey, the DOS text colour, is the terminal's own foreground
-// (39), which suits a light background as well as a dark one.
+// The palette's own green (SGR 32) for ok and red (31) for every other
+// verdict: light and dark themes tune these two to read on their background,
+// where the bright forms of the PC colours (92, 91) fade on a light one.
+// Light grey, the DOS text colour, is the terminal's own foreground (39).
 int AnsiForeground(Colour colour) {
-  static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (colour == Colour::LightGrey) return kDefaultForeground;
-  int pc = static_cast<int>(colour) & 15;
-  return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
+  return colour == Colour::LightGreen ? 32 : 31;
 }
 
 bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
@@ -484,6 +483,10 @@ void ConsoleTone(int hertz, int milliseconds) {
 #if defined(KIOCSOUND)
   if (sounding) ::ioctl(STDERR_FILENO, KIOCSOUND, 0);
 #endif
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
 void ExitProcess(int status) {

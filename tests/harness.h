@@ -67,7 +67,8 @@ struct RunOptions {
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
   /// Set in the child's environment, over LC_ALL=C, which the harness gives
-  /// every child outside Wine so that no run depends on the suite's locale.
+  /// every child outside Wine so that no run depends on the suite's locale,
+  /// and over TERM=xterm, which it gives a child on a terminal.
   std::map<std::string, std::string> env;
   /// Removed from the child's environment (after `env` is set).
   std::vector<std::string> unset;

@@ -14,6 +14,7 @@
 #include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ int Explain(Verdict& verdict, const Run& run) {
   std::string text = brief ? feedback::BriefLine(verdict) + "\n" : "";
   for (const std::string& line : feedback::JuryLines(verdict)) text += line + "\n";
   for (const std::string& line : feedback::PlaceLines(verdict, run)) text += line + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-    return ExitStatus(verdict);
+  if (platform::WriteStandardOutput(text)) return ExitStatus(verdict);
   verdict.code = Fail;  // a verdict nobody could read is none
   return Fail;
 }
