@@ -1050,6 +1050,23 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
   }
 }
 
+// At a terminal the lines show in their own letters: a Linux terminal gets
+// the UTF-8 bytes, a Windows console the characters, whatever its code page.
+TEST(Explain, AtATerminalShowsTheLinesInTheirOwnLetters) {
+  const JudgedCase& c = CaseNamed("wrong answer");
+  Workspace ws;
+  const std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
+                    ans = ws.Write("ans", c.answer);
+  RunOptions options;
+  options.terminalStream = 1;
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  // A Windows console starts each line at its first column.
+  const std::string lines = harness::UnderWine() ? Replace(c.message, "\n", "\r\n") : c.message;
+  EXPECT_TRUE(harness::ConsoleShows(run.console, lines));
+  EXPECT_EQ(run.standardError, "");
+}
+
 // The README's example of a fault's place is what explain prints for it, and
 // explain reads an output that a pipe brings, placing it by byte offset.
 TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {

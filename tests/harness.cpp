@@ -217,6 +217,7 @@ std::string Environment(const char* name) {
 std::string WindowsTwin(const std::string& program) {
   if (program == CHECKER_EXE) return Environment("CHECKER_UNDER_TEST");
   if (program == PROBE_EXE) return Environment("PROBE_UNDER_TEST");
+  if (program == EXPLAIN_EXE) return Environment("EXPLAIN_UNDER_TEST");
   return "";
 }
 

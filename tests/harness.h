@@ -100,8 +100,9 @@ bool CanRunAsOrdinaryUser(std::string& why);
 std::string RunnableCopy(const Workspace& ws, const std::string& program);
 
 /// True when the tests run the cross-built Windows programs under Wine. The
-/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST
-/// and PROBE_UNDER_TEST are run in place of CHECKER_EXE and PROBE_EXE.
+/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST,
+/// PROBE_UNDER_TEST and EXPLAIN_UNDER_TEST are run in place of CHECKER_EXE,
+/// PROBE_EXE and EXPLAIN_EXE.
 bool UnderWine();
 
 /// Options under which `call` system calls on `path` (on any file when it is

@@ -429,12 +429,15 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
       EXPECT_EQ(installed.exitStatus, 0) << installed.standardError;
       RunOptions onPath = user;
       onPath.env["PATH"] = home + "/.local/bin:/usr/bin:/bin";
-      for (const char* program : {"layout-checker", "layout-checker-explain"}) {
-        Outcome found = Shell(clone, std::string(program) + " --version", onPath);
-        EXPECT_EQ(found.exitStatus, 0) << program << ": " << found.standardError;
-        EXPECT_TRUE(Has(found.standardOutput, std::string(program) + " " CHECKER_VERSION))
-            << found.standardOutput;
-      }
+      Outcome found = Shell(clone, "layout-checker --version", onPath);
+      EXPECT_EQ(found.exitStatus, 0) << found.standardError;
+      EXPECT_EQ(found.standardOutput, "layout-checker " CHECKER_VERSION "\n");
+      found = Shell(clone,
+                    "layout-checker-explain examples/input.txt examples/output.txt "
+                    "examples/answer.txt",
+                    onPath);
+      EXPECT_EQ(found.exitStatus, 0) << found.standardError;
+      EXPECT_EQ(found.standardOutput, "ok\n");
     }
   }
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
