@@ -347,7 +347,7 @@ std::vector<std::string> SetUpLines() {
 }
 
 // A clone of the source's repository (its committed state) in the workspace,
-// made with `options` given to git, owned by `uid` where that is not -1.
+// made with `gitOptions` given to git, owned by `uid` where that is not -1.
 std::string Clone(const Workspace& ws, const std::string& name,
                   const std::vector<std::string>& gitOptions, int uid) {
   if (!fs::exists(kSource + "/.git")) return "";
@@ -412,7 +412,7 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
 
   // The command on PATH: by the package, its install simulated as the user
   // may, and by an install into the user's home.
-  bool packaged = false, home_installed = false;
+  bool packaged = false, homeInstalled = false;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     SCOPED_TRACE(line);
@@ -424,7 +424,7 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
       EXPECT_EQ(made.exitStatus, 0) << made.standardOutput << made.standardError;
       EXPECT_TRUE(Has(made.standardOutput, "Inst layout-checker (")) << made.standardOutput;
     } else if (line == "cmake --install build/release --prefix ~/.local") {
-      home_installed = true;
+      homeInstalled = true;
       Outcome installed = Shell(clone, line, user);
       EXPECT_EQ(installed.exitStatus, 0) << installed.standardError;
       RunOptions onPath = user;
@@ -441,7 +441,7 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
     }
   }
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
-  EXPECT_TRUE(home_installed) << "no line installs into ~/.local";
+  EXPECT_TRUE(homeInstalled) << "no line installs into ~/.local";
 }
 
 // --- A clone on Windows -------------------------------------------------------
