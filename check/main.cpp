@@ -29,10 +29,11 @@ constexpr const char* kHelp =
     "  2  PE  presentation error (wrong output format)\n"
     "  5  failure of the test or of the checker; 3 and 4 are never given\n"
     "\n"
-    "The verdict is one line on standard error, coloured on a terminal, code page\n"
-    "866 bytes elsewhere. With a result file, the verdict goes there as three lines\n"
-    "in code page 866 and the exit status is 0; a failure always goes to standard\n"
-    "error, writes no result file and exits with 5.\n"
+    "The verdict is one line on standard error, coloured on a terminal (not where\n"
+    "NO_COLOR is set and not empty, or TERM is unset or dumb), code page 866 bytes\n"
+    "elsewhere. With a result file, the verdict goes there as three lines in code\n"
+    "page 866 and the exit status is 0; a failure always goes to standard error,\n"
+    "writes no result file and exits with 5.\n"
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
@@ -45,10 +46,11 @@ constexpr const char* kHelp =
     "More: man " CHECKER_NAME
     "; the README, with every message and its meaning, in\n"
     "share/doc/" CHECKER_NAME
-    "/; the bundles for DOMjudge, Kattis, CMS and ejudge,\n"
-    "with their guide, in share/" CHECKER_NAME
-    "/ (under /usr from the Debian\n"
-    "package), or under build/release/ of a build from source.\n";
+    "/, with the guide to the bundles in its adapters/; the\n"
+    "bundles for DOMjudge, Kattis, CMS and ejudge in share/" CHECKER_NAME
+    "/\n"
+    "(under /usr from the Debian package), or under build/release/ of a build\n"
+    "from source.\n";
 
 constexpr const char* kVersion = CHECKER_NAME " " CHECKER_VERSION "\n";
 

@@ -108,6 +108,14 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
 /// started: what is written there reaches no one.
 [[nodiscard]] bool StandardStreamWasClosed(int stream);
 
+/// Runs `entry(argc, argv)` on `args` (argument 0 first) as a process of
+/// its own, which shares the standard streams, and waits for it: a fork on
+/// POSIX, this program started again on Windows (whose `main` must then do
+/// what `entry` does). Returns its exit status, or -1 when it could not be
+/// started or did not exit.
+[[nodiscard]] int RunAsChild(int (*entry)(int argc, char** argv),
+                             std::span<const char* const> args);
+
 /// PC text attribute colours (foreground), by number.
 enum class Colour : std::uint8_t {
   LightGrey = 7,
@@ -126,6 +134,11 @@ void ConsoleWrite(Colour colour, std::string_view bytes);
 /// Sounds a tone of `hertz` for `milliseconds`, then silences it; catchable
 /// signals (console events on Windows) wait until it is silent.
 void ConsoleTone(int hertz, int milliseconds);
+
+/// Writes the UTF-8 `text` whole to standard output: a Windows console is
+/// given the characters it stands for, anything else the bytes as they are.
+/// False when it cannot be written.
+bool WriteStandardOutput(std::string_view text);
 
 /// Ends the process with `status`, first restoring the console's own colours.
 [[noreturn]] void ExitProcess(int status);

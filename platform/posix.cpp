@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -513,12 +515,13 @@ bool TerminalIsCp866() {
   return IsCp866(codeset);
 }
 
-// Colours on a terminal, unless the user asked for none (NO_COLOR, by its
-// common convention) or the terminal understands no escape sequences.
+// Colours on a terminal, unless the user asked for none (NO_COLOR set and not
+// empty, by its common convention) or the terminal may understand no escape
+// sequences (TERM unset, as under cron or a bare service, or dumb).
 bool ColoursWanted() {
   const char* noColor = std::getenv("NO_COLOR");
   const char* term = std::getenv("TERM");
-  return !(noColor && *noColor) && !(term && std::strcmp(term, "dumb") == 0);
+  return !(noColor && *noColor) && term && std::strcmp(term, "dumb") != 0;
 }
 
 Console& OpenConsole() {
@@ -538,15 +541,13 @@ void Sleep(int milliseconds) {
   }
 }
 
-// The 16 PC colours: 0-7 map to SGR 30-37 and 8-15 to the bright 90-97, but
-// the PC orders the bits blue, green, red where ANSI orders them red, green,
-// blue. Light grey, the DOS text colour, is the terminal's own foreground
-// (39), which suits a light background as well as a dark one.
+// The palette's own green (SGR 32) for ok and red (31) for every other
+// verdict: light and dark themes tune these two to read on their background,
+// where the bright forms of the PC colours (92, 91) fade on a light one.
+// Light grey, the DOS text colour, is the terminal's own foreground (39).
 int AnsiForeground(Colour colour) {
-  static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (colour == Colour::LightGrey) return kDefaultForeground;
-  int pc = static_cast<int>(colour) & 15;
-  return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
+  return colour == Colour::LightGreen ? 32 : 31;
 }
 
 bool Empty(int fd) { return ::ftruncate(fd, 0) == 0; }
@@ -876,6 +877,26 @@ void ConsoleTone(int hertz, int milliseconds) {
 #if defined(KIOCSOUND)
   if (sounding) ::ioctl(STDERR_FILENO, KIOCSOUND, 0);
 #endif
+}
+
+int RunAsChild(int (*entry)(int, char**), std::span<const char* const> args) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    std::exit(entry(static_cast<int>(args.size()), argv.data()));
+  }
+  int status = 0;
+  if (child < 0) return -1;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
 void ExitProcess(int status) {

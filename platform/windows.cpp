@@ -4,6 +4,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -167,7 +168,7 @@ Console& OpenConsole() {
       ::GetConsoleScreenBufferInfo(console.handle, &info)) {
     console.screen = true;
     console.original = info.wAttributes;
-    // NO_COLOR, by its common convention, asks for no colours.
+    // NO_COLOR set and not empty, by its common convention, asks for no colours.
     char noColor[2];
     console.colours = ::GetEnvironmentVariableA("NO_COLOR", noColor, sizeof noColor) == 0;
   }
@@ -457,13 +458,14 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
     WriteAll(c.handle, bytes.data(), bytes.size());
     return;
   }
-  // The foreground from the colour, the background as the console had it.
-  // Light grey, the DOS text colour, is the console's own foreground.
+  // The palette's green for ok and its red for every other verdict, as on a
+  // POSIX terminal, on the background the console had. Light grey, the DOS
+  // text colour, is the console's own foreground.
   if (c.colours) {
-    const WORD attributes =
-        colour == Colour::LightGrey
-            ? c.original
-            : static_cast<WORD>((c.original & 0xF0) | (static_cast<WORD>(colour) & 0x0F));
+    const WORD foreground = colour == Colour::LightGreen ? FOREGROUND_GREEN : FOREGROUND_RED;
+    const WORD attributes = colour == Colour::LightGrey
+                                ? c.original
+                                : static_cast<WORD>((c.original & 0xF0) | foreground);
     if (::SetConsoleTextAttribute(c.handle, attributes)) c.coloured = attributes != c.original;
   }
   wchar_t text[256];
@@ -482,6 +484,78 @@ void ConsoleTone(int hertz, int milliseconds) {
   const ULONGLONG spent = ::GetTickCount64() - start;
   if (spent < static_cast<ULONGLONG>(milliseconds))
     ::Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) - spent));
+}
+
+// A command line that the C runtime splits back into `args`: each quoted,
+// its quotes escaped, and the backslashes before a quote doubled.
+std::string CommandLine(std::span<const char* const> args) {
+  std::string line;
+  for (const char* arg : args) {
+    if (!line.empty()) line += ' ';
+    line += '"';
+    std::size_t backslashes = 0;
+    for (const char* c = arg; *c; ++c) {
+      if (*c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(*c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+      backslashes = 0;
+      line += *c;
+    }
+    line.append(2 * backslashes, '\\');
+    line += '"';
+  }
+  return line;
+}
+
+int RunAsChild(int (*)(int, char**), std::span<const char* const> args) {
+  std::fflush(stdout);
+  char self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return -1;
+  std::string line = CommandLine(args);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
+    return -1;
+  ::CloseHandle(process.hThread);
+  DWORD status = 0;
+  const bool exited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                      ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return exited ? static_cast<int>(status) : -1;
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
+  if (!::GetConsoleMode(out, &mode)) return WriteAll(out, text.data(), text.size());
+  // A console is written in UTF-16, so that the text shows right whatever its
+  // code page, in pieces cut between whole UTF-8 characters.
+  wchar_t wide[4096];
+  while (!text.empty()) {
+    std::size_t take = text.size() < 4096 ? text.size() : 4096, whole = take;
+    while (whole < text.size() && whole > 0 &&
+           (static_cast<unsigned char>(text[whole]) & 0xC0) == 0x80)
+      --whole;
+    if (whole > 0) take = whole;
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(take), wide, 4096);
+    if (length <= 0) return false;
+    for (int at = 0; at < length;) {
+      DWORD wrote = 0;
+      if (!::WriteConsoleW(out, wide + at, static_cast<DWORD>(length - at), &wrote, nullptr) ||
+          wrote == 0)
+        return false;
+      at += static_cast<int>(wrote);
+    }
+    text.remove_prefix(take);
+  }
+  return true;
 }
 
 void ExitProcess(int status) {

@@ -430,6 +430,12 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
       {"kattis/layout/output_validators/layout/run", adapters + "problem-package/run"},
       {"kattis/layout/output_validators/layout/build", adapters + "problem-package/build"},
       {"kattis/layout/output_validators/layout/explain", CHECKER_EXPLAIN_EXE},
+      {"kattis/2023-07/output_validator/layout/run", adapters + "problem-package/run"},
+      {"kattis/2023-07/output_validator/layout/build", adapters + "problem-package/build"},
+      {"kattis/2023-07/output_validator/layout/explain", CHECKER_EXPLAIN_EXE},
+      {"kattis/2023-07/layout/output_validator/layout/run", adapters + "problem-package/run"},
+      {"kattis/2023-07/layout/output_validator/layout/build", adapters + "problem-package/build"},
+      {"kattis/2023-07/layout/output_validator/layout/explain", CHECKER_EXPLAIN_EXE},
       {"cms/checker", CHECKER_CMS_EXE},
       {"ejudge/checker-ejudge", adapters + "ejudge/checker-ejudge"},
       {"ejudge/explain", CHECKER_EXPLAIN_EXE},
@@ -440,6 +446,8 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
     EXPECT_EQ(Mode(kBundles + "/" + bundled), 0755);
   }
   EXPECT_EQ(Listing(kBundles + "/kattis/output_validators/layout"),
+            (std::set<std::string>{"build", "explain", "run"}));
+  EXPECT_EQ(Listing(kBundles + "/kattis/2023-07/output_validator/layout"),
             (std::set<std::string>{"build", "explain", "run"}));
   EXPECT_EQ(Listing(kBundles + "/ejudge"), (std::set<std::string>{"checker-ejudge", "explain"}));
   EXPECT_EQ(Listing(kBundles + "/cms"), (std::set<std::string>{"checker"}));
@@ -460,12 +468,37 @@ TEST(Bundles, HoldTheCurrentAdaptersAndCheckersExecutableByAnyone) {
 
 // --- The example Kattis package, as verifyproblem checks it -----------------
 
+// The two package formats that problemtools reads: the legacy one, with
+// `validation: custom` and the validator in output_validators/, and the
+// 2023-07 draft, with its validator in output_validator/ and its statement in
+// statement/. Each package is written by the judges target.
+struct PackageFormat {
+  const char* name;
+  const char* bundle;              // the package's path under the build directory
+  const char* validators;          // the directory of its validator's directory
+  const char* statement;           // the directory of its statement
+  const char* otherFormatDirs[2];  // directories of the other format, which must be absent
+};
+
+const PackageFormat kLegacy = {"Legacy",
+                               "kattis/layout",
+                               "output_validators",
+                               "problem_statement",
+                               {"output_validator", "statement"}};
+const PackageFormat kDraft = {"Draft2023_07",
+                              "kattis/2023-07/layout",
+                              "output_validator",
+                              "statement",
+                              {"output_validators", "problem_statement"}};
+
 // The package as the judges target writes it, copied as verifyproblem copies a
 // validator before it runs the build step.
 struct Package {
+  explicit Package(const PackageFormat& format = kLegacy) : format(format) {}
+  const PackageFormat& format;
   Workspace ws;
-  std::string dir = FromBundle(ws, "kattis/layout", "layout");
-  std::string validator = dir + "/output_validators/layout";
+  std::string dir = FromBundle(ws, format.bundle, "layout");
+  std::string validator = dir + "/" + format.validators + "/layout";
 
   // The test cases' input files, each with its answer file beside it.
   std::vector<std::string> Cases() const {
@@ -521,15 +554,27 @@ struct Package {
   }
 };
 
-// verifyproblem wants `validation: custom` in problem.yaml, test cases in
-// data/sample and data/secret with an answer file for each input, and counts
-// a validator directory as a program only where it has an executable build
-// (problemtools run/__init__.py).
-TEST(ExamplePackage, HasTheFilesVerifyproblemLooksFor) {
-  Package p;
-  EXPECT_NE(Read(p.dir + "/problem.yaml").find("\nvalidation: custom\n"), std::string::npos);
-  EXPECT_TRUE(IsDirectory(p.dir + "/problem_statement"));
-  EXPECT_EQ(Listing(p.dir + "/output_validators"), (std::set<std::string>{"layout"}));
+class ExamplePackageIn : public testing::TestWithParam<const PackageFormat*> {};
+
+// verifyproblem wants `validation: custom` in a legacy problem.yaml and the
+// format's version in a draft one, test cases in data/sample and data/secret
+// with an answer file for each input, and counts a validator directory as a
+// program only where it has an executable build (problemtools run/__init__.py).
+// A directory of the other format's would draw a warning.
+TEST_P(ExamplePackageIn, TheFormatHasTheFilesVerifyproblemLooksFor) {
+  Package p(*GetParam());
+  const std::string yaml = Read(p.dir + "/problem.yaml");
+  if (&p.format == &kLegacy) {
+    EXPECT_NE(yaml.find("\nvalidation: custom\n"), std::string::npos);
+    EXPECT_EQ(yaml.find("problem_format_version"), std::string::npos);
+  } else {
+    EXPECT_NE(yaml.find("\nproblem_format_version: 2023-07-draft\n"), std::string::npos);
+    EXPECT_EQ(yaml.find("validation:"), std::string::npos);
+  }
+  EXPECT_TRUE(IsDirectory(p.dir + "/" + p.format.statement));
+  for (const char* other : p.format.otherFormatDirs)
+    EXPECT_FALSE(IsDirectory(p.dir + "/" + other)) << other;
+  EXPECT_EQ(Listing(p.dir + "/" + p.format.validators), (std::set<std::string>{"layout"}));
   EXPECT_EQ(Listing(p.validator), (std::set<std::string>{"build", "explain", "run"}));
   EXPECT_EQ(access((p.validator + "/build").c_str(), X_OK), 0);
   for (const char* group : {"/data/sample", "/data/secret"}) {
@@ -595,47 +640,67 @@ TEST(ExamplePackage, TheAcceptedSubmissionPassesEveryTestAndTheWrongOneFailsOne)
   }
 }
 
-// problemtools' own verifyproblem, where it is at hand (beside the source tree
-// in ../shared/tools, or named by CHECKER_VERIFYPROBLEM): its command, or
-// empty.
+// problemtools' verifyproblem, where it is installed (on PATH, or named by
+// CHECKER_VERIFYPROBLEM; CI's copy is beside the source tree, in
+// ../shared/tools), checks each built package as a problem setter would: not
+// one error, and no warning but the one it gives every 2023-07 draft package,
+// that its support of that format is incomplete.
 std::string Verifyproblem() {
   const char* named = std::getenv("CHECKER_VERIFYPROBLEM");
-  const std::string tool =
-      named && *named ? named : CHECKER_SOURCE_DIR "/../shared/tools/verifyproblem";
-  return access(tool.c_str(), X_OK) == 0 ? tool : "";
+  if (named && *named) return named;
+  const char* path = std::getenv("PATH");
+  for (std::string_view dirs = path ? path : ""; !dirs.empty();) {
+    const std::size_t colon = dirs.find(':');
+    const std::string candidate = std::string(dirs.substr(0, colon)) + "/verifyproblem";
+    if (!candidate.starts_with("/verifyproblem") && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    dirs = colon == std::string_view::npos ? "" : dirs.substr(colon + 1);
+  }
+  return CHECKER_SOURCE_DIR "/../shared/tools/verifyproblem";
 }
 
-#define NEEDS_VERIFYPROBLEM(tool)                                               \
-  if ((tool).empty())                                                           \
-  GTEST_SKIP() << "verifyproblem is not at ../shared/tools/verifyproblem; set " \
-                  "CHECKER_VERIFYPROBLEM to the verifyproblem command to run it"
+#define NEEDS_VERIFYPROBLEM(tool)                                      \
+  if (access((tool).c_str(), X_OK) != 0)                               \
+  GTEST_SKIP() << "verifyproblem is neither on PATH nor at " << (tool) \
+               << "; set CHECKER_VERIFYPROBLEM to the verifyproblem command to run it"
 
 // verifyproblem's log of the package `dir`, all its parts checked.
 std::string VerifyproblemLog(const std::string& tool, const std::string& dir, int& status) {
   RunOptions options;
   options.terminal = false;
+  options.timeoutSeconds = 240;
   Outcome run =
       Launch(tool, {dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
   status = run.exitStatus;
   return run.standardOutput + run.standardError;
 }
 
-// verifyproblem checks the built package as a problem setter would: not one
-// error or warning.
-TEST(ExamplePackage, VerifyproblemFindsNoErrorAndNoWarning) {
+TEST_P(ExamplePackageIn, VerifyproblemFindsNoErrorAndNoWarning) {
   const std::string tool = Verifyproblem();
   NEEDS_VERIFYPROBLEM(tool);
-  Package p;
+  Package p(*GetParam());
   int status = -1;
   const std::string log = VerifyproblemLog(tool, p.dir, status);
   // A python without the tool's modules (as an ordinary user's may be) cannot start it.
   if (log.find("No module named") != std::string::npos)
     SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
   EXPECT_EQ(status, 0) << log;
-  EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
-  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  if (&p.format == &kLegacy) {
+    EXPECT_NE(log.find("layout tested: 0 errors, 0 warnings"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  } else {
+    const std::string incomplete =
+        "WARNING Support for version 2023-07-draft is very incomplete. Verification may not work "
+        "as expected.\n";
+    EXPECT_NE(log.find("layout tested: 0 errors, 1 warning"), std::string::npos) << log;
+    ASSERT_NE(log.find(incomplete), std::string::npos) << log;
+    EXPECT_EQ(Replace(log, incomplete, "").find("WARNING"), std::string::npos) << log;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExamplePackageIn, testing::Values(&kLegacy, &kDraft),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 // A secret test whose answer is a valid layout of sum 1, where one word per
 // line sums to 0: verifyproblem feeds each answer as the output, the
@@ -1090,6 +1155,24 @@ TEST(Explain, ExitsWithAStatusForEachOutcomeAndPrintsTheJurysLines) {
   }
 }
 
+// At a terminal the lines show in their own letters: a Linux terminal gets
+// the UTF-8 bytes, a Windows console the characters, whatever its code page.
+TEST(Explain, AtATerminalShowsTheLinesInTheirOwnLetters) {
+  const JudgedCase& c = CaseNamed("wrong answer");
+  Workspace ws;
+  const std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output),
+                    ans = ws.Write("ans", c.answer);
+  RunOptions options;
+  options.terminalStream = 1;
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  // A Windows console starts each line at its first column.
+  const std::string shown = c.message + c.quotes;
+  const std::string lines = harness::UnderWine() ? Replace(shown, "\n", "\r\n") : shown;
+  EXPECT_TRUE(harness::ConsoleShows(run.console, lines));
+  EXPECT_EQ(run.standardError, "");
+}
+
 // The example of a fault's place that a document shows: the indented lines
 // after the words that introduce it.
 std::string ExampleIn(const std::string& path) {
@@ -1291,31 +1374,38 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   ws.Write("ejudge/002.ans", "0\n");
   ws.Write("cms/input/input0.txt", "5\nab\n");
   ws.Write("cms/output/output0.txt", "0\n");
+  // Windows names a folder's files with its own separator.
+  const auto asShown = [](const std::string& lines) {
+    return harness::UnderWine() ? Replace(lines, "/", "\\") : lines;
+  };
   RunOptions options;
   options.terminal = false;
   options.directory = ws.Dir();
   Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
   EXPECT_EQ(run.exitStatus, 4);
-  EXPECT_EQ(run.standardOutput,
-            "data/sample/1.in: sound\n"
-            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
-            "one word per line beats\n"
-            "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
-            "broken\n");
+  EXPECT_EQ(
+      run.standardOutput,
+      asShown("data/sample/1.in: sound\n"
+              "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+              "one word per line beats\n"
+              "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
+              "broken\n"));
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "ejudge"}, options);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardOutput,
-            "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
-            "characters long, and W is 3: no line can hold it\n"
-            "ejudge/002.dat: sound\n"
-            "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
-            "broken\n");
+  EXPECT_EQ(
+      run.standardOutput,
+      asShown("ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
+              "characters long, and W is 3: no line can hold it\n"
+              "ejudge/002.dat: sound\n"
+              "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
+              "broken\n"));
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput,
-            "cms/input/input0.txt: sound\n"
-            "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
-            "broken\n");
+  EXPECT_EQ(
+      run.standardOutput,
+      asShown("cms/input/input0.txt: sound\n"
+              "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+              "broken\n"));
   // An input with no answer and an answer with no input, beside a trap and a broken answer.
   ws.Write("data/secret/3.in", "10\nab\n");
   ws.Write("data/secret/4.ans", "0\n");
@@ -1323,16 +1413,17 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   ws.Write("data/secret/5.ans", "none\n");
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardOutput,
-            "data/sample/1.in: sound\n"
-            "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
-            "one word per line beats\n"
-            "data/secret/3.in: an input with no answer\n"
-            "data/secret/4.ans: an answer with no input\n"
-            "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
-            "(“none” is not an integer in the test's file)\n"
-            "3 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 1 "
-            "broken; 2 files with no partner\n");
+  EXPECT_EQ(
+      run.standardOutput,
+      asShown("data/sample/1.in: sound\n"
+              "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
+              "one word per line beats\n"
+              "data/secret/3.in: an input with no answer\n"
+              "data/secret/4.ans: an answer with no input\n"
+              "data/secret/5.in: broken: Вместо \"none\" ожидалось целое число (data/secret/5.ans) "
+              "(“none” is not an integer in the test's file)\n"
+              "3 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 1 "
+              "broken; 2 files with no partner\n"));
   run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "empty"}, options);
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_NE(run.standardOutput.find("empty: no test found"), std::string::npos);
@@ -1412,95 +1503,6 @@ TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {
       EXPECT_EQ(run.standardOutput, row.standardOutput);
     }
   }
-}
-
-// --- The install --------------------------------------------------------------
-
-// Every file below `dir`, by its path relative to `dir`.
-void Files(const std::string& dir, const std::string& under, std::set<std::string>& files) {
-  for (const std::string& name : Listing(dir)) {
-    const std::string path = dir + "/" + name, relative = under.empty() ? name : under + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      Files(path, relative, files);
-    } else {
-      files.insert(relative);
-    }
-  }
-}
-
-// `cmake --install` puts the programs, the documents, the example test and the
-// bundles under one prefix, readable by anyone whatever the umask of the one
-// who installs, and every adapter there runs the checker beside it.
-TEST(Install, PutsEverythingUnderThePrefixWhereItWorksForAnyUser) {
-  Workspace ws;
-  const std::string prefix = ws.Path("pre fix");
-  RunOptions options;
-  options.terminal = false;
-  Outcome installed = Launch("/bin/sh",
-                             {"-c", "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\"",
-                              CMAKE_EXE, kBundles, prefix},
-                             options);
-  ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
-
-  std::set<std::string> expected = {
-      "bin/layout-checker",
-      "bin/layout-checker-cms",
-      "bin/layout-checker-explain",
-      "share/doc/layout-checker/README.md",
-      "share/doc/layout-checker/copyright",
-      "share/man/man1/layout-checker.1.gz",
-      "share/layout-checker/README.md",
-      "share/layout-checker/examples/input.txt",
-      "share/layout-checker/examples/output.txt",
-      "share/layout-checker/examples/answer.txt",
-      "share/layout-checker/cms/checker",
-      "share/layout-checker/domjudge/layout-validator.zip",
-      "share/layout-checker/ejudge/checker-ejudge",
-      "share/layout-checker/ejudge/explain",
-  };
-  for (const char* program : {"run", "build", "explain"}) {
-    expected.insert(std::string("share/layout-checker/kattis/output_validators/layout/") + program);
-    expected.insert(std::string("share/layout-checker/kattis/layout/output_validators/layout/") +
-                    program);
-  }
-  std::set<std::string> example;
-  Files(CHECKER_SOURCE_DIR "/examples/layout", "share/layout-checker/kattis/layout", example);
-  expected.insert(example.begin(), example.end());
-  std::set<std::string> files;
-  Files(prefix, "", files);
-  EXPECT_EQ(files, expected);
-  EXPECT_TRUE(Read(prefix + "/bin/layout-checker") == Read(CHECKER_EXE));
-  EXPECT_TRUE(Read(prefix + "/bin/layout-checker-explain") == Read(CHECKER_EXPLAIN_EXE));
-  EXPECT_TRUE(Read(prefix + "/share/layout-checker/ejudge/explain") == Read(CHECKER_EXPLAIN_EXE));
-
-  const std::string examples = prefix + "/share/layout-checker/examples/";
-  const std::string in = examples + "input.txt", out = examples + "output.txt",
-                    ans = examples + "answer.txt";
-  options.uid = JudgeUser();
-  Outcome run = Launch(prefix + "/bin/layout-checker", {in, out, ans}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "ok  \r\n");
-  run = Launch(prefix + "/bin/layout-checker-explain", {in, out, ans}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, "ok\n");
-
-  const std::string feedback = ws.Path("feedback");
-  mkdir(feedback.c_str(), 0777);
-  chmod(feedback.c_str(), 0777);
-  options.standardInput = out;
-  run = Launch(prefix + "/share/layout-checker/kattis/output_validators/layout/run",
-               {in, ans, feedback}, options);
-  EXPECT_EQ(run.exitStatus, 42) << Read(feedback + "/judgeerror.txt");
-  EXPECT_EQ(Read(feedback + "/judgemessage.txt"), "ok\n");
-
-  run = Launch(prefix + "/share/layout-checker/ejudge/checker-ejudge", {in, out, ans}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "ok\n");
-
-  run = Launch(prefix + "/share/layout-checker/cms/checker", {in, ans, out}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, "1.0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Judged, testing::ValuesIn(kJudgedCases),

@@ -115,8 +115,9 @@ std::string MakeCp866Locale(const Workspace& ws, std::string& why) {
 // A terminal is shown the verdict in UTF-8, whatever the locale, unless the
 // locale's character set is code page 866 itself: the C locale, a UTF-8
 // locale and one that is named but not installed all get UTF-8. Colours
-// unless NO_COLOR or TERM=dumb; the bell, the cut at 255 bytes of code page
-// 866 and the "?" for control bytes the same in every form.
+// unless NO_COLOR is set and not empty, or TERM is unset or dumb; the bell,
+// the cut at 255 bytes of code page 866 and the "?" for control bytes the
+// same in every form.
 TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
   Files f;
   // Box-drawing bytes take three bytes each in UTF-8; the escape shows as "?".
@@ -151,6 +152,8 @@ TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
       {"NO_COLOR", {{"NO_COLOR", "1"}}, {}, {.colours = false}},
       {"an empty NO_COLOR", {{"NO_COLOR", ""}}, {}, {}},
       {"TERM=dumb", {{"TERM", "dumb"}}, {}, {.colours = false}},
+      {"no TERM at all", {}, {"TERM"}, {.colours = false}},
+      {"TERM=linux, the text console", {{"TERM", "linux"}}, {}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -178,7 +181,7 @@ TEST(Console, ATerminalShowsTheVerdictInUtf8UnlessItsLocaleIsCodePage866) {
   // Spelled out once, so that the forms above cannot drift with the helper.
   RunOptions options;
   Outcome run = Launch(CHECKER_EXE, {f.in, f.bad, f.ans}, options);
-  EXPECT_EQ(run.console, "\x1b[91mWA Неверный ответ\x1b[39m Изменился отчет \r\n");
+  EXPECT_EQ(run.console, "\x1b[31mWA Неверный ответ\x1b[39m Изменился отчет \r\n");
   options.env["NO_COLOR"] = "yes";
   run = Launch(CHECKER_EXE, {f.in, f.out, f.missing}, options);
   EXPECT_EQ(run.console, "ОШИБКА\a Отсутствует файл " + f.missing + " \r\n");

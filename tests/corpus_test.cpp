@@ -25,8 +25,8 @@ void ExpectWellFormedLine(int code, const std::string& console) {
   ASSERT_NE(start, std::string::npos) << console;
   std::string head = console.substr(0, start);
   std::string line = harness::Cp866(console.substr(start + grey.size()));
-  bool extraOutput = head == "\x1b[96m" + harness::Utf8OfCp866(harness::Description(2));
-  std::string expectedHead = harness::TerminalBytes(code, "", extraOutput);
+  // An output with more after its report is a presentation error in the same colour.
+  std::string expectedHead = harness::TerminalBytes(code, "");
   EXPECT_EQ(head, expectedHead.substr(0, expectedHead.find(grey)));
   ASSERT_FALSE(line.empty());
   EXPECT_EQ(line[0], ' ');

@@ -411,11 +411,11 @@ TEST(Quit, EveryCodeHasItsVerdictOnTheTerminalAndInTheResultFile) {
 TEST(Quit, TheDescriptionsAreTheseBytes) {
   // Spelled out once, so that the expectations above cannot drift with the helper.
   Outcome run = Launch(PROBE_EXE, {"quit", "5", "x"});
-  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[91mОШИБКА\a\x1b[39m x \r\n"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[31mОШИБКА\a\x1b[39m x \r\n"));
   run = Launch(PROBE_EXE, {"quit", "0", ""});
-  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[92mok\x1b[39m  \r\n"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[32mok\x1b[39m  \r\n"));
   run = Launch(PROBE_EXE, {"quit", "7", ""});
-  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[93mPC1 Частично верный ответ\x1b[39m  \r\n"));
+  EXPECT_TRUE(ConsoleShows(run.console, "\x1b[31mPC1 Частично верный ответ\x1b[39m  \r\n"));
   // And the bytes that judges and scripts read: code page 866.
   RunOptions detached;
   detached.terminal = false;
@@ -449,7 +449,7 @@ TEST(Quit, LongCommentsLoseTheEndOfTheTerminalLine) {
     std::string grey = First255(" " + comment + " \r\n");
     EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(1, First255(comment))));
     // Spelled out, so that the grey part is seen to be cut exactly where the helper says.
-    EXPECT_TRUE(ConsoleShows(run.console, "\x1b[91mWA Неверный ответ\x1b[39m" + grey));
+    EXPECT_TRUE(ConsoleShows(run.console, "\x1b[31mWA Неверный ответ\x1b[39m" + grey));
     Workspace ws;
     run = Launch(PROBE_EXE, {"quit", "1", comment, "-", ws.Path("r.txt")});
     std::string written;

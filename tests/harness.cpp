@@ -217,6 +217,7 @@ std::string Environment(const char* name) {
 std::string WindowsTwin(const std::string& program) {
   if (program == CHECKER_EXE) return Environment("CHECKER_UNDER_TEST");
   if (program == PROBE_EXE) return Environment("PROBE_UNDER_TEST");
+  if (program == EXPLAIN_EXE) return Environment("EXPLAIN_UNDER_TEST");
   return "";
 }
 
@@ -303,6 +304,8 @@ std::string ReadCapture(int fd) {
   // The console's bytes follow the locale: the C locale unless a test asks
   // for another. Wine draws its console in the locale the suite gives it.
   if (!UnderWine()) setenv("LC_ALL", "C", 1);
+  // A pseudo-terminal stands for a terminal emulator, whatever the suite's own TERM.
+  if (options.terminal) setenv("TERM", "xterm", 1);
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   for (const std::string& name : options.unset) unsetenv(name.c_str());
   if (options.uid >= 0 && getuid() == 0) {

@@ -67,7 +67,8 @@ struct RunOptions {
   /// argv[0] as the child sees it; the program's path when empty.
   std::string argv0;
   /// Set in the child's environment, over LC_ALL=C, which the harness gives
-  /// every child outside Wine so that no run depends on the suite's locale.
+  /// every child outside Wine so that no run depends on the suite's locale,
+  /// and over TERM=xterm, which it gives a child on a terminal.
   std::map<std::string, std::string> env;
   /// Removed from the child's environment (after `env` is set).
   std::vector<std::string> unset;
@@ -99,8 +100,9 @@ bool CanRunAsOrdinaryUser(std::string& why);
 std::string RunnableCopy(const Workspace& ws, const std::string& program);
 
 /// True when the tests run the cross-built Windows programs under Wine. The
-/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST
-/// and PROBE_UNDER_TEST are run in place of CHECKER_EXE and PROBE_EXE.
+/// environment names them: UNDER_WINE is the wine command, CHECKER_UNDER_TEST,
+/// PROBE_UNDER_TEST and EXPLAIN_UNDER_TEST are run in place of CHECKER_EXE,
+/// PROBE_EXE and EXPLAIN_EXE.
 bool UnderWine();
 
 /// Options under which `call` system calls on `path` (on any file when it is

@@ -12,12 +12,8 @@ namespace harness {
 
 namespace {
 
-const char* Sgr(int code, bool extraOutput) {
-  if (code == 0) return "\x1b[92m";
-  if (extraOutput) return "\x1b[96m";
-  if (code == 1 || code == 2 || code == 5) return "\x1b[91m";
-  return "\x1b[93m";
-}
+// The palette's green for ok, its red for every other verdict.
+const char* Sgr(int code) { return code == 0 ? "\x1b[32m" : "\x1b[31m"; }
 
 }  // namespace
 
@@ -61,7 +57,7 @@ std::string TerminalBytes(int code, std::string_view comment, bool extraOutput) 
 std::string TerminalLine(int code, std::string_view comment, const TerminalForm& form) {
   const std::string description = form.extraOutput ? Description(2) : Description(code);
   auto text = [&](const std::string& cp866) { return form.utf8 ? Utf8OfCp866(cp866) : cp866; };
-  std::string bytes = form.colours ? Sgr(code, form.extraOutput) : "";
+  std::string bytes = form.colours ? Sgr(form.extraOutput ? 2 : code) : "";
   bytes.append(text(description));
   if (code == 5) bytes.append("\a");
   // The comment in the terminal's own colour, which also leaves it so.

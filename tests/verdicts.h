@@ -29,7 +29,7 @@ std::string Description(int code);
 /// How a terminal is shown a verdict line.
 struct TerminalForm {
   bool utf8 = true;          ///< UTF-8, as every locale but a code page 866 one gets
-  bool colours = true;       ///< colour sequences, unless NO_COLOR or TERM=dumb
+  bool colours = true;       ///< colour sequences, unless NO_COLOR, or TERM unset or dumb
   bool extraOutput = false;  ///< code 0 turned into a presentation error
 };
 

@@ -106,10 +106,10 @@ TEST_F(Windows, TheConsoleKeepsItsBackgroundAndGetsItsOwnColoursBack) {
     int exitStatus;
     std::string cells;
   } rows[] = {
-      {Checker(), {in, out, ans}, 0, "1a*2 1e*2 07*76"},    // "ok", then "  "
-      {Checker(), {in, bad, ans}, 1, "1c*17 1e*17 07*46"},  // "WA ...", then the comment
-      {probe, {"quit", "5", "x"}, 5, "1c*6 1e*3 07*71"},    // a failure, with its tone
-      {probe, {"quit", "7", ""}, 7, "1e*27 07*53"},         // partial credit in yellow
+      {Checker(), {in, out, ans}, 0, "12*2 1e*2 07*76"},    // "ok" in green, then "  "
+      {Checker(), {in, bad, ans}, 1, "14*17 1e*17 07*46"},  // "WA ..." in red, then the comment
+      {probe, {"quit", "5", "x"}, 5, "14*6 1e*3 07*71"},    // a failure, with its tone
+      {probe, {"quit", "7", ""}, 7, "14*25 1e*2 07*53"},    // partial credit in red too
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cells);

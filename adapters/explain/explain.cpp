@@ -94,8 +94,7 @@ int Explain(Verdict& verdict, const Run& run) {
   }
   add(quotes);
   // A standard output closed at the start takes the lines, and no one reads them.
-  if (!platform::StandardStreamWasClosed(1) &&
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+  if (!platform::StandardStreamWasClosed(1) && platform::WriteStandardOutput(text))
     return ExitStatus(verdict);
   verdict.code = Fail;  // a verdict nobody could read is none
   return Fail;
@@ -107,14 +106,14 @@ int Print(const char* text, const char* more = "") {
   return written && std::fflush(stdout) == 0 ? 0 : 5;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program, which the folder's proof starts again for each test.
+int Start(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (argc == 2 && (first == "--help" || first == "-h"))
     return Print("Usage: ", (std::string(kSynopsis) + kHelp).c_str());
   if (argc == 2 && first == "--version") return Print(kVersion);
-  if (first == "--test" && argc == 3) return prove::ProveFolder(argv[2]);
+  if (first == "--test" && argc == 3) return prove::ProveFolder(argv[2], Start);
+  if (first == prove::kOneTest && argc == 4) prove::ProveTest(argv[2], argv[3], true);
   if (first == "--test" && argc == 4) prove::ProveTest(argv[2], argv[3], false);
   run.delivery = Explain;
   const int files = first == "--brief" ? 2 : 1;
@@ -128,3 +127,7 @@ int main(int argc, char** argv) {
   StartUp(4, arguments);
   CheckLayout();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return Start(argc, argv); }

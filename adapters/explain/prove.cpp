@@ -3,11 +3,7 @@
 // its own, since a broken file ends the run that reads it.
 #include "adapters/explain/prove.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +16,7 @@
 #include "check/rule/byte_by_byte.h"
 #include "check/rule/layout_rule.h"
 #include "framework/framework.h"
+#include "platform/platform.h"
 
 namespace checker::prove {
 
@@ -54,8 +51,7 @@ string Shown(string_view path) {
 }
 
 [[noreturn]] void Tell(Finding finding, const string& lines) {
-  std::fwrite(lines.data(), 1, lines.size(), stdout);
-  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? finding : Broken);
+  std::exit(platform::WriteStandardOutput(lines) ? finding : Broken);
 }
 
 // A broken file: the checker's own failure, with its meaning.
@@ -197,24 +193,26 @@ int Rank(int finding) {
   }
 }
 
-int ProveInChild(const Found& test) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) ProveTest(test.input.c_str(), test.answer.c_str(), true);
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return Broken;
-  return WEXITSTATUS(status);
+// Each test in a process of its own, since a broken file ends the process
+// that reads it, as it ends the checker.
+int ProveInChild(const Found& test, int (*entry)(int, char**)) {
+  const string input = test.input.string(), answer = test.answer.string();
+  const char* const args[] = {CHECKER_NAME "-explain", kOneTest, input.c_str(), answer.c_str()};
+  const int status = platform::RunAsChild(entry, args);
+  return status < 0 ? Broken : status;
 }
 
 }  // namespace
 
-int ProveFolder(const char* folder) {
+int ProveFolder(const char* folder, int (*entry)(int, char**)) {
+  // Written as the tests' own lines are, so that every line ends alike.
+  bool written = true;
+  auto say = [&](const string& line) { written = platform::WriteStandardOutput(line) && written; };
   std::error_code error;
   std::map<fs::path, Found> tests;
   fs::recursive_directory_iterator it(folder, error), end;
   if (error) {
-    std::printf("%s: cannot be read as a folder: %s\n", Shown(folder).c_str(),
-                error.message().c_str());
+    say(Shown(folder) + ": cannot be read as a folder: " + error.message() + "\n");
     return Broken;
   }
   for (; it != end; it.increment(error)) {
@@ -225,33 +223,33 @@ int ProveFolder(const char* folder) {
   for (const auto& [stem, test] : tests) {
     if (test.input.empty() || test.answer.empty()) {
       if (test.input.empty())
-        std::printf("%s: an answer with no input\n", Shown(test.answer.string()).c_str());
+        say(Shown(test.answer.string()) + ": an answer with no input\n");
       else
-        std::printf("%s: an input with no answer\n", Shown(test.input.string()).c_str());
+        say(Shown(test.input.string()) + ": an input with no answer\n");
       ++orphans;
       worst = Broken;
       continue;
     }
-    const int finding = ProveInChild(test);
+    const int finding = ProveInChild(test, entry);
     ++counts[finding == Sound || finding == NoOutput || finding == AboveLeast ? finding : Broken];
     if (Rank(finding) > Rank(worst)) worst = finding;
   }
   const int proven = counts[Sound] + counts[NoOutput] + counts[AboveLeast] + counts[Broken];
   if (proven == 0 && orphans == 0) {
-    std::printf(
-        "%s: no test found (NAME.in or NAME.dat with NAME.ans, NAME with NAME.a, "
-        "input/inputN.txt with output/outputN.txt)\n",
-        Shown(folder).c_str());
+    say(Shown(folder) +
+        ": no test found (NAME.in or NAME.dat with NAME.ans, NAME with NAME.a, "
+        "input/inputN.txt with output/outputN.txt)\n");
     return Broken;
   }
-  std::printf(
-      "%d %s: %d sound, %d with an answer above the minimum, %d that accept no output, "
-      "%d broken",
-      proven, proven == 1 ? "test" : "tests", counts[Sound], counts[AboveLeast], counts[NoOutput],
-      counts[Broken]);
-  if (orphans) std::printf("; %d %s with no partner", orphans, orphans == 1 ? "file" : "files");
-  std::printf("\n");
-  return std::fflush(stdout) == 0 ? worst : Broken;
+  using std::to_string;
+  string total = to_string(proven) + (proven == 1 ? " test: " : " tests: ") +
+                 to_string(counts[Sound]) + " sound, " + to_string(counts[AboveLeast]) +
+                 " with an answer above the minimum, " + to_string(counts[NoOutput]) +
+                 " that accept no output, " + to_string(counts[Broken]) + " broken";
+  if (orphans)
+    total += "; " + to_string(orphans) + (orphans == 1 ? " file" : " files") + " with no partner";
+  say(total + "\n");
+  return written ? worst : Broken;
 }
 
 }  // namespace checker::prove

@@ -20,9 +20,15 @@ enum Finding : int {
 /// one line of a folder's listing.
 [[noreturn]] void ProveTest(const char* input, const char* answer, bool asOneLine);
 
+/// The option that proves one test as the line of a folder's listing, for
+/// the process that ProveFolder starts: `entry OPTION <input> <answer>`.
+inline constexpr const char* kOneTest = "--test-line";
+
 /// Proves each test under `folder`, found by the judges' namings, one line
 /// each, then the total; names an input with no answer and an answer with no
-/// input. Returns the worst finding (a missing file is Broken).
-int ProveFolder(const char* folder);
+/// input. Each test is proven by `entry` (the program's main, which must
+/// take kOneTest) in a process of its own. Returns the worst finding (a
+/// missing file is Broken).
+int ProveFolder(const char* folder, int (*entry)(int, char**));
 
 }  // namespace checker::prove
