@@ -303,6 +303,11 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     }
   }
 
+  // A line too long whose tabs, at its end, a refill splits.
+  for (const std::size_t read : {2u, 3u})
+    add(("line-over-width-tabs-in-reads-of-" + std::to_string(read)).c_str(),
+        Encoder(read, 80).Words(400, bench, 78).Plant(Fault::kLineOverWidth, 0, AtByte(1500)));
+
   // Sums past 2^31 through the sixteen-byte passes: a run of 1290 spaces
   // (whose cube is just below it) and then thousands of gaps of up to nine;
   // and sums past 2^32 with the values wrapped, as a count in 32 bits would have them.
