@@ -74,8 +74,8 @@ make_test() {
 # Peak resident memory (KiB) of the check of test $1: the largest of three
 # runs, as one run now and then shows a hundred KiB or more too little.
 peak_of() {
-  local run peak largest=0
-  for run in 1 2 3; do
+  local _ peak largest=0
+  for _ in 1 2 3; do
     # shellcheck disable=SC2069  # time's report on the standard error is what is kept
     peak=$(/usr/bin/time -f %M "$checker" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result" 2>&1 >/dev/null)
     ((peak > largest)) && largest=$peak

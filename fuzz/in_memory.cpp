@@ -52,10 +52,11 @@ Judgement Judge(const Test& test, Implementation implementation) {
     files.names[i] = *names[i];
     files.contents[i] = contents[i];
     files.exists[i] = test.exists[i];
+    files.firstRead[i] = test.firstRead[i];
+    files.readSize[i] = test.readSize[i];
+    files.readAgain[i] = test.readAgain[i];
   }
   files.resultName = test.resultName;
-  files.readSize = test.readSize;
-  files.readAgain = test.readAgain;
   platform::in_memory::Load(files);
 
   std::vector<const char*> arguments = {"checker", test.inputName.c_str(), test.outputName.c_str(),

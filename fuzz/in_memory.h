@@ -16,21 +16,26 @@
 namespace checker::in_memory {
 
 /// One test: the three files by name and content, and at most how many bytes
-/// one read returns (a regular file's reads fill the stream's buffer; a pipe's
-/// are short).
+/// one read of each returns (a regular file's reads fill the stream's buffer;
+/// a pipe's are short).
 struct Test {
   Test(std::string_view in, std::string_view out, std::string_view ans,
        std::size_t read = InStream::kBufferSize)
-      : input(in), output(out), answer(ans), readSize(read) {}
+      : input(in), output(out), answer(ans), readSize{read, read, read} {}
   std::string_view input, output, answer;
   std::string inputName = "input.txt", outputName = "output.txt", answerName = "answer.txt";
   /// Which of input, output and answer exist; the others do not open.
   bool exists[3] = {true, true, true};
   /// With a name, the checker is asked for a result file by it.
   std::string resultName;
-  std::size_t readSize;
-  /// False when the files cannot be read again from a place, as a pipe cannot.
-  bool readAgain = true;
+  /// Of input, output and answer: at most how many bytes the first read
+  /// returns (0: as the later ones), and each later read.
+  std::size_t firstRead[3] = {}, readSize[3];
+  /// Which of input, output and answer can be read again from a place; a pipe cannot.
+  bool readAgain[3] = {true, true, true};
+  /// Every file read `read` bytes at a time / readable again or not.
+  void ReadEach(std::size_t read) { readSize[0] = readSize[1] = readSize[2] = read; }
+  void ReadAgain(bool again) { readAgain[0] = readAgain[1] = readAgain[2] = again; }
 };
 
 /// What one run showed.

@@ -38,9 +38,10 @@ int Show(const fs::path& input, const char* directory) {
   }
   const pairs::Pair pair =
       pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  std::printf("input %zu bytes, output %zu, answer %zu, reads of %zu\n", pair.input.size(),
-              pair.output.size(), pair.answer.size(), pair.readSize);
-  const in_memory::Test test(pair.input, pair.output, pair.answer, pair.readSize);
+  std::printf("input %zu bytes (named %s), output %zu, answer %zu; %s\n", pair.input.size(),
+              pair.inputName.c_str(), pair.output.size(), pair.answer.size(),
+              pairs::DescribeReads(pair).c_str());
+  const in_memory::Test test = pairs::TestOf(pair);
   for (const Implementation implementation : kImplementations)
     if (Runs(implementation))
       std::printf("%.*s: %s", static_cast<int>(NameOf(implementation).size()),

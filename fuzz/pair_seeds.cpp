@@ -2,6 +2,7 @@
 // each fault and each awkward blank where the buffers end.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,19 @@ namespace {
 
 // Words enough for about five buffers of 128 KiB, and for about two.
 constexpr unsigned kManyWords = 76800, kSomeWords = 30000;
+
+// Where the first word of the output that ends at or after byte `at` of what
+// `e` decodes into ends, for a fault put right after a word.
+std::uint32_t AfterAWord(const Encoder& e, std::size_t at) {
+  const Pair pair =
+      Decode(reinterpret_cast<const unsigned char*>(e.Bytes().data()), e.Bytes().size());
+  auto blank = [&](std::size_t i) {
+    return std::string_view(" \t\r\n").find(pair.output[i]) != std::string_view::npos;
+  };
+  while (at < pair.output.size() && blank(at)) ++at;
+  while (at < pair.output.size() && !blank(at)) ++at;
+  return static_cast<std::uint32_t>(at);
+}
 
 }  // namespace
 
@@ -218,6 +232,130 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   s = {.lengths = Lengths::k1to4, .spaces = Spaces::k60to70, .tabs = Tabs::kOften};
   add("reads-of-4096-long-gaps",
       Encoder(4096, 32767).Words(2000, s, 41).Plant(Fault::kChangedWord, 1, NearEdge(3, 5)));
+
+  // A refill of one file inside a word where the other file has a blank in
+  // it: the output's word split by each blank where the input's refill splits
+  // it (and the converse), after 1 to 3 of its bytes, in whole buffers and in
+  // reads of 64; the refill also just before the word and in its gap.
+  static const char* const kBlankNames[4] = {"space", "tab", "lf", "cr"};
+  s = {.lengths = Lengths::k5to16, .spaces = Spaces::k1to3, .tabs = Tabs::kSometimes};
+  for (const bool outputSplit : {true, false}) {
+    for (unsigned blank = 0; blank < 4; ++blank) {
+      for (const std::int8_t split : {1, 2, 3}) {
+        const std::string name = std::string(outputSplit ? "output" : "input") + "-" +
+                                 kBlankNames[blank] + "-where-a-refill-splits-the-word-after-" +
+                                 std::to_string(split);
+        const Detail detail{outputSplit ? Side::kOutput : Side::kInput, 0,
+                            static_cast<InGap>(blank)};
+        Encoder e(split == 2 ? 64 : 0, 80);
+        e.Words(3000, s, static_cast<std::uint16_t>(60 + blank))
+            .Plant(Fault::kSplitWord, static_cast<unsigned>(split - 1), AtByte(9000 + 700u * blank),
+                   detail)
+            .RefillAt(!outputSplit, split);
+        add(name.c_str(), e);
+      }
+    }
+  }
+  for (const std::int8_t offset : {0, -1, -2}) {
+    const std::string name =
+        "output-blank-where-the-input-refills-" + std::to_string(-offset) + "-before-the-word";
+    add(name.c_str(), Encoder(0, 80)
+                          .Words(3000, s, 64)
+                          .Plant(Fault::kSplitWord, 0, AtByte(20000))
+                          .RefillAt(false, offset)
+                          .RefillAt(true, static_cast<std::int8_t>(offset + 1)));
+  }
+  add("both-split-where-both-refill", Encoder(0, 80)
+                                          .Words(3000, s, 65)
+                                          .Plant(Fault::kSplitWord, 1, AtByte(15000), {Side::kBoth})
+                                          .RefillAt(true, 2)
+                                          .RefillAt(false, 2));
+
+  // Faults placed just after a refill of each file, so that their offsets
+  // count the buffers before; in whole buffers, in reads of 333 and 100, and
+  // with the output or the input a pipe, which is placed by byte offset.
+  const struct {
+    const char* name;
+    Fault fault;
+    unsigned variant;
+    Detail detail = {};
+  } kPlaced[] = {
+      {"changed-word", Fault::kChangedWord, 2},
+      {"input-changed-word", Fault::kChangedWord, 2, {Side::kInput}},
+      {"line-over-width", Fault::kLineOverWidth, 0},
+      {"dropped-word", Fault::kDroppedWord, 0},
+      {"added-word", Fault::kAddedWord, 1},
+      {"output-cut", Fault::kCutOutput, 0},
+      {"word-256-output", Fault::kWord256, 0},
+      {"word-256-input", Fault::kWord256, 1},
+      {"byte-in-gap", Fault::kByteInGap, 0, {Side::kOutput, 4, InGap::kMiddle}},
+  };
+  for (const auto& f : kPlaced) {
+    for (const unsigned way : {0u, 1u, 2u, 3u}) {
+      static const char* const kWays[4] = {"", "-reads-of-333", "-output-pipe", "-input-pipe"};
+      const std::string name = std::string(f.name) + "-after-refills" + kWays[way];
+      Encoder e(way == 1 ? 333 : 0, 60);
+      if (way == 1) e.InputReads(100);
+      e.Words(kSomeWords / 4, bench, 66).Plant(f.fault, f.variant, AtByte(40000), f.detail);
+      e.RefillAt(true, -2).RefillAt(false, -3);
+      if (way >= 2) e.Pipe(way == 2);
+      add(name.c_str(), e);
+    }
+  }
+
+  // A line too long whose tabs, at its end, a refill splits.
+  for (const std::size_t read : {2u, 3u})
+    add(("line-over-width-tabs-in-reads-of-" + std::to_string(read)).c_str(),
+        Encoder(read, 80).Words(400, bench, 78).Plant(Fault::kLineOverWidth, 0, AtByte(1500)));
+
+  // Sums past 2^31 through the sixteen-byte passes: a run of 1290 spaces
+  // (whose cube is just below it) and then thousands of gaps of up to nine;
+  // and sums past 2^32 with the values wrapped, as a count in 32 bits would have them.
+  s = {.lengths = Lengths::k1to9, .spaces = Spaces::k1to9, .tabs = Tabs::kNever};
+  add("sum-crosses-2-31-in-the-sixteen-byte-passes",
+      Encoder(0, 32767).LongRun(1290, false).Words(kSomeWords, s, 67));
+  add("sum-crosses-2-31-in-reads-of-100",
+      Encoder(100, 32767).LongRun(1290, false).Words(kSomeWords, s, 68));
+  Encoder wrapped(0, 32767);
+  wrapped.Wrapped();
+  for (int run = 0; run < 3; ++run) wrapped.LongRun(1290, run == 1).Words(1000, s, 69);
+  add("sum-wraps-32-bits-stated-as-wrapped", wrapped);
+  add("sum-wraps-32-bits-jury-beaten-as-wrapped", Encoder(0, 32767, 0, 5)
+                                                      .Wrapped()
+                                                      .LongRun(1290, false)
+                                                      .Words(50, s, 70)
+                                                      .LongRun(1290, false)
+                                                      .Words(50, s, 71)
+                                                      .LongRun(1290, false)
+                                                      .Words(2000, s, 72));
+
+  // A failure placed in the input, by its line or, from a pipe, its byte; and
+  // the report shorter where the input's data ends at a byte 26 in a word,
+  // which the count of its words stops at.
+  add("input-word-256-split-by-a-refill", Encoder(0, 80)
+                                              .Words(3000, bench, 73)
+                                              .Plant(Fault::kWord256, 1, AtByte(9000))
+                                              .RefillAt(false, 100));
+  add("input-word-256-in-a-pipe",
+      Encoder(0, 80).Words(3000, bench, 74).Plant(Fault::kWord256, 1, AtByte(9000)).Pipe(false));
+  Encoder shorter(0, 80);
+  shorter.Words(200, bench, 75)
+      .Literal(
+          "en\x1a"
+          "d")
+      .Words(200, bench, 76);
+  add("report-shorter-input-ends-at-26",
+      shorter.Plant(Fault::kEndMark, 2, AtByte(AfterAWord(shorter, 600))));
+
+  // The input's name where the failure's comment reaches its 255 bytes: cut
+  // in the name, at its closing parenthesis, and just short of it.
+  for (const unsigned length : {100u, 212u, 213u, 214u, 215u, 255u}) {
+    const std::string name = "input-named-" + std::to_string(length) + "-bytes-word-256";
+    add(name.c_str(), Encoder(0, 80)
+                          .InputName(length)
+                          .Words(300, bench, 77)
+                          .Plant(Fault::kWord256, 1, AtByte(1000)));
+  }
   return seeds;
 }
 

@@ -16,7 +16,7 @@ using namespace checker;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static pairs::Pair pair;  // its room serves the next input
   pairs::Decode(data, size, pair);
-  const in_memory::Test test(pair.input, pair.output, pair.answer, pair.readSize);
+  const in_memory::Test test = pairs::TestOf(pair);
   const in_memory::Judgement reference = in_memory::Judge(test, Implementation::ByteByByte);
   const int status = reference.exitStatus;
   if (status != 0 && status != 1 && status != 2 && status != 5) {
@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const in_memory::Judgement judged = in_memory::Judge(test, implementation);
     if (judged == reference) continue;
     std::fprintf(stderr,
-                 "byte-by-byte and %.*s differ (input %zu bytes, output %zu, reads of %zu)\n"
+                 "byte-by-byte and %.*s differ (input %zu bytes, output %zu; %s)\n"
                  "byte-by-byte: %s%.*s: %s",
                  static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
-                 pair.input.size(), pair.output.size(), pair.readSize,
+                 pair.input.size(), pair.output.size(), pairs::DescribeReads(pair).c_str(),
                  in_memory::Describe(reference).c_str(),
                  static_cast<int>(NameOf(implementation).size()), NameOf(implementation).data(),
                  in_memory::Describe(judged).c_str());

@@ -25,6 +25,9 @@ constexpr unsigned kLongestRun = 0x7FFF;  // a long run's length field, below it
 constexpr std::uint16_t kWholeBuffers = 0;
 constexpr std::uint16_t kShortReads = 0xA000;
 constexpr unsigned kShortestReadsSpan = 8192;
+// The header's flags of the files.
+constexpr unsigned kOutputRefill = 1, kInputRefill = 2, kOutputPipe = 4, kInputPipe = 8;
+constexpr std::size_t kHeaderSize = 17;
 
 // A chunk's words and gaps come from its own generator, seeded by the chunk.
 using support::SplitMix64;
@@ -343,7 +346,9 @@ long long Offset(unsigned code, long long far) {
   return code < 7 ? kSmall[code] : far;
 }
 
-std::int32_t Clamped(long long value) {
+// A value past the 32-bit range held at its end, or wrapped as a 32-bit count wraps.
+std::int32_t Valued(long long value, bool wrapped) {
+  if (wrapped) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
   return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
@@ -392,58 +397,81 @@ Detail DetailOf(unsigned b) {
           static_cast<InGap>(b >> 6 & 3)};
 }
 
+constexpr bool IsSided(Fault fault) {
+  return fault == Fault::kSplitWord || fault == Fault::kChangedWord ||
+         fault >= Fault::kAppendedByte;
+}
+
 // The sided faults on one file: the word at `index`, whose gap before it is
 // the one after the word before (the first word has none that is a gap).
-void PlantOnSide(std::string& file, const std::vector<Span>& words, std::size_t index, Fault fault,
-                 unsigned variant, const Detail& detail, unsigned bit) {
+// Returns how far the word's start moved.
+std::ptrdiff_t PlantOnSide(std::string& file, const std::vector<Span>& words, std::size_t index,
+                           Fault fault, unsigned variant, const Detail& detail, unsigned bit) {
   const Span word = words[index];
   const char odd = kOddBytes[detail.byte];
   const std::size_t gapStart = index > 0 ? words[index - 1].start + words[index - 1].size : 0;
   const std::size_t gap = word.start - gapStart;
   switch (fault) {
+    case Fault::kSplitWord:
+      // After 1 to all but one of its bytes; a word of one byte gets the blank before it.
+      file.insert(word.start + (word.size > 1 ? 1 + variant % (word.size - 1) : 0), 1,
+                  kSplitBlanks[static_cast<unsigned>(detail.inGap)]);
+      return word.size > 1 ? 0 : 1;
     case Fault::kChangedWord:
       file[word.start + variant % word.size] ^= static_cast<char>(1 << bit);
-      break;
+      return 0;
     case Fault::kAppendedByte:
       file.insert(word.start + word.size, 1, odd);
-      break;
+      return 0;
     case Fault::kMergedWords:
-      if (index > 0) file.erase(gapStart, gap);
-      break;
+      if (index == 0) return 0;
+      file.erase(gapStart, gap);
+      return -static_cast<std::ptrdiff_t>(gap);
     case Fault::kByteInGap: {
-      if (index == 0) break;
+      if (index == 0) return 0;
       const std::size_t middle = gapStart + gap / 2;
       switch (detail.inGap) {
         case InGap::kAfterWord:
           file.insert(gapStart, 1, odd);
-          break;
+          return 1;
         case InGap::kMiddle:
           file.insert(middle, 1, odd);
-          break;
+          return 1;
         case InGap::kBeforeWord:
           file.insert(word.start, 1, odd);
-          break;
+          return 1;
         case InGap::kForMiddleBlank:
           if (gap > 0) file[middle] = odd;
-          break;
+          return 0;
       }
-      break;
+      return 0;
     }
     default:
-      break;
+      return 0;
   }
 }
 
-// The faults that change the report before its sum is taken.
-void PlantInReport(Builder& b, Fault fault, unsigned variant, const Detail& detail,
-                   std::uint32_t place, std::size_t readSize) {
+// The placed word's start in each file, once the report's fault is in.
+struct Placed {
+  std::size_t start[2] = {};  // by FileIndex: input, output
+};
+
+// The faults that change the report before its sum is taken; returns where the placed word is.
+Placed PlantInReport(Builder& b, Fault fault, unsigned variant, const Detail& detail,
+                     std::uint32_t place, std::size_t readSize) {
   std::string& report = b.output_;
+  Placed placed;
+  placed.start[kOutputFile] = report.size();
+  placed.start[kInputFile] = b.input_.size();
   if (b.outputWords_->empty()) {
     if (fault == Fault::kAddedWord) report += " extra";
-    return;
+    return placed;
   }
-  const bool sided = fault == Fault::kChangedWord || fault >= Fault::kAppendedByte;
-  if (sided) {
+  auto placeAt = [&](std::size_t index, std::ptrdiff_t outputShift, std::ptrdiff_t inputShift) {
+    placed.start[kOutputFile] = (*b.outputWords_)[index].start + outputShift;
+    placed.start[kInputFile] = (*b.inputWords_)[index].start + inputShift;
+  };
+  if (IsSided(fault)) {
     // The place names a byte of the side's own file, so that an input's buffer edge is reachable.
     const bool inputOnly = detail.side == Side::kInput;
     const std::string& file = inputOnly ? b.input_ : report;
@@ -453,24 +481,28 @@ void PlantInReport(Builder& b, Fault fault, unsigned variant, const Detail& deta
     // A gap's faults need a word before: the first one's blanks follow the number.
     if (fault >= Fault::kMergedWords && index == 0 && words.size() > 1) index = 1;
     const unsigned bit = variant & 7;
+    std::ptrdiff_t outputShift = 0, inputShift = 0;
     if (detail.side != Side::kInput)
-      PlantOnSide(report, *b.outputWords_, index, fault, variant, detail, bit);
+      outputShift = PlantOnSide(report, *b.outputWords_, index, fault, variant, detail, bit);
     // On both sides a changed word's bits differ, or there were no fault.
     if (detail.side != Side::kOutput)
-      PlantOnSide(b.input_, *b.inputWords_, index, fault, variant, detail,
-                  detail.side == Side::kBoth ? (bit + 1) & 7 : bit);
-    return;
+      inputShift = PlantOnSide(b.input_, *b.inputWords_, index, fault, variant, detail,
+                               detail.side == Side::kBoth ? (bit + 1) & 7 : bit);
+    placeAt(index, outputShift, inputShift);
+    return placed;
   }
   const std::size_t at = std::max(ByteAt(place, report.size(), readSize), kStatedField);
   const std::size_t index = WordAt(*b.outputWords_, at);
   const Span word = (*b.outputWords_)[index];
   const Span inputWord = (*b.inputWords_)[index];
+  placeAt(index, 0, 0);
   switch (fault) {
     case Fault::kDroppedWord:
       report.erase(word.start, word.size);
       break;
     case Fault::kAddedWord:
       report.insert(word.start, std::string(1 + variant % 9, 'x') + " ");
+      placeAt(index, 2 + variant % 9, 0);
       break;
     case Fault::kWord255:
       report.replace(word.start, word.size, LongWord(255));
@@ -497,18 +529,24 @@ void PlantInReport(Builder& b, Fault fault, unsigned variant, const Detail& deta
       // run).
       const std::size_t start = report.find_last_not_of(" \t", word.start - 1) + 1;
       report.replace(start, word.start - start, 1289 + variant % 4, ' ');
+      placeAt(index,
+              static_cast<std::ptrdiff_t>(1289 + variant % 4) -
+                  static_cast<std::ptrdiff_t>(word.start - start),
+              0);
       break;
     }
     default:
       break;
   }
+  return placed;
 }
 
 // The faults that change the files once they are written.
-void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place) {
+void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place, Placed& placed) {
   const bool input = fault == Fault::kCutInput || (fault == Fault::kEndMark && variant & 1);
+  const unsigned side = input ? kInputFile : kOutputFile;
   std::string& file = input ? pair.input : pair.output;
-  const std::size_t at = ByteAt(place, file.size(), pair.readSize);
+  const std::size_t at = ByteAt(place, file.size(), pair.readSize[side]);
   switch (fault) {
     case Fault::kCutOutput:
     case Fault::kCutInput:
@@ -517,6 +555,7 @@ void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place
     case Fault::kEndMark:
       if (variant & 2) {
         file.insert(at, 1, '\x1a');
+        if (at <= placed.start[side]) ++placed.start[side];
       } else if (at < file.size()) {
         file[at] = '\x1a';
       }
@@ -524,6 +563,21 @@ void PlantInFiles(Pair& pair, Fault fault, unsigned variant, std::uint32_t place
     default:
       break;
   }
+}
+
+// The read size a header's field gives: whole buffers, or reads of 1 to kShortestReadsSpan bytes.
+std::size_t ReadSizeOf(unsigned field) {
+  return field < kShortReads ? InStream::kBufferSize
+                             : 1 + (field - kShortReads) % kShortestReadsSpan;
+}
+
+// A first read that puts a refill of `file`, read `readSize` bytes at a time,
+// `offset` bytes after `start` (clamped to the file), as every later refill
+// comes a read size after the one before.
+std::size_t FirstReadFor(std::size_t start, int offset, std::size_t size, std::size_t readSize) {
+  const long long at = std::clamp<long long>(static_cast<long long>(start) + offset, 1,
+                                             static_cast<long long>(size));
+  return static_cast<std::size_t>(at) % readSize;
 }
 
 }  // namespace
@@ -534,16 +588,53 @@ Pair Decode(const unsigned char* data, std::size_t size) {
   return pair;
 }
 
+in_memory::Test TestOf(const Pair& pair) {
+  in_memory::Test test(pair.input, pair.output, pair.answer);
+  test.inputName = pair.inputName;
+  for (unsigned file = 0; file < 3; ++file) {
+    test.firstRead[file] = pair.firstRead[file];
+    test.readSize[file] = pair.readSize[file];
+    test.readAgain[file] = pair.readAgain[file];
+  }
+  return test;
+}
+
+std::string DescribeReads(const Pair& pair) {
+  static const char* const kNames[3] = {"input", "output", "answer"};
+  std::string text;
+  for (unsigned file = 0; file < 3; ++file) {
+    text += std::string(file ? ", " : "") + kNames[file] + " in reads of " +
+            std::to_string(pair.readSize[file]);
+    if (pair.firstRead[file]) text += " after one of " + std::to_string(pair.firstRead[file]);
+    if (!pair.readAgain[file]) text += ", a pipe";
+  }
+  return text;
+}
+
+bool Pair::ReadWhole() const {
+  for (unsigned file = 0; file < 3; ++file)
+    if (firstRead[file] != 0 || readSize[file] != InStream::kBufferSize || !readAgain[file])
+      return false;
+  return true;
+}
+
 void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
   Reader reader(data, size);
-  const unsigned read = reader.U16();
-  pair.readSize =
-      read < kShortReads ? InStream::kBufferSize : 1 + (read - kShortReads) % kShortestReadsSpan;
+  pair.readSize[kOutputFile] = pair.readSize[kAnswerFile] = ReadSizeOf(reader.U16());
   const unsigned widthCode = reader.U8();
   const unsigned values = reader.U8(), ends = reader.U8(), faultByte = reader.U8();
   const std::uint32_t place = reader.U24();
   const int width = WidthOf(widthCode, reader.U8());
   const Detail detail = DetailOf(reader.U8());
+  pair.readSize[kInputFile] = ReadSizeOf(reader.U16());
+  const auto outputRefill = static_cast<std::int8_t>(reader.U8());
+  const auto inputRefill = static_cast<std::int8_t>(reader.U8());
+  const unsigned flags = reader.U8(), nameLength = reader.U8();
+  pair.inputName = nameLength == 0 ? "input.txt" : LongWord(nameLength);
+  for (unsigned file = 0; file < 3; ++file) pair.firstRead[file] = 0;
+  pair.readAgain[kOutputFile] = !(flags & kOutputPipe);
+  pair.readAgain[kInputFile] = !(flags & kInputPipe);
+  pair.readAgain[kAnswerFile] = true;
 
   static const char* const kOutputLeads[8] = {"\r\n",     "\n",      " ",  "\t",
                                               "\r\n\r\n", " \t\r\n", "\r", "  "};
@@ -581,7 +672,8 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
       }
       case kEdgeChunk: {
         const bool output = reader.U8() & 1;
-        b.ToEdge(output, static_cast<std::int8_t>(reader.U8()), pair.readSize);
+        b.ToEdge(output, static_cast<std::int8_t>(reader.U8()),
+                 pair.readSize[output ? kOutputFile : kInputFile]);
         break;
       }
       case kLongRunChunk: {
@@ -611,13 +703,22 @@ void Decode(const unsigned char* data, std::size_t size, Pair& pair) {
 
   const auto fault = static_cast<Fault>(faultByte & 15);
   const unsigned variant = faultByte >> 4;
-  PlantInReport(b, fault, variant, detail, place, pair.readSize);
+  const std::size_t sidesRead =
+      pair.readSize[IsSided(fault) && detail.side == Side::kInput ? kInputFile : kOutputFile];
+  Placed placed = PlantInReport(b, fault, variant, detail, place, sidesRead);
   const long long sum = support::GapCubes(std::string_view(pair.output).substr(kStatedField));
-  const std::int32_t stated = Clamped(sum + Offset(values & 7, 999983));
-  const std::int32_t jury = Clamped(sum + Offset(values >> 3 & 7, -1000003));
+  const bool wrapped = values >> 7;
+  const std::int32_t stated = Valued(sum + Offset(values & 7, 999983), wrapped);
+  const std::int32_t jury = Valued(sum + Offset(values >> 3 & 7, -1000003), wrapped);
   pair.output.replace(0, kStatedField, StatedField(stated, values >> 6 & 1));
   pair.answer = std::to_string(jury) + "\r\n";
-  PlantInFiles(pair, fault, variant, place);
+  PlantInFiles(pair, fault, variant, place, placed);
+  if (flags & kOutputRefill)
+    pair.firstRead[kOutputFile] = FirstReadFor(placed.start[kOutputFile], outputRefill,
+                                               pair.output.size(), pair.readSize[kOutputFile]);
+  if (flags & kInputRefill)
+    pair.firstRead[kInputFile] = FirstReadFor(placed.start[kInputFile], inputRefill,
+                                              pair.input.size(), pair.readSize[kInputFile]);
 }
 
 namespace {
@@ -639,21 +740,49 @@ Encoder::Encoder(std::size_t readSize, int width, unsigned statedOffset, unsigne
   if (readSize != 0 && readSize != InStream::kBufferSize)
     read = static_cast<std::uint16_t>(kShortReads + (readSize - 1) % kShortestReadsSpan);
   const auto [code, high] = WidthCode(width);
-  bytes_ = {static_cast<char>(read & 0xFF),
-            static_cast<char>(read >> 8),
-            static_cast<char>(code),
-            static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3),
-            0,
-            0,
-            0,
-            0,
-            0,
-            static_cast<char>(high),
-            0};
+  bytes_.assign(kHeaderSize, '\0');
+  bytes_[0] = static_cast<char>(read & 0xFF);
+  bytes_[1] = static_cast<char>(read >> 8);
+  bytes_[2] = static_cast<char>(code);
+  bytes_[3] = static_cast<char>((statedOffset & 7) | (juryOffset & 7) << 3);
+  bytes_[9] = static_cast<char>(high);
+  // The input's reads as the output's.
+  bytes_[11] = bytes_[0];
+  bytes_[12] = bytes_[1];
 }
 
 Encoder& Encoder::HexStated() {
   bytes_[3] = static_cast<char>(bytes_[3] | 0x40);
+  return *this;
+}
+
+Encoder& Encoder::Wrapped() {
+  bytes_[3] = static_cast<char>(bytes_[3] | 0x80);
+  return *this;
+}
+
+Encoder& Encoder::InputReads(std::size_t readSize) {
+  std::uint16_t read = kWholeBuffers;
+  if (readSize != 0 && readSize != InStream::kBufferSize)
+    read = static_cast<std::uint16_t>(kShortReads + (readSize - 1) % kShortestReadsSpan);
+  bytes_[11] = static_cast<char>(read & 0xFF);
+  bytes_[12] = static_cast<char>(read >> 8);
+  return *this;
+}
+
+Encoder& Encoder::RefillAt(bool output, std::int8_t offset) {
+  bytes_[output ? 13 : 14] = static_cast<char>(offset);
+  bytes_[15] = static_cast<char>(bytes_[15] | (output ? kOutputRefill : kInputRefill));
+  return *this;
+}
+
+Encoder& Encoder::Pipe(bool output) {
+  bytes_[15] = static_cast<char>(bytes_[15] | (output ? kOutputPipe : kInputPipe));
+  return *this;
+}
+
+Encoder& Encoder::InputName(unsigned length) {
+  bytes_[16] = static_cast<char>(length);
   return *this;
 }
 

@@ -6,8 +6,12 @@
 // first word.
 //
 // The form, every field read as 0 once the input runs out:
-//   header: read size (2 bytes), width, values, ends, fault, fault place (3 bytes),
-//           the width's high byte, the fault's detail
+//   header: the output's read size (2 bytes), width, values, ends, fault, fault
+//           place (3 bytes), the width's high byte, the fault's detail, the
+//           input's read size (2 bytes), the output's refill and the input's
+//           (each a signed offset from the placed word's start), the files'
+//           flags (a refill placed, a file that cannot be read again), the
+//           input's name length
 //   then chunks, each a kind byte and its fields, until the input ends:
 //     words:   count, word style, output gaps, input gaps, seed (2 bytes)
 //     literal: length, that many bytes of one word (blank bytes made letters)
@@ -24,13 +28,30 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/in_memory.h"
+
 namespace checker::pairs {
 
-/// One decoded test, and at most how many bytes one read of a file returns.
+/// One decoded test, and how each file is read: at most how many bytes its
+/// first read returns (0: as the others) and each later one, and whether it
+/// can be read again (a pipe cannot), each of input, output and answer; and
+/// the input's name.
 struct Pair {
   std::string input, output, answer;
-  std::size_t readSize = 0;
+  std::size_t firstRead[3] = {}, readSize[3] = {};
+  bool readAgain[3] = {true, true, true};
+  std::string inputName;
+  /// Whether the checker reading the files whole, as it reads a file, sees this test.
+  [[nodiscard]] bool ReadWhole() const;
 };
+
+/// The files' order in a Pair's arrays.
+enum FileIndex : unsigned { kInputFile, kOutputFile, kAnswerFile };
+
+/// The decoded test as the in-memory judge takes it; it holds views of `pair`.
+in_memory::Test TestOf(const Pair& pair);
+/// How the files are read, for a report: each one's reads, and which are pipes.
+std::string DescribeReads(const Pair& pair);
 
 /// Decodes any bytes at all; the output's report grows to about kMaxReport.
 Pair Decode(const unsigned char* data, std::size_t size);
@@ -73,11 +94,14 @@ enum class LineEnds : std::uint8_t { kLf, kCrLf, kCr, kMixed };
 enum class Separators : std::uint8_t { kSpace, kSpaces, kSpacesAndTabs, kBreaks };
 enum class PerLine : std::uint8_t { kOne, kThree, kTen, kUnbroken };
 
-/// The planted faults; the kinds below kChangedWord plant none. Those that
-/// take a side (the detail's Side) plant on it, and find their word by the
-/// place in that side's file.
+/// The planted faults; kinds 0 and 1 plant none. Those that take a side (the
+/// detail's Side) plant on it, and find their word by the place in that
+/// side's file. The fault's word is the placed word, which the refills are
+/// placed from, on both sides (with no fault, the word the place names in the
+/// output).
 enum class Fault : std::uint8_t {
   kNone = 0,
+  kSplitWord = 2,    // a blank (the detail's InGap: space, tab, LF, CR) put into a word (sided)
   kChangedWord = 3,  // one bit of a word's byte flipped (sided; on both, different bits)
   kDroppedWord,      // an output word left out
   kAddedWord,        // a word more in the output
@@ -106,6 +130,9 @@ struct Detail {
   unsigned byte = 0;  // an index into kOddBytes
   InGap inGap = InGap::kAfterWord;
 };
+
+/// The blank a split word gets, by the detail's InGap.
+inline constexpr char kSplitBlanks[4] = {' ', '\t', '\n', '\r'};
 
 /// Where a fault or an edge goes: a byte of the file, or near a buffer's edge.
 struct Place {
@@ -140,6 +167,18 @@ class Encoder {
   /// stated and the jury's values 0 to 7: 0 to 4 none, 5 one more, 6 one less, 7 far off.
   Encoder(std::size_t readSize, int width, unsigned statedOffset = 0, unsigned juryOffset = 0);
   Encoder& HexStated();
+  /// The stated and the jury's values wrapped to 32 bits, as a count in 32
+  /// bits would have them, instead of held at the range's ends.
+  Encoder& Wrapped();
+  /// The input's reads: whole buffers with 0, else at most `readSize` bytes each.
+  Encoder& InputReads(std::size_t readSize);
+  /// A refill of the output's or the input's buffer `offset` bytes after the
+  /// start of the placed word in that file (before it where negative).
+  Encoder& RefillAt(bool output, std::int8_t offset);
+  /// The output or the input cannot be read again, as a pipe cannot.
+  Encoder& Pipe(bool output);
+  /// The input's name, of `length` bytes (1 to 255; 0 for input.txt).
+  Encoder& InputName(unsigned length);
   /// The output's blanks after the stated value (0 to 7) and at its end (0 to
   /// 7), and the input's around its report (0 to 3); see the decoder's tables.
   Encoder& Ends(unsigned outputLead, unsigned outputTail, unsigned inputEnds);

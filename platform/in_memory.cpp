@@ -16,6 +16,7 @@ struct OpenFile {
   std::string_view bytes;
   std::size_t offset = 0;
   bool open = false;
+  bool readBefore = false;
 };
 
 struct Memory {
@@ -71,7 +72,10 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   if (!f) return -1;
   std::size_t n = f->bytes.size() - f->offset;
   if (n > capacity) n = capacity;
-  if (n > memory.files->readSize) n = memory.files->readSize;
+  const std::size_t first = memory.files->firstRead[f->which];
+  const std::size_t most = f->readBefore || first == 0 ? memory.files->readSize[f->which] : first;
+  if (n > most) n = most;
+  f->readBefore = true;
   std::memcpy(buffer, f->bytes.data() + f->offset, n);
   f->offset += n;
   return static_cast<std::ptrdiff_t>(n);
@@ -79,7 +83,7 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
 
 std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity) {
   const OpenFile* f = Opened(file);
-  if (!f || offset < 0 || !memory.files->readAgain) return -1;
+  if (!f || offset < 0 || !memory.files->readAgain[f->which]) return -1;
   if (static_cast<std::size_t>(offset) >= f->bytes.size()) return 0;
   const std::size_t n = std::min(capacity, f->bytes.size() - static_cast<std::size_t>(offset));
   std::memcpy(buffer, f->bytes.data() + offset, n);

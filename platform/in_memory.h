@@ -17,10 +17,11 @@ struct Files {
   bool exists[3] = {true, true, true};
   /// The one name a result file may be written under; empty for none.
   std::string_view resultName;
-  /// At most how many bytes one read returns (a pipe's reads are short).
-  std::size_t readSize = 0;
-  /// False when no file may be read again from a place, as a pipe cannot.
-  bool readAgain = true;
+  /// Of each file, at most how many bytes its first read returns (0: as the
+  /// later ones) and each later read (a pipe's reads are short).
+  std::size_t firstRead[3] = {}, readSize[3] = {};
+  /// Which files may be read again from a place; a pipe cannot.
+  bool readAgain[3] = {true, true, true};
 };
 
 /// What the run showed: the console's bytes, as a console that is no terminal

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,8 +18,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -188,9 +191,7 @@ bool CanRunAsOrdinaryUser(std::string& why) {
     // Root that cannot be dropped, or a user namespace that ignores the mode bits, is no test.
     _exit(dropped && ModesBind() ? 0 : 1);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitForExit(pid, 60);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   why = "cannot run a child as user " + std::to_string(kOrdinaryUser) +
         " without write access to /: the permission cases need it";
@@ -328,6 +329,58 @@ std::string ReadCapture(int fd) {
 
 }  // namespace
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// A child runs as the leader of a group of its own, which takes in what it starts.
+void KillWithGroup(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
+// Reaps `pid`, killing it at `deadline`: a pidfd wakes the wait when it ends,
+// and without one the wait looks every few milliseconds.
+int WaitUntil(pid_t pid, Clock::time_point deadline, bool& timedOut) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int status = 0;
+  for (;;) {
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    if (reaped != 0) break;  // ended, or no child of ours
+    const int left = MillisecondsUntil(deadline);
+    if (left == 0) {
+      KillWithGroup(pid);
+      timedOut = true;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    struct pollfd ended = {pidfd, POLLIN, 0};
+    if (pidfd < 0 || poll(&ended, 1, left) < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+  }
+  if (pidfd >= 0) close(pidfd);
+  return status;
+}
+
+}  // namespace
+
+int WaitForExit(pid_t pid, double seconds, bool* timedOut) {
+  bool killed = false;
+  const int status = WaitUntil(
+      pid, Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000)),
+      killed);
+  if (timedOut) *timedOut = killed;
+  return status;
+}
+
 Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& args,
                const RunOptions& linuxOptions) {
   std::string program = linuxProgram;
@@ -357,27 +410,18 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
   }
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) ExecChild(program, args, options, out, err);
-
   // Every wait ends at the deadline: a hanging child is killed and reported.
   const auto deadline =
       start + std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
-  auto millisecondsLeft = [&deadline] {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<long long>(0, left.count()));
-  };
-  auto killOnTimeout = [&] {
-    kill(pid, SIGKILL);
-    outcome.timedOut = true;
-  };
   if (master >= 0) {
     char chunk[4096];
     for (;;) {
       struct pollfd ready = {master, POLLIN, 0};
-      int polled = poll(&ready, 1, millisecondsLeft());
+      int polled = poll(&ready, 1, MillisecondsUntil(deadline));
       if (polled < 0 && errno == EINTR) continue;
       if (polled == 0) {
-        killOnTimeout();
+        KillWithGroup(pid);
+        outcome.timedOut = true;
         break;
       }
       ssize_t n = read(master, chunk, sizeof chunk);
@@ -390,19 +434,7 @@ Outcome Launch(const std::string& linuxProgram, const std::vector<std::string>& 
       }
     }
   }
-  // A pidfd lets the wait for the exit time out too; without one, wait for good.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0 && !outcome.timedOut) {
-    struct pollfd exited = {pidfd, POLLIN, 0};
-    int polled;
-    while ((polled = poll(&exited, 1, millisecondsLeft())) < 0 && errno == EINTR) {
-    }
-    if (polled == 0) killOnTimeout();
-  }
-  if (pidfd >= 0) close(pidfd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitUntil(pid, deadline, outcome.timedOut);
   if (master >= 0) close(master);
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
@@ -477,12 +509,15 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   // the child.
   const int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (holder < 0) throw std::runtime_error("open " + fifo);
-  const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     close(holder);
     throw std::runtime_error("open " + fifo + " to write");
   }
   fcntl(fd, F_SETPIPE_SZ, 4096);
+  // The writer waits for room only while the program runs: once it is gone,
+  // whatever still holds the pipe (a child it left) keeps no test waiting.
+  std::atomic<bool> programGone{false};
   std::thread writer([&] {
     // A reader that stops early must not kill the test with SIGPIPE.
     sigset_t pipe;
@@ -490,8 +525,13 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const std::size_t step = chunk ? chunk : bytes.size();
-    for (std::size_t at = 0; at < bytes.size();) {
+    for (std::size_t at = 0; at < bytes.size() && !programGone;) {
       ssize_t n = write(fd, bytes.data() + at, std::min(step, bytes.size() - at));
+      if (n < 0 && errno == EAGAIN) {
+        struct pollfd room = {fd, POLLOUT, 0};
+        poll(&room, 1, 20);
+        continue;
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
@@ -499,9 +539,84 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
     close(fd);
   });
   Outcome run = Launch(program, args, options);
+  programGone = true;
   close(holder);
   writer.join();
   return run;
+}
+
+PipeReader::PipeReader(std::string fifo, bool leave, int waitSeconds)
+    : fifo_(std::move(fifo)),
+      leave_(leave),
+      waitSeconds_(waitSeconds),
+      thread_([this] { Run(); }) {}
+
+PipeReader::~PipeReader() { Finish(false); }
+
+bool PipeReader::Waiting() const {
+  for (int i = 0; i < waitSeconds_ * 1000 && tid_ == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string wchan = "/proc/self/task/" + std::to_string(tid_) + "/wchan";
+  std::string state;
+  for (int i = 0; i < waitSeconds_ * 1000; ++i) {
+    if (ReadFile(wchan, state) && state == "wait_for_partner") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+std::string PipeReader::Got() {
+  Finish(true);
+  return got_;
+}
+
+bool PipeReader::LeftAfterData() {
+  Finish(true);
+  return leftAfterData_;
+}
+
+void PipeReader::Run() {
+  tid_ = static_cast<pid_t>(syscall(SYS_gettid));
+  const int fd = open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && leave_) {
+    int queued = 0;
+    leftAfterData_ = ioctl(fd, FIONREAD, &queued) != 0 || queued > 0;
+  }
+  char chunk[4096];
+  while (fd >= 0 && !leave_) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, 20);
+    if (polled == 0 && stop_) break;
+    if (polled <= 0) continue;
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got_.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (fd >= 0) close(fd);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  done_ = true;
+  ended_.notify_all();
+}
+
+void PipeReader::Finish(bool expectEnd) {
+  if (!thread_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto wait = std::chrono::seconds(expectEnd ? waitSeconds_ : 0);
+  if (!ended_.wait_for(lock, wait, [this] { return done_; })) {
+    if (expectEnd)
+      ADD_FAILURE() << "the reader of " << fifo_ << " still waited after " << waitSeconds_
+                    << " s: nothing wrote to the pipe, or its writer never closed it";
+    stop_ = true;
+    // A reader still in its open is let go by a writer that opens and leaves;
+    // until it is in there, that open finds no reader and fails, so it is tried again.
+    while (!ended_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; })) {
+      const int fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  }
+  lock.unlock();
+  thread_.join();
 }
 
 const Signal kCatchableSignals[4] = {

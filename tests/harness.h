@@ -4,9 +4,13 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace harness {
@@ -178,8 +182,13 @@ struct Outcome {
   double seconds = 0;
 };
 
-/// Runs `program` with `args` and waits for it; under Wine, CHECKER_EXE and
-/// PROBE_EXE are their Windows twins.
+/// Waits at most `seconds` for the child `pid` to end; one still running then
+/// is killed with its process group, and `timedOut` (when given) says so.
+/// Returns the status waitpid gives.
+int WaitForExit(pid_t pid, double seconds, bool* timedOut = nullptr);
+
+/// Runs `program` with `args` and waits for it, at most RunOptions::timeoutSeconds;
+/// under Wine, CHECKER_EXE and PROBE_EXE are their Windows twins.
 Outcome Launch(const std::string& program, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
@@ -190,9 +199,48 @@ Outcome Launch(const std::string& program, const std::vector<std::string>& args,
 /// there before the program starts, and the bytes wait for it however late it
 /// opens the pipe, as long as it opens it without waiting for a writer (as
 /// the checker does, and the harness for the standard input): once all is
-/// written, a writer is no longer there to wait for.
+/// written, a writer is no longer there to wait for. The writer stops once the
+/// program is gone, whoever else still holds the pipe.
 Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std::size_t chunk,
                           const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});
+
+/// A reader of the named pipe `fifo` in a thread of its own: it opens the
+/// pipe, which waits for a writer, then reads to the end or, if `leave`,
+/// closes at once. No wait on it is for ever: a reader
+/// that no writer came to, or that the writer never left, is let go after
+/// `waitSeconds`, and the test fails saying so (what it read so far is what it got).
+class PipeReader {
+ public:
+  PipeReader(std::string fifo, bool leave, int waitSeconds = 10);
+  ~PipeReader();
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  /// True once the reader waits in its open: a writer's open then finds it.
+  [[nodiscard]] bool Waiting() const;
+  /// What was read, once the writer closed.
+  std::string Got();
+  /// Whether data had come by the time a leaving reader closed.
+  bool LeftAfterData();
+
+ private:
+  void Run();
+  // Waits for the reader to end; one still waiting or reading is let go, and
+  // where `expectEnd` that is the test's failure.
+  void Finish(bool expectEnd);
+
+  std::string fifo_;
+  bool leave_;
+  int waitSeconds_;
+  std::atomic<pid_t> tid_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;  // under mutex_
+  bool leftAfterData_ = false;
+  std::string got_;
+  std::thread thread_;  // last, so that it starts with everything above in place
+};
 
 }  // namespace harness

@@ -8,20 +8,15 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/in_stream.h"
@@ -667,74 +662,6 @@ TEST(ResultFile, DevStdoutTakesTheVerdictWhereverStandardOutputGoes) {
   EXPECT_TRUE(now.st_ino == device.st_ino && now.st_mode == device.st_mode);
 }
 
-// A reader of a named pipe in a thread of its own: it opens the pipe, which
-// waits for a writer, then reads to the end or, if `leave`, closes at once.
-class PipeReader {
- public:
-  PipeReader(std::string fifo, bool leave)
-      : fifo_(std::move(fifo)), leave_(leave), thread_([this] { Run(); }) {}
-  ~PipeReader() {
-    // A reader still waiting for its writer is let go, so that no test hangs here.
-    if (!done_) {
-      int fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-    }
-    Join();
-  }
-  PipeReader(const PipeReader&) = delete;
-  PipeReader& operator=(const PipeReader&) = delete;
-
-  /// True once the reader waits in its open: a writer's open then finds it.
-  bool Waiting() const {
-    for (int i = 0; i < 10000 && tid_ == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string wchan = "/proc/self/task/" + std::to_string(tid_) + "/wchan";
-    std::string state;
-    for (int i = 0; i < 10000; ++i) {
-      if (harness::ReadFile(wchan, state) && state == "wait_for_partner") return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  /// What was read, once the writer closed.
-  std::string Got() {
-    Join();
-    return got_;
-  }
-  /// Whether data had come by the time a leaving reader closed.
-  bool LeftAfterData() {
-    Join();
-    return leftAfterData_;
-  }
-
- private:
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void Run() {
-    tid_ = static_cast<pid_t>(syscall(SYS_gettid));
-    int fd = open(fifo_.c_str(), O_RDONLY);
-    if (fd >= 0 && leave_) {
-      int queued = 0;
-      leftAfterData_ = ioctl(fd, FIONREAD, &queued) != 0 || queued > 0;
-    }
-    char chunk[4096];
-    ssize_t n;
-    while (fd >= 0 && !leave_ && (n = read(fd, chunk, sizeof chunk)) > 0)
-      got_.append(chunk, static_cast<std::size_t>(n));
-    if (fd >= 0) close(fd);
-    done_ = true;
-  }
-
-  std::string fifo_;
-  bool leave_;
-  std::atomic<pid_t> tid_{0};
-  std::atomic<bool> done_{false};
-  bool leftAfterData_ = false;
-  std::string got_;
-  std::thread thread_;  // last, so that it starts with everything above in place
-};
-
 // A named pipe at the result path never keeps the checker waiting or kills it:
 // without a reader, or with one that leaves before the verdict, it fails at once.
 TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
@@ -755,7 +682,7 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
   }
   {
     SCOPED_TRACE("a reader that takes the verdict");
-    PipeReader reader(fifo, false);
+    harness::PipeReader reader(fifo, false);
     ASSERT_TRUE(reader.Waiting());
     harness::Outcome run = harness::Launch(CHECKER_EXE, args);
     EXPECT_EQ(run.exitStatus, 0);
@@ -766,7 +693,7 @@ TEST(ResultFile, ANamedPipeAtTheResultPathNeverHangsTheChecker) {
   // The checker's write waits under strace while the reader leaves; should
   // the reader be slower than that, the wait grows.
   for (long wait : {200'000L, 1'000'000L, 4'000'000L}) {
-    PipeReader reader(fifo, true);
+    harness::PipeReader reader(fifo, true);
     ASSERT_TRUE(reader.Waiting());
     RunOptions options = harness::DelayingCall(fifo, "write", wait);
     harness::Outcome run = harness::Launch(CHECKER_EXE, args, options);
@@ -1131,9 +1058,7 @@ TEST(ResultFile, ConcurrentCheckersLeaveOneWholeVerdict) {
       }
       bool allOk = true;
       for (pid_t pid : pids) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = harness::WaitForExit(pid, 60);
         allOk = allOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
       }
       std::string written;

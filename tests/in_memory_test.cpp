@@ -41,8 +41,9 @@ TEST(InMemory, JudgesTheDecodedSeedsAsTheCheckerDoes) {
   for (const auto& [name, bytes] : checker::pairs::Seeds()) {
     const auto pair =
         checker::pairs::Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    // The checker reads whole buffers from a file; short reads are the in-memory runs' own.
-    if (pair.readSize != checker::InStream::kBufferSize) continue;
+    // The checker reads whole buffers from a file; short reads, refills placed
+    // at will and pipes are the in-memory runs' own, and so is the input's name.
+    if (!pair.ReadWhole() || pair.inputName != "input.txt") continue;
     ExpectTheChecker({name.c_str(), {pair.input, pair.output, pair.answer}});
     const int code =
         Judge(TestFiles(pair.input, pair.output, pair.answer), Implementation::ByteByByte)

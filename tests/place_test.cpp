@@ -171,7 +171,7 @@ TEST_P(Place, IsTheSameUnderEveryImplementation) {
   for (const bool readAgain : {true, false}) {
     SCOPED_TRACE(readAgain ? "files that can be read again" : "files that cannot be read again");
     TestFiles test(row.input, row.output, row.answer);
-    test.readAgain = readAgain;
+    test.ReadAgain(readAgain);
     const Judgement reference = Judge(test, Implementation::ByteByByte);
     EXPECT_EQ(reference.exitStatus, row.exitStatus) << reference.console;
     EXPECT_EQ(reference.placeLines, readAgain ? row.place : row.placeFromAPipe);
@@ -182,7 +182,7 @@ TEST_P(Place, IsTheSameUnderEveryImplementation) {
         SCOPED_TRACE(std::string(checker::NameOf(implementation)) + ", reads of " +
                      std::to_string(read));
         TestFiles again = test;
-        again.readSize = read;
+        again.ReadEach(read);
         const Judgement judged = Judge(again, implementation);
         EXPECT_EQ(judged, reference) << checker::in_memory::Describe(judged) << "instead of\n"
                                      << checker::in_memory::Describe(reference);

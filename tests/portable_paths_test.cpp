@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/harness.h"
 
 namespace {
 
@@ -69,19 +70,20 @@ TEST(PortablePaths, WindowsRefusesTheseNames) {
 // The tracked paths where the source is a git checkout, every file otherwise.
 std::vector<std::string> RepositoryPaths(const std::filesystem::path& root) {
   std::vector<std::string> paths;
-  const std::string command = "git -C '" + root.string() + "' ls-files -z 2>/dev/null";
-  if (FILE* git = popen(command.c_str(), "r")) {
-    std::string path;
-    for (int c; (c = std::fgetc(git)) != EOF;) {
-      if (c != '\0') {
-        path += static_cast<char>(c);
-        continue;
-      }
-      paths.push_back(path);
-      path.clear();
+  harness::RunOptions options;
+  options.terminal = false;
+  const harness::Outcome git = harness::Launch(
+      "/bin/sh", {"-c", "exec git -C \"$0\" ls-files -z 2>/dev/null", root.string()}, options);
+  std::string path;
+  for (const char c : git.standardOutput) {
+    if (c != '\0') {
+      path += c;
+      continue;
     }
-    if (pclose(git) == 0 && !paths.empty()) return paths;
+    paths.push_back(path);
+    path.clear();
   }
+  if (git.exitStatus == 0 && !paths.empty()) return paths;
   paths.clear();
   namespace fs = std::filesystem;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();

@@ -2,8 +2,8 @@
 // short-string truncation and the saturating counts.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -89,12 +89,14 @@ TEST(Cp866, TableMatchesTheSystemConverter) {
   for (int i = 0; i < 128; ++i) high += static_cast<char>(128 + i);
   harness::Workspace ws;
   const std::string path = ws.Write("high.bin", high);
-  FILE* pipe = popen(("iconv -f CP866 -t UTF-32LE " + path).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  harness::RunOptions options;
+  options.terminal = false;
+  const harness::Outcome run =
+      harness::Launch("/bin/sh", {"-c", "exec iconv -f CP866 -t UTF-32LE \"$0\"", path}, options);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  ASSERT_EQ(run.standardOutput.size(), 128 * sizeof(char32_t));
   char32_t decoded[128] = {};
-  std::size_t n = fread(decoded, sizeof(char32_t), 128, pipe);
-  EXPECT_EQ(pclose(pipe), 0);
-  ASSERT_EQ(n, 128u);
+  std::memcpy(decoded, run.standardOutput.data(), sizeof decoded);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(decoded[i], kCp866High[i]) << "byte " << 128 + i;
 }
 
