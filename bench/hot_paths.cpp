@@ -149,7 +149,7 @@ void Stretches(benchmark::State& state) {
     checker::ByteByByte::ScanGaps(line, checker::run.inputFile, false);
     const unsigned char* start = checker::run.outputFile.Window();
     checker::run.outputFile.ReadInt32();
-    const checker::Buffered bulk(kernels);
+    const checker::Buffered bulk = checker::Buffered::Stretches(*kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
     while (bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile)) {

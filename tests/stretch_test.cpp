@@ -23,8 +23,8 @@ using checker::stretch::InputBlock;
 using checker::stretch::kBlock;
 using checker::stretch::Kernels;
 using checker::stretch::kPackSlack;
-using checker::stretch::LineMeasure;
 using checker::stretch::OutputBlock;
+using checker::stretch::OutputTally;
 using checker::stretch::Pass;
 using support::SplitMix64;
 
@@ -94,7 +94,7 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::int64_t longest = AnyWidth(random_);
-    const LineMeasure start{static_cast<std::int64_t>(random_.Next() % 100), random_.Next() % 50,
+    const OutputTally start{static_cast<std::int64_t>(random_.Next() % 100), random_.Next() % 50,
                             random_.Next() % 3};
     const std::uint32_t enough =
         random_.Next() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_.Next() % 100);
@@ -139,15 +139,15 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, MeasureUpToAPlaceAsThePlainFormDoes) {
+TEST_F(StretchKernels, TallyUpToAPlaceAsThePlainFormDoes) {
   for (int n = 0; n < 50000; ++n) {
     const std::string text = Window(random_);
     const auto* p =
         reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_.Next() % kBlocks);
-    const LineMeasure before{static_cast<std::int64_t>(random_.Next() % 300), random_.Next() % 1000,
+    const OutputTally before{static_cast<std::int64_t>(random_.Next() % 300), random_.Next() % 1000,
                              random_.Next() % 70};
     const unsigned end = static_cast<unsigned>(random_.Next() % kBlock);
-    ASSERT_EQ(fast_->measureUpTo(p, before, end), plain_.measureUpTo(p, before, end))
+    ASSERT_EQ(fast_->tallyUpTo(p, before, end), plain_.tallyUpTo(p, before, end))
         << "case " << n << " to " << end << ": "
         << std::string(reinterpret_cast<const char*>(p), kBlock);
   }
@@ -182,7 +182,7 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   OutputBlock facts[3];
   unsigned char packed[3 * kBlock + kPackSlack];
 
-  const Pass wide = plain.scanOutput(p, 3, LineMeasure{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
+  const Pass wide = plain.scanOutput(p, 3, OutputTally{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
   EXPECT_EQ(wide.blocks, 3u);
   EXPECT_EQ(wide.words, 8u);  // the z's go on past the blocks
   EXPECT_EQ(wide.wordsBeforeLongLine, UINT32_MAX);
@@ -200,26 +200,26 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
 
   // Width 5: the CR ends a line of 6, which holds "ab" and "c". Width 7: the
   // LF in the third block ends the first line that passes it, after "yy".
-  const Pass five = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 5, UINT32_MAX, facts, packed);
+  const Pass five = plain.scanOutput(p, 3, OutputTally{0, 0, 0}, 5, UINT32_MAX, facts, packed);
   EXPECT_EQ(five.blocks, 1u);
   EXPECT_EQ(five.wordsBeforeLongLine, 2u);
-  const Pass seven = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 7, UINT32_MAX, facts, packed);
+  const Pass seven = plain.scanOutput(p, 3, OutputTally{0, 0, 0}, 7, UINT32_MAX, facts, packed);
   EXPECT_EQ(seven.blocks, 3u);
   EXPECT_EQ(seven.wordsBeforeLongLine, 8u);
   // A line within a block: "cdefghij" after a line that fits.
   const std::string lines = "ab\ncdefghij\nk" + std::string(3 * kBlock, ' ');
   const Pass inner = plain.scanOutput(reinterpret_cast<const unsigned char*>(lines.data()), 1,
-                                      LineMeasure{0, 0, 0}, 3, UINT32_MAX, facts, packed);
+                                      OutputTally{0, 0, 0}, 3, UINT32_MAX, facts, packed);
   EXPECT_EQ(inner.wordsBeforeLongLine, 2u);
   // Enough words end the pass with the block that reaches them.
-  EXPECT_EQ(plain.scanOutput(p, 3, LineMeasure{}, 1000, 5, facts, packed).blocks, 2u);
+  EXPECT_EQ(plain.scanOutput(p, 3, OutputTally{}, 1000, 5, facts, packed).blocks, 2u);
 
   // A block of nothing but spaces and tabs, and one with no blank, stop the output's pass.
   const std::string run(2 * kBlock, ' '), word(2 * kBlock, 'w');
   const auto* runs = reinterpret_cast<const unsigned char*>(run.data());
-  EXPECT_EQ(plain.scanOutput(runs, 1, LineMeasure{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
+  EXPECT_EQ(plain.scanOutput(runs, 1, OutputTally{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
   EXPECT_EQ(plain
-                .scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{},
+                .scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, OutputTally{},
                             1000, UINT32_MAX, facts, packed)
                 .blocks,
             0u);
@@ -292,7 +292,7 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   Taken ByStretches(const std::string& input, const std::string& output, int* stretches) {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
-    const checker::Buffered bulk(kernels_);
+    const checker::Buffered bulk = checker::Buffered::Stretches(*kernels_);
     for (*stretches = 0;
          bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
       ++*stretches;

@@ -172,7 +172,7 @@ AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spac
 
 // The measure on over a block's masks, up to bit `end`. The block's cubes cut a
 // run that crosses its start in two; the open run goes on where the block ends in one.
-AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::uint64_t spaces,
+AVX2_TARGET inline OutputTally Measured(OutputTally m, std::uint64_t runs, std::uint64_t spaces,
                                         std::uint64_t breaks, unsigned end) {
   const std::uint64_t within = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
   runs &= within;
@@ -180,7 +180,7 @@ AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::
   breaks &= within;
   const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
   const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
-  LineMeasure after;
+  OutputTally after;
   after.cubes = m.cubes + RunCubes(runs, spaces) + CrossingExtra(m.open, first);
   const std::uint64_t others = ~runs & within;  // the bytes no run holds
   if (others == 0) {
@@ -307,7 +307,7 @@ AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m2
 }
 
 template <bool kNarrow>
-AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMeasure start,
+AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, OutputTally start,
                               std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                               unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
@@ -378,7 +378,7 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
   return pass;
 }
 
-AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start,
+AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, OutputTally start,
                             std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                             unsigned char* packed) {
   if (blocks == 0) {  // nothing to read, not even ahead
@@ -456,7 +456,7 @@ AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint
   return result;
 }
 
-AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, unsigned end) {
+AVX2_TARGET OutputTally TallyUpTo(const unsigned char* p, OutputTally before, unsigned end) {
   const Block k = Classify(p, Row(kBlankRow), Row(kRunRow));
   return Measured(before, k.runs, k.spaces, k.blanks & ~k.runs, end);
 }
@@ -476,7 +476,7 @@ AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char
   return n;
 }
 
-constexpr Kernels kKernels = {ScanOutput, ScanInput, MeasureUpTo, CommonPrefix};
+constexpr Kernels kKernels = {ScanOutput, ScanInput, TallyUpTo, CommonPrefix};
 
 }  // namespace
 
