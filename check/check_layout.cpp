@@ -20,6 +20,8 @@ void CheckLayout() {
       CheckLayoutWith(Buffered::Stretches(stretch::kPlainKernels));
     case Implementation::Avx2:
       CheckLayoutWith(Buffered::Stretches(*stretch::kAvx2Kernels));
+    case Implementation::Avx512:
+      CheckLayoutWith(Buffered::Stretches(*stretch::kAvx512Kernels));
   }
   __builtin_unreachable();
 }

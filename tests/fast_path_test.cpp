@@ -228,7 +228,8 @@ TEST_P(FastPath, GivesTheReferenceJudgementOnLongReportsBentInOnePlace) {
 INSTANTIATE_TEST_SUITE_P(Implementations, FastPath,
                          ::testing::Values(Forced{Implementation::Sixteen},
                                            Forced{Implementation::PlainStretches},
-                                           Forced{Implementation::Avx2}),
+                                           Forced{Implementation::Avx2},
+                                           Forced{Implementation::Avx512}),
                          [](const ::testing::TestParamInfo<Forced>& info) {
                            std::string name;
                            for (char c : checker::NameOf(info.param.implementation))
@@ -251,6 +252,7 @@ const Program kPrograms[] = {
     {"SixteenBytes", SIXTEEN_EXE},
     {"PlainStretches", PLAIN_STRETCHES_EXE},
     {"Avx2Stretches", AVX2_STRETCHES_EXE},
+    {"Avx512Stretches", AVX512_STRETCHES_EXE},
 };
 
 class WholePrograms : public ::testing::TestWithParam<Program> {

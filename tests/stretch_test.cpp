@@ -1,7 +1,8 @@
-// The stretch kernels: the AVX2 forms against the plain ones fact for fact, on
-// windows made of the bytes that matter to them (gaps of spaces and tabs, every
-// kind of line break, odd bytes and the end mark, long words and long runs),
-// at every kind of width; and the plain forms against what they mean.
+// The stretch kernels: the AVX2 and AVX-512 forms against the plain ones fact
+// for fact, on windows made of the bytes that matter to them (gaps of spaces
+// and tabs, narrow and wide, every kind of line break, odd bytes and the end
+// mark, long words and long runs), at every kind of width; and the plain forms
+// against what they mean.
 #include "check/fast/stretch.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,23 @@ constexpr std::size_t kBlocks = 24;
 // control byte or the end mark); `room` bytes more after it, as the buffers
 // keep. One window in four has single blanks only, but for a rare wider gap.
 std::string Window(SplitMix64& random, std::size_t room = 2 * kBlock) {
-  static const std::vector<std::string> kGaps = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
-                                                 "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
+  // Gaps of four spaces and more take the cubes a run at a time.
+  static const std::vector<std::string> kGaps = {" ",
+                                                 " ",
+                                                 "  ",
+                                                 "   ",
+                                                 "\t",
+                                                 " \t ",
+                                                 "\n",
+                                                 "\r\n",
+                                                 "\r",
+                                                 " \r\n ",
+                                                 "\t\t",
+                                                 "\n\n",
+                                                 "    ",
+                                                 "  \t   \t ",
+                                                 std::string(17, ' '),
+                                                 std::string(40, ' ')};
   static const std::string kHigh = [] {
     std::string high;
     for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
@@ -74,19 +90,25 @@ std::int64_t AnyWidth(SplitMix64& random) {
   return kWidths[random.Below(sizeof kWidths / sizeof kWidths[0])];
 }
 
-class StretchKernels : public ::testing::Test {
+// The fast kernels by name, or null where this processor does not run them.
+const Kernels* FastKernels(const std::string& name) {
+  if (name == "avx2")
+    return checker::stretch::Avx2KernelsRun() ? checker::stretch::kAvx2Kernels : nullptr;
+  return checker::stretch::Avx512KernelsRun() ? checker::stretch::kAvx512Kernels : nullptr;
+}
+
+class StretchKernels : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!checker::stretch::Avx2KernelsRun())
-      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
-    fast_ = checker::stretch::kAvx2Kernels;
+    fast_ = FastKernels(GetParam());
+    if (!fast_) GTEST_SKIP() << "this processor does not run the " << GetParam() << " kernels";
   }
   const Kernels& plain_ = checker::stretch::kPlainKernels;
   const Kernels* fast_ = nullptr;
   SplitMix64 random_{2718};
 };
 
-TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
+TEST_P(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
   std::vector<OutputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
   std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
       fastPacked(plainPacked.size());
@@ -115,7 +137,7 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
+TEST_P(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   std::vector<InputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
   std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
       fastPacked(plainPacked.size());
@@ -139,7 +161,7 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, TallyUpToAPlaceAsThePlainFormDoes) {
+TEST_P(StretchKernels, TallyUpToAPlaceAsThePlainFormDoes) {
   for (int n = 0; n < 50000; ++n) {
     const std::string text = Window(random_);
     const auto* p =
@@ -153,7 +175,7 @@ TEST_F(StretchKernels, TallyUpToAPlaceAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
+TEST_P(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
   std::vector<unsigned char> a(4096 + kPackSlack), b(a.size());
   for (int n = 0; n < 20000; ++n) {
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -166,6 +188,8 @@ TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
         << "case " << n;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fast, StretchKernels, ::testing::Values("avx2", "avx512"));
 
 // What the plain passes mean, on three blocks small enough to read:
 // separators, words, packing, the cubes with a run that ends at a block's edge,
@@ -251,13 +275,9 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   };
 
   void SetUp() override {
-    if (std::string(GetParam()) == "plain") {
-      kernels_ = &checker::stretch::kPlainKernels;
-    } else if (checker::stretch::Avx2KernelsRun()) {
-      kernels_ = checker::stretch::kAvx2Kernels;
-    } else {
-      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
-    }
+    kernels_ = std::string(GetParam()) == "plain" ? &checker::stretch::kPlainKernels
+                                                  : FastKernels(GetParam());
+    if (!kernels_) GTEST_SKIP() << "this processor does not run the " << GetParam() << " kernels";
   }
   void TearDown() override {
     checker::run.inputFile.Close();
@@ -441,6 +461,6 @@ TEST_P(Stretches, TakeOddBytesAsTheyAre) {
   EXPECT_GT(stretches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Stretches, ::testing::Values("plain", "avx2"));
+INSTANTIATE_TEST_SUITE_P(Kernels, Stretches, ::testing::Values("plain", "avx2", "avx512"));
 
 }  // namespace
