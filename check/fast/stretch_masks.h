@@ -110,12 +110,19 @@ static_assert(
 // The cube of each run of the block in turn: for gaps of four spaces and more.
 STRETCH_INLINE std::uint64_t CubesRunByRun(std::uint64_t runs, std::uint64_t spaces) {
   std::uint64_t sum = 0;
-  while (runs) {
+  auto next = [&] {
     // Adding the lowest bit carries through the lowest run and clears it.
     const std::uint64_t rest = runs + (runs & (~runs + 1));
     sum += static_cast<std::uint64_t>(SaturatingCube(Count(runs & ~rest & spaces)));
     runs &= rest;
-  }
+  };
+  // Four runs with no branch, which a step past the last leaves as they are;
+  // blocks of wide gaps hold about that many. Then the rest, if any.
+  next();
+  next();
+  next();
+  next();
+  while (runs) next();
   return sum;
 }
 
