@@ -14,7 +14,8 @@
 
 #include <algorithm>
 
-#define AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+#define AVX512_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
 
 namespace checker::stretch {
 
@@ -47,13 +48,32 @@ AVX512_TARGET inline Block Classify(const unsigned char* p, __m512i blankRow, __
   return k;
 }
 
-// Packs a block to `to`: its blanks made spaces, the dropped ones left out;
-// stores 64 bytes and returns how many of them count.
-AVX512_TARGET inline unsigned Pack(__m512i bytes, std::uint64_t blanks, std::uint64_t dropped,
-                                   unsigned char* to) {
-  const __m512i spaced = _mm512_mask_mov_epi8(bytes, blanks, _mm512_set1_epi8(' '));
-  // Where gaps are single blanks, most blocks drop nothing, and a compress would only cost.
+// A block with its blanks made spaces, as packing keeps them.
+AVX512_TARGET inline __m512i Spaced(__m512i bytes, std::uint64_t blanks) {
+  return _mm512_mask_mov_epi8(bytes, blanks, _mm512_set1_epi8(' '));
+}
+
+// Packs a block's bytes but the dropped ones to `to`: stores 64 bytes and
+// returns how many of them count. A block that drops nothing is stored as it is.
+AVX512_TARGET inline unsigned Pack(__m512i spaced, std::uint64_t dropped, unsigned char* to) {
   _mm512_storeu_si512(to, dropped ? _mm512_maskz_compress_epi8(~dropped, spaced) : spaced);
+  return 64 - Count(dropped);
+}
+
+// The same where most blocks drop one byte or none, as the input's do (its
+// words mostly one blank apart), and which of the two is hard to foresee: a
+// compress takes several cycles, a permute one, so the bytes from the drop on
+// move down by a permute (none move where nothing drops), and only a block
+// that drops more is compressed.
+AVX512_TARGET inline unsigned PackFew(__m512i spaced, std::uint64_t dropped, unsigned char* to) {
+  if (dropped & (dropped - 1)) return Pack(spaced, dropped, to);
+  const __m512i iota = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const std::uint64_t moved = dropped ? ~(dropped - 1) : 0;  // the drop and the bytes after it
+  const __m512i from = _mm512_mask_add_epi8(iota, moved, iota, _mm512_set1_epi8(1));
+  _mm512_storeu_si512(to, _mm512_permutexvar_epi8(from, spaced));
   return 64 - Count(dropped);
 }
 
@@ -77,7 +97,7 @@ AVX512_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, Outp
     if (!k.blanks || k.runs == ~std::uint64_t{0}) break;
     bool past;
     const std::uint64_t dropped = steps.Take(k.blanks, k.runs, k.spaces, facts[taken++], past);
-    to += Pack(k.bytes, k.blanks, dropped, to);
+    to += Pack(Spaced(k.bytes, k.blanks), dropped, to);
     if (past) break;
   }
   return steps.Result(taken, static_cast<std::size_t>(to - packed));
@@ -92,20 +112,44 @@ AVX512_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, Output
                          : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
 
-AVX512_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
-                             InputBlock* facts, unsigned char* packed) {
+// The input's blocks from `pass.blocks` up to `last`, while they take words;
+// false where one stops the pass. Where no block drops anything (kClean), a
+// block is stored as it is and a branch on it is foreseen; otherwise they go
+// by PackFew.
+template <bool kClean>
+AVX512_TARGET inline bool ScanInputBlocks(const unsigned char* p, std::size_t last,
+                                          std::uint32_t enough, InputBlock* facts,
+                                          unsigned char* packed, std::uint64_t& before,
+                                          Pass& pass) {
   const __m512i blankRow = Row(kBlankRow), mark = _mm512_set1_epi8(static_cast<char>(EofMark));
-  std::uint64_t before = 1;
-  Pass pass;
-  for (; pass.blocks < blocks && pass.words < enough; ++pass.blocks) {
+  for (; pass.blocks < last && pass.words < enough; ++pass.blocks) {
     const __m512i bytes = _mm512_loadu_si512(p + kBlock * pass.blocks);
     const std::uint64_t blanks = Members(blankRow, bytes);
     // A block with no blank, or with the end mark, is left to the passes.
-    if (!blanks || _mm512_cmpeq_epi8_mask(bytes, mark)) break;
+    if (!blanks || _mm512_cmpeq_epi8_mask(bytes, mark)) return false;
     const std::uint64_t separators = Separators(blanks, before);
     facts[pass.blocks] = {separators, pass.words};
     pass.words += Count(separators);
-    pass.packed += Pack(bytes, blanks, blanks & ~separators, packed + pass.packed);
+    const std::uint64_t dropped = blanks & ~separators;
+    unsigned char* to = packed + pass.packed;
+    pass.packed += kClean ? Pack(Spaced(bytes, blanks), dropped, to)
+                          : PackFew(Spaced(bytes, blanks), dropped, to);
+  }
+  return true;
+}
+
+AVX512_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
+                             InputBlock* facts, unsigned char* packed) {
+  // A few blocks tell which form suits the rest: clean ones pack to their own size.
+  constexpr std::size_t kLook = 8;
+  std::uint64_t before = 1;
+  Pass pass;
+  if (ScanInputBlocks<false>(p, std::min(blocks, kLook), enough, facts, packed, before, pass)) {
+    if (pass.packed == kBlock * pass.blocks) {
+      ScanInputBlocks<true>(p, blocks, enough, facts, packed, before, pass);
+    } else {
+      ScanInputBlocks<false>(p, blocks, enough, facts, packed, before, pass);
+    }
   }
   return pass;
 }
@@ -134,14 +178,16 @@ const Kernels* const kAvx512Kernels = &kKernels;
 
 bool Avx512KernelsRun() {
   __builtin_cpu_init();
-  // Not every compiler's __builtin_cpu_supports knows LZCNT or VBMI2: they are asked of cpuid.
+  // Not every compiler's __builtin_cpu_supports knows LZCNT, VBMI or VBMI2: they are asked of
+  // cpuid.
   unsigned eax, ebx, ecx, edx;
   const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
-  const bool vbmi2 = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & bit_AVX512VBMI2);
+  const bool vbmi = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & bit_AVX512VBMI) &&
+                    (ecx & bit_AVX512VBMI2);
   // __builtin_cpu_supports asks the system too, whether it keeps the AVX-512 registers.
-  return lzcnt && vbmi2 && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return lzcnt && vbmi && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 
 }  // namespace checker::stretch
