@@ -89,7 +89,8 @@ extern const Kernels* const kAvx2Kernels;
 /// True where this processor runs the AVX2 kernels.
 [[nodiscard]] bool Avx2KernelsRun();
 
-/// AVX-512 (F, BW, VBMI and VBMI2), BMI1, BMI2, LZCNT and POPCNT; present where the compiler makes them.
+/// AVX-512 (F, BW, VBMI and VBMI2), BMI1, BMI2, LZCNT and POPCNT; present where the compiler makes
+/// them.
 extern const Kernels* const kAvx512Kernels;
 
 /// True where this processor (and its system) runs the AVX-512 kernels.
