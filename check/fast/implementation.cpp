@@ -28,9 +28,10 @@ std::string_view NameOf(Implementation implementation) {
 }
 
 bool Runs(Implementation implementation) {
+  static const bool avx2 = stretch::Avx2KernelsRun();  // asked of the processor once
   switch (implementation) {
     case Implementation::Avx2:
-      return stretch::Avx2KernelsRun();
+      return avx2;
     case Implementation::Avx512:
       return WidestImplementation() == Implementation::Avx512;
     default:
