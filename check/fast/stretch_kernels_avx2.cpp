@@ -147,12 +147,17 @@ AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m2
   return k;
 }
 
+// Gaps of four spaces and more, out of the block loop.
+[[gnu::noinline]] AVX2_TARGET std::uint64_t WideGapCubes(std::uint64_t runs, std::uint64_t spaces) {
+  return CubesRunByRun(runs, spaces);
+}
+
 template <bool kNarrow>
 AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, OutputTally start,
                               std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                               unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
-  OutputSteps<kNarrow> steps(start, longest);
+  OutputSteps<kNarrow, WideGapCubes> steps(start, longest);
   unsigned char* to = packed;
   OutputBlock* fact = facts;
   // The next block is classified while this one is packed and measured, which

@@ -77,12 +77,18 @@ AVX512_TARGET inline unsigned PackFew(__m512i spaced, std::uint64_t dropped, uns
   return 64 - Count(dropped);
 }
 
+// Gaps of four spaces and more, out of the block loop.
+[[gnu::noinline]] AVX512_TARGET std::uint64_t WideGapCubes(std::uint64_t runs,
+                                                           std::uint64_t spaces) {
+  return CubesRunByRun(runs, spaces);
+}
+
 template <bool kNarrow>
 AVX512_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, OutputTally start,
                                 std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                                 unsigned char* packed) {
   const __m512i blankRow = Row(kBlankRow), runRow = Row(kRunRow);
-  OutputSteps<kNarrow> steps(start, longest);
+  OutputSteps<kNarrow, WideGapCubes> steps(start, longest);
   unsigned char* to = packed;
   std::size_t taken = 0;
   // The next block is classified while this one is packed and tallied, which
@@ -107,7 +113,8 @@ AVX512_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, Output
                               std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                               unsigned char* packed) {
   if (blocks == 0)
-    return OutputSteps<false>(start, longest).Result(0, 0);  // nothing to read, not even ahead
+    return OutputSteps<false, WideGapCubes>(start, longest)
+        .Result(0, 0);  // nothing to read, not even ahead
   return Narrow(longest) ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
                          : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }

@@ -126,7 +126,13 @@ STRETCH_INLINE std::uint64_t CubesRunByRun(std::uint64_t runs, std::uint64_t spa
   return sum;
 }
 
-// The cubes of one block's runs, each cut at its edges.
+// How a kernel cubes the runs of a block with a gap of four spaces or more.
+using WideCubes = std::uint64_t (*)(std::uint64_t runs, std::uint64_t spaces);
+
+// The cubes of one block's runs, each cut at its edges; a block with a gap
+// of four spaces or more goes to `kWide`, which a kernel may keep out of its
+// block loop, so that the rare case takes none of the loop's registers.
+template <WideCubes kWide = CubesRunByRun>
 STRETCH_INLINE std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
   const std::uint64_t tabs = runs & ~spaces;
   // Gaps of up to three spaces, the common case, by their levels with no branch per run.
@@ -135,7 +141,7 @@ STRETCH_INLINE std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) 
   if (!second) return sum;
   const std::uint64_t third = LevelUp(second, spaces, tabs);
   if (!LevelUp(third, spaces, tabs)) return sum + 6 * Count(second) + 12 * Count(third);
-  return CubesRunByRun(runs, spaces);
+  return kWide(runs, spaces);
 }
 
 // The tally on over a block's masks, up to bit `end`. The block's cubes cut a
@@ -197,8 +203,9 @@ STRETCH_INLINE std::uint64_t LongLineEnds(std::int64_t length, std::int64_t long
 inline bool Narrow(std::int64_t longest) { return longest >= 0 && longest < 63; }
 
 // The output's pass from block to block, as every fast form takes it: the
-// facts of each block, its words, its tally and the lines past the width.
-template <bool kNarrow>
+// facts of each block, its words, its tally and the lines past the width;
+// `kWide` cubes the blocks with a gap of four spaces or more.
+template <bool kNarrow, WideCubes kWide>
 class OutputSteps {
  public:
   OutputSteps(OutputTally start, std::int64_t longest)
@@ -225,7 +232,7 @@ class OutputSteps {
     // The cubes cut a run that crosses the block's start in two.
     const std::uint64_t first =
         Count(Below(spaces, static_cast<unsigned>(std::countr_zero(~runs))));
-    cubes_ += RunCubes(runs, spaces) + CrossingExtra(open_, first);
+    cubes_ += RunCubes<kWide>(runs, spaces) + CrossingExtra(open_, first);
     open_ = Count(spaces & ~(~std::uint64_t{0} >> std::countl_zero(~runs)));
     length_ = breaks ? std::countl_zero(breaks) : length_ + 64;
     words_ += Count(separators);
