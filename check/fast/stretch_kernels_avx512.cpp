@@ -1,8 +1,9 @@
 // The kernels with AVX-512: a block is one register, its masks come straight
-// from the comparisons, and its words are packed by one compress, with no
-// branch on how many blanks it drops. What the masks make is the AVX2 form's
-// (stretch_masks.h). Compiled for AVX-512 function by function, so that the
-// program runs on any x86-64 and picks these only where the processor has them.
+// from the comparisons, and its words are packed by one compress (or a
+// permute, or nothing, where it drops one blank or none). What the masks make
+// is the AVX2 form's (stretch_masks.h). Compiled for AVX-512 function by
+// function, so that the program runs on any x86-64 and picks these only where
+// the processor has them.
 #include "check/fast/stretch_kernels.h"
 #include "check/fast/stretch_masks.h"
 #include "text/end_mark.h"
@@ -112,9 +113,8 @@ AVX512_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, Outp
 AVX512_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, OutputTally start,
                               std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                               unsigned char* packed) {
-  if (blocks == 0)
-    return OutputSteps<false, WideGapCubes>(start, longest)
-        .Result(0, 0);  // nothing to read, not even ahead
+  // Nothing to read, not even ahead.
+  if (blocks == 0) return OutputSteps<false, WideGapCubes>(start, longest).Result(0, 0);
   return Narrow(longest) ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
                          : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
@@ -185,8 +185,7 @@ const Kernels* const kAvx512Kernels = &kKernels;
 
 bool Avx512KernelsRun() {
   __builtin_cpu_init();
-  // Not every compiler's __builtin_cpu_supports knows LZCNT, VBMI or VBMI2: they are asked of
-  // cpuid.
+  // Not every compiler's __builtin_cpu_supports knows LZCNT, VBMI or VBMI2: cpuid is asked.
   unsigned eax, ebx, ecx, edx;
   const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
   const bool vbmi = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & bit_AVX512VBMI) &&
