@@ -189,6 +189,55 @@ TEST_P(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
   }
 }
 
+// The edges of the fast forms' own steps, each at every place in a block: a
+// gap of four spaces or more (cubed a run at a time), alone or among tabs and
+// crossing into the next block; and an input that is clean for its first
+// blocks, then drops one blank (a line's CR LF) or two.
+TEST_P(StretchKernels, TakeWideGapsAndSingleDropsAtEveryPlace) {
+  std::vector<OutputBlock> plainOut(kBlocks), fastOut(kBlocks);
+  std::vector<InputBlock> plainIn(kBlocks), fastIn(kBlocks);
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
+      fastPacked(plainPacked.size());
+  auto expectAlike = [&](const std::string& text, const std::string& what) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t blocks = text.size() / kBlock - 2;  // the room after them as the buffers keep
+    const Pass out =
+        fast_->scanOutput(p, blocks, {}, 32767, UINT32_MAX, fastOut.data(), fastPacked.data());
+    EXPECT_EQ(out, plain_.scanOutput(p, blocks, {}, 32767, UINT32_MAX, plainOut.data(),
+                                     plainPacked.data()))
+        << what;
+    for (std::size_t b = 0; b < out.blocks; ++b) EXPECT_EQ(fastOut[b].before, plainOut[b].before);
+    const Pass in = fast_->scanInput(p, blocks, UINT32_MAX, fastIn.data(), fastPacked.data());
+    EXPECT_EQ(in, plain_.scanInput(p, blocks, UINT32_MAX, plainIn.data(), plainPacked.data()))
+        << what;
+    EXPECT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), in.packed)) << what;
+  };
+  // Words one space apart, 23 blocks of them, with room after.
+  std::string clean;
+  while (clean.size() < (kBlocks + 2) * kBlock) clean += "ab cde f ";
+  clean.resize((kBlocks + 2) * kBlock);
+  for (unsigned gap : {4u, 5u, 9u, 40u, 63u, 70u}) {
+    for (std::size_t at = 10 * kBlock - gap; at < 11 * kBlock; ++at) {
+      std::string text = clean;
+      text.replace(at, gap, std::string(gap, ' '));
+      if (gap % 2) text[at + gap / 2] = '\t';  // a tab amid the run
+      expectAlike(text, "a gap of " + std::to_string(gap) + " at " + std::to_string(at));
+      if (HasFailure()) return;
+    }
+  }
+  // In the first blocks, which tell the input's pass its form, and after them.
+  for (const std::size_t block : {3u, 9u}) {
+    for (std::size_t at = block * kBlock; at < (block + 1) * kBlock; ++at) {
+      for (const char* drop : {"\r\n", "  ", " \r\n"}) {
+        std::string text = clean;
+        text.replace(at, std::strlen(drop), drop);
+        expectAlike(text, std::string("a drop (") + drop + ") at " + std::to_string(at));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fast, StretchKernels, ::testing::Values("avx2", "avx512"));
 
 // What the plain passes mean, on three blocks small enough to read:
