@@ -88,8 +88,8 @@ make_test() {
 # Peak resident memory (KiB) of the check of test $1: the largest of three
 # runs, as one run now and then shows a hundred KiB or more too little.
 peak_of() {
-  local run peak largest=0
-  for run in 1 2 3; do
+  local peak largest=0
+  for _ in 1 2 3; do
     # shellcheck disable=SC2069  # time's report on the standard error is what is kept
     peak=$(/usr/bin/time -f %M "$checker" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result" 2>&1 >/dev/null)
     ((peak > largest)) && largest=$peak
@@ -152,12 +152,13 @@ done
 printf '10\r\nab cd\r\n' >"$work/tin"
 printf '1\r\nab cd\r\n' >"$work/tout"
 printf '1\r\n' >"$work/tans"
-timed -w 20 -r "$startups" --export-csv "$work/start.csv" \
-  "$checker $work/tin $work/tout $work/tans $work/result" /bin/true
-read -r tiny nothing <<<"$(times_of "$work/start.csv")"
+tiny_commands=("$checker $work/tin $work/tout $work/tans $work/result" /bin/true)
+[[ -z $baseline ]] || tiny_commands+=("$baseline $work/tin $work/tout $work/tans $work/result")
+timed -w 20 -r "$startups" --export-csv "$work/start.csv" "${tiny_commands[@]}"
+read -r tiny nothing basetiny <<<"$(times_of "$work/start.csv")"
 
 awk -v size="$size" -v runs="$runs" -v cores="$(nproc)" -v baseline="$baseline" \
-    -v tiny="$tiny" -v nothing="$nothing" -v wc="${wc_seconds:-0}" -v wccheck="${wc_check:-0}" \
+    -v tiny="$tiny" -v nothing="$nothing" -v basetiny="${basetiny:-0}" -v wc="${wc_seconds:-0}" -v wccheck="${wc_check:-0}" \
     -v first="$first" '
 function median(list, n,   i, j, t, v) {
   for (i = 1; i <= n; i++) v[i] = list[i]
@@ -202,6 +203,7 @@ END {
   row(sprintf("peak at %d MiB - peak at 1 MiB (KiB)", size), mostGrowth, "<= 64", verdict(mostGrowth <= 64))
   if (wccheck > 0) row("wc -w / check on " first, wc / wccheck, ">= 5", verdict(wc / wccheck >= 5))
   row("tiny test (ms)", tiny * 1000, "", "")
+  if (baseline != "") row("tiny test, baseline (ms)", basetiny * 1000, "", "")
   row("/bin/true (ms)", nothing * 1000, "", "")
   row("tiny test / true", tiny / nothing, "<= 1.5", verdict(tiny / nothing <= 1.5))
   row("worst check / read (" worstName ")", worst, "<= 1.5", verdict(worst <= 1.5))
