@@ -11,6 +11,12 @@
 //   ends=mixed    lf, crlf, cr, or mixed (LF or CR LF)
 //   width=80      the width, which the input states
 //   line=10       words on each line of the input, which are one space apart
+//   breaks=0      percent of the output's lines ended before the next word
+//                 would pass the width (100: one word a line)
+//   over=refuse   what to do with a sum past 32 bits: refuse, or wrong-sum,
+//                 which states 2147483647 in both files, so that the check
+//                 reads the whole report and judges the sum wrong at its end
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,8 @@ struct Settings {
   std::string ends = "mixed";
   unsigned width = 80;
   unsigned inputLine = 10;
+  unsigned earlyBreakPercent = 0;
+  bool wrongSumWhenOver = false;
 };
 
 bool ParseRange(std::string_view text, unsigned& low, unsigned& high) {
@@ -77,6 +85,13 @@ bool ParseSettings(std::string_view text, Settings& settings) {
     } else if (key == "line") {
       if (!ParseRange(value, number, unused) || number == 0) return false;
       settings.inputLine = number;
+    } else if (key == "breaks") {
+      if (!ParseRange(value, settings.earlyBreakPercent, unused) ||
+          settings.earlyBreakPercent > 100)
+        return false;
+    } else if (key == "over") {
+      if (value != "refuse" && value != "wrong-sum") return false;
+      settings.wrongSumWhenOver = value == "wrong-sum";
     } else {
       return false;
     }
@@ -125,16 +140,19 @@ int main(int argc, char** argv) {
                    : settings.ends == "cr"   ? std::vector<std::string>{"\r"}
                                              : std::vector<std::string>{"\n", "\r\n"};
   shape.perLine = settings.inputLine;
+  shape.earlyBreakPercent = settings.earlyBreakPercent;
   support::SplitMix64 random(argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 1);
   const support::Layout layout = support::Generate(random, shape);
   // The stated value and the jury's are 32-bit numbers.
   const long long sum = layout.Sum();
-  if (sum > INT32_MAX) {
+  if (sum > INT32_MAX && !settings.wrongSumWhenOver) {
     std::fprintf(stderr,
-                 "generate: the gaps sum to %lld, past 32 bits: take fewer spaces or bytes\n", sum);
+                 "generate: the gaps sum to %lld, past 32 bits: take fewer spaces or bytes,"
+                 " or over=wrong-sum\n",
+                 sum);
     return 2;
   }
-  const std::string stated = std::to_string(sum);
+  const std::string stated = std::to_string(std::min<long long>(sum, INT32_MAX));
   if (!WriteFile(argv[2], {layout.input}) ||
       !WriteFile(argv[3], {layout.lead, stated, layout.report}) ||
       !WriteFile(argv[4], {stated, "\r\n"})) {

@@ -52,10 +52,16 @@ const Report kReports[] = {Laid(4, 1, 80), Laid(12, 3, 80), Laid(4, 3, 16)};
 const char* const kShapes[] = {"words 1-4, single spaces", "words 1-12, gaps 1-3",
                                "width 16, gaps 1-3"};
 
+// The kernels' forms by the second argument: plain, AVX2, AVX-512.
+const char* const kForms[] = {"plain", "AVX2", "AVX-512"};
+
 const Kernels* KernelsOf(benchmark::State& state) {
   if (state.range(1) == 0) return &checker::stretch::kPlainKernels;
-  if (checker::stretch::Avx2KernelsRun()) return checker::stretch::kAvx2Kernels;
-  state.SkipWithError("this processor lacks AVX2, BMI, LZCNT or POPCNT");
+  if (state.range(1) == 1 && checker::stretch::Avx2KernelsRun())
+    return checker::stretch::kAvx2Kernels;
+  if (state.range(1) == 2 && checker::stretch::Avx512KernelsRun())
+    return checker::stretch::kAvx512Kernels;
+  state.SkipWithError("this processor does not run these kernels");
   return nullptr;
 }
 
@@ -65,7 +71,7 @@ const unsigned char* Bytes(const std::string& text) {
 }
 
 void Label(benchmark::State& state, std::size_t blocks) {
-  state.SetLabel(std::string(kShapes[state.range(0)]) + (state.range(1) ? ", AVX2" : ", plain"));
+  state.SetLabel(std::string(kShapes[state.range(0)]) + ", " + kForms[state.range(1)]);
   state.counters["ns/block"] = benchmark::Counter(
       static_cast<double>(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -149,7 +155,7 @@ void Stretches(benchmark::State& state) {
     checker::ByteByByte::ScanGaps(line, checker::run.inputFile, false);
     const unsigned char* start = checker::run.outputFile.Window();
     checker::run.outputFile.ReadInt32();
-    const checker::Buffered bulk(kernels);
+    const checker::Buffered bulk = checker::Buffered::Stretches(*kernels);
     state.ResumeTiming();
     std::int64_t gapSum = 0;
     while (bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile)) {
@@ -178,7 +184,7 @@ void ParseNumber(benchmark::State& state) {
 // Every shape, with each form of the kernels.
 void Shapes(benchmark::internal::Benchmark* b) {
   for (int shape = 0; shape < 3; ++shape)
-    for (int avx2 = 0; avx2 < 2; ++avx2) b->Args({shape, avx2});
+    for (int form = 0; form < 3; ++form) b->Args({shape, form});
 }
 
 }  // namespace

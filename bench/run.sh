@@ -39,6 +39,17 @@ shapes=(
   "crlf-1-4-w255-long words=1-4,spaces=1,tabs=0,ends=crlf,width=255,line=2000"
   "lf-866-1-9-w16    words=1-9,letters=cp866,spaces=1,tabs=0,ends=lf,width=16,line=10"
   "mixed-866-1-4-tabs-long words=1-4,letters=cp866,spaces=1-2,tabs=50,ends=mixed,width=80,line=2000"
+  # Gaps of mixed widths, long words, one-letter words, one word a line and
+  # lines of up to 32767 bytes. Gaps of 1 to 40 sum past 32 bits at this size:
+  # such a test states 2147483647 and is judged a wrong sum after its whole report.
+  "lf-1-12-gaps2     words=1-12,spaces=1-2,tabs=0,ends=lf,width=80,line=10"
+  "lf-1-12-gaps3     words=1-12,spaces=1-3,tabs=0,ends=lf,width=80,line=10"
+  "lf-1-12-gaps40    words=1-12,spaces=1-40,tabs=0,ends=lf,width=80,line=10,over=wrong-sum"
+  "lf-1-24-gaps2     words=1-24,spaces=1-2,tabs=0,ends=lf,width=80,line=10"
+  "lf-866-gaps2      words=1-12,letters=cp866,spaces=1-2,tabs=0,ends=lf,width=80,line=10"
+  "lf-1-1            words=1,spaces=1,tabs=0,ends=lf,width=80,line=10"
+  "lf-1-12-one-a-line words=1-12,spaces=1,tabs=0,ends=lf,width=80,line=10,breaks=100"
+  "lf-1-9-w32767     words=1-9,spaces=1,tabs=0,ends=lf,width=32767,line=10"
 )
 
 for tool in hyperfine /usr/bin/time; do
@@ -57,14 +68,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A test of $2 MiB of shape $3 under the name $1, judged ok by every checker
-# timed; prints its number of words.
+# timed (or a wrong sum, where the shape's sum passes 32 bits); prints its
+# number of words.
 make_test() {
-  local words program
+  local words program expected=0
+  # A small test of such a shape may still sum within 32 bits.
+  [[ $3 != *over=wrong-sum* ]] || expected='[01]'
   words=$("$generate" $(($2 * 1048576)) "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$3")
   for program in "$checker" $baseline; do
     "$program" "$work/$1.in" "$work/$1.out" "$work/$1.ans" "$work/result"
-    grep -q '^.Result Number = 0' "$work/result" ||
-      { echo "bench: $program does not judge the generated test $1 ok" >&2; exit 1; }
+    grep -q "^.Result Number = $expected" "$work/result" ||
+      { echo "bench: $program does not judge the generated test $1 as expected" >&2; exit 1; }
   done
   # Written-back files, so that no flush to the disk runs beside the timings.
   sync
@@ -138,12 +152,13 @@ done
 printf '10\r\nab cd\r\n' >"$work/tin"
 printf '1\r\nab cd\r\n' >"$work/tout"
 printf '1\r\n' >"$work/tans"
-timed -w 20 -r "$startups" --export-csv "$work/start.csv" \
-  "$checker $work/tin $work/tout $work/tans $work/result" /bin/true
-read -r tiny nothing <<<"$(times_of "$work/start.csv")"
+tiny_commands=("$checker $work/tin $work/tout $work/tans $work/result" /bin/true)
+[[ -z $baseline ]] || tiny_commands+=("$baseline $work/tin $work/tout $work/tans $work/result")
+timed -w 20 -r "$startups" --export-csv "$work/start.csv" "${tiny_commands[@]}"
+read -r tiny nothing basetiny <<<"$(times_of "$work/start.csv")"
 
 awk -v size="$size" -v runs="$runs" -v cores="$(nproc)" -v baseline="$baseline" \
-    -v tiny="$tiny" -v nothing="$nothing" -v wc="${wc_seconds:-0}" -v wccheck="${wc_check:-0}" \
+    -v tiny="$tiny" -v nothing="$nothing" -v basetiny="${basetiny:-0}" -v wc="${wc_seconds:-0}" -v wccheck="${wc_check:-0}" \
     -v first="$first" '
 function median(list, n,   i, j, t, v) {
   for (i = 1; i <= n; i++) v[i] = list[i]
@@ -188,8 +203,9 @@ END {
   row(sprintf("peak at %d MiB - peak at 1 MiB (KiB)", size), mostGrowth, "<= 64", verdict(mostGrowth <= 64))
   if (wccheck > 0) row("wc -w / check on " first, wc / wccheck, ">= 5", verdict(wc / wccheck >= 5))
   row("tiny test (ms)", tiny * 1000, "", "")
+  if (baseline != "") row("tiny test, baseline (ms)", basetiny * 1000, "", "")
   row("/bin/true (ms)", nothing * 1000, "", "")
   row("tiny test / true", tiny / nothing, "<= 1.5", verdict(tiny / nothing <= 1.5))
-  row("worst check / read (" worstName ")", worst, "<= 3 (reach for 1.5)", worst <= 3 ? (worst <= 1.5 ? "yes, both" : "yes") : "no")
+  row("worst check / read (" worstName ")", worst, "<= 1.5", verdict(worst <= 1.5))
 }
 function row(name, value, target, holds) { printf "%-44s %10.2f  %-22s %s\n", name, value, target, holds }' "$work/table"

@@ -15,11 +15,13 @@ void CheckLayout() {
     case Implementation::ByteByByte:
       CheckLayoutWith(ByteByByte{});
     case Implementation::Sixteen:
-      CheckLayoutWith(Buffered(nullptr));
+      CheckLayoutWith(Buffered::Sixteen());
     case Implementation::PlainStretches:
-      CheckLayoutWith(Buffered(&stretch::kPlainKernels));
+      CheckLayoutWith(Buffered::Stretches(stretch::kPlainKernels));
     case Implementation::Avx2:
-      CheckLayoutWith(Buffered(stretch::kAvx2Kernels));
+      CheckLayoutWith(Buffered::Stretches(*stretch::kAvx2Kernels));
+    case Implementation::Avx512:
+      CheckLayoutWith(Buffered::Stretches(*stretch::kAvx512Kernels));
   }
   __builtin_unreachable();
 }

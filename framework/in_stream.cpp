@@ -28,7 +28,7 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
   *end_ = EofMark;
   opened_ = false;
   absent_ = false;
-  SetEofMark(true);
+  MarkEnd();
   const bool output = kind == StreamKind::Output;
   const platform::OpenOutcome outcome = platform::OpenForReading(
       path, output ? platform::LinkRule::Trusted : platform::LinkRule::Any, file_);
@@ -47,8 +47,7 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
         return;
       }
     }
-    SetEofMark(false);
-    NextChar();
+    LoadFirstByte();
     return;
   }
   // Only an output that is not there is the contestant's; one that is there
@@ -78,7 +77,7 @@ void InStream::AdvanceSlowly() {
   }
   // Either end is final: the position stays on the 26 or the empty buffer.
   if (*pos_ == EofMark) {
-    SetEofMark(true);
+    MarkEnd();
     return;
   }
   cur_ = *pos_++;

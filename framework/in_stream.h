@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "text/byte_scan.h"
 #include "text/char_set.h"
+#include "text/contract.h"
 #include "text/cp866.h"
 #include "text/end_mark.h"
 #include "text/short_string.h"
@@ -42,9 +43,9 @@ class InStream {
   /// How many bytes a hot loop may read from any place in a window, its
   /// closing 26 included.
   static constexpr std::size_t kReadAhead = 16;
-  /// Room after the data for the sentinel and for reading ahead from it.
+  static_assert(kReadAhead >= kScanBytes, "the sixteen-byte scans may start anywhere in a window");
+  /// Room after the data: the sentinel 26, then the rest of a read ahead from it.
   static constexpr std::size_t kBufferRoom = kReadAhead;
-  static_assert(kBufferRoom >= 1 + (kReadAhead - 1), "the sentinel, then the bytes read past it");
 
   /// A stream of `owner`, reading through `buffer`; it keeps both for its lifetime.
   InStream(unsigned char (&buffer)[kBufferSize + kBufferRoom], StreamOwner& owner)
@@ -78,6 +79,7 @@ class InStream {
 
   /// The byte offset of `p`, a place in the window before its end mark.
   [[nodiscard]] std::int64_t OffsetOf(const unsigned char* p) const {
+    CHECKER_EXPECTS(!AtEof() && InWindow(p) && p != WindowEnd());
     return bufferStart_ + (p - buffer_);
   }
 
@@ -103,9 +105,6 @@ class InStream {
 
   /// True when the stream has no more data.
   bool AtEof() const { return cur_ == EofMark; }
-
-  /// Sets the lookahead to the end mark, or to a space.
-  void SetEofMark(bool atEnd) { cur_ = atEnd ? EofMark : ' '; }
 
   /// Reports a problem in this stream, a message of `kind` with `text`: with
   /// `code` when it is the contestant's output, as a failure in the test's
@@ -145,12 +144,18 @@ class InStream {
   /// The end of the window: the 26 after the buffered bytes.
   const unsigned char* WindowEnd() const { return AtEof() ? kEndOfData : end_; }
 
+  /// True when `p` lies in the window, its end included: kReadAhead bytes may be read from it.
+  [[nodiscard]] bool InWindow(const unsigned char* p) const {
+    return Window() <= p && p <= WindowEnd();
+  }
+
   /// True when `p`, a 26 in the window, marks the end of the buffer only.
   bool AtBufferEnd(const unsigned char* p) const { return p == end_; }
 
-  /// Consumes the window's bytes before `p`, so that *p is the lookahead
-  /// (refilling the buffer when `p` is its end), and returns the new window.
+  /// Consumes the window's bytes before `p`, a place in it, so that *p is the
+  /// lookahead (refilling the buffer when `p` is its end), and returns the new window.
   const unsigned char* SkipTo(const unsigned char* p) {
+    CHECKER_EXPECTS(InWindow(p));
     if (!AtEof()) {
       pos_ = const_cast<unsigned char*>(p);
       Advance();
@@ -183,6 +188,14 @@ class InStream {
     AdvanceSlowly();
   }
   void AdvanceSlowly();
+  // The lookahead of a stream with no more data.
+  void MarkEnd() { cur_ = EofMark; }
+  // After opening: a space in the lookahead, which the end rule lets pass, is
+  // consumed to bring in the file's first byte, or the end mark.
+  void LoadFirstByte() {
+    cur_ = ' ';
+    NextChar();
+  }
   std::string_view ReadWordSlowly(ShortString& spill);
   [[noreturn]] void FailReadPastEnd() const;
   [[noreturn]] void Quit(ResultCode code, const MessageKind& kind, std::string_view text) const;

@@ -16,6 +16,7 @@
 #include "tests/judged_alike.h"
 #include "tests/support/layout.h"
 #include "text/byte_scan.h"
+#include "text/contract.h"
 
 namespace {
 
@@ -48,6 +49,25 @@ TEST(SameBytes16, AgreesWithPlainComparison) {
     std::string_view x(a, length), y(b, random() % 8 ? length : random() % 40);
     ASSERT_EQ(checker::SameBytes16(x, y), x == y) << length;
   }
+}
+
+// The contracts of the hot paths stop a checked build (asan, fuzz) right at
+// the broken one; a release build never evaluates them.
+TEST(Contracts, StopACheckedBuildAtTheBrokenOne) {
+  if (!checker::kContractsChecked) {
+    int evaluated = 0;
+    CHECKER_EXPECTS(++evaluated > 0);
+    EXPECT_EQ(evaluated, 0);
+    GTEST_SKIP() << "contracts are checked only in the asan and fuzz builds";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static unsigned char buffer[checker::InStream::kBufferSize + checker::InStream::kBufferRoom];
+  static checker::StreamOwner owner;
+  static checker::InStream closed(buffer, owner);  // never opened: its window is the end mark's
+  EXPECT_DEATH(closed.SkipTo(buffer), "contract broken: InWindow\\(p\\)");
+  EXPECT_DEATH((void)closed.OffsetOf(closed.Window()), "contract broken: !AtEof\\(\\)");
+  // Two empty words that have no storage: no sixteen bytes to read.
+  EXPECT_DEATH((void)checker::SameBytes16({}, {}), "contract broken: a.data\\(\\) != nullptr");
 }
 
 // A test as the in-memory judge takes it: the files, how many bytes a read
@@ -208,7 +228,8 @@ TEST_P(FastPath, GivesTheReferenceJudgementOnLongReportsBentInOnePlace) {
 INSTANTIATE_TEST_SUITE_P(Implementations, FastPath,
                          ::testing::Values(Forced{Implementation::Sixteen},
                                            Forced{Implementation::PlainStretches},
-                                           Forced{Implementation::Avx2}),
+                                           Forced{Implementation::Avx2},
+                                           Forced{Implementation::Avx512}),
                          [](const ::testing::TestParamInfo<Forced>& info) {
                            std::string name;
                            for (char c : checker::NameOf(info.param.implementation))
@@ -231,6 +252,7 @@ const Program kPrograms[] = {
     {"SixteenBytes", SIXTEEN_EXE},
     {"PlainStretches", PLAIN_STRETCHES_EXE},
     {"Avx2Stretches", AVX2_STRETCHES_EXE},
+    {"Avx512Stretches", AVX512_STRETCHES_EXE},
 };
 
 class WholePrograms : public ::testing::TestWithParam<Program> {

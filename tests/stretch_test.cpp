@@ -1,7 +1,8 @@
-// The stretch kernels: the AVX2 forms against the plain ones fact for fact, on
-// windows made of the bytes that matter to them (gaps of spaces and tabs, every
-// kind of line break, odd bytes and the end mark, long words and long runs),
-// at every kind of width; and the plain forms against what they mean.
+// The stretch kernels: the AVX2 and AVX-512 forms against the plain ones fact
+// for fact, on windows made of the bytes that matter to them (gaps of spaces
+// and tabs, narrow and wide, every kind of line break, odd bytes and the end
+// mark, long words and long runs), at every kind of width; and the plain forms
+// against what they mean.
 #include "check/fast/stretch.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ using checker::stretch::InputBlock;
 using checker::stretch::kBlock;
 using checker::stretch::Kernels;
 using checker::stretch::kPackSlack;
-using checker::stretch::LineMeasure;
 using checker::stretch::OutputBlock;
+using checker::stretch::OutputTally;
 using checker::stretch::Pass;
 using support::SplitMix64;
 
@@ -35,8 +36,23 @@ constexpr std::size_t kBlocks = 24;
 // control byte or the end mark); `room` bytes more after it, as the buffers
 // keep. One window in four has single blanks only, but for a rare wider gap.
 std::string Window(SplitMix64& random, std::size_t room = 2 * kBlock) {
-  static const std::vector<std::string> kGaps = {" ",  " ",    "  ", "   ",    "\t",   " \t ",
-                                                 "\n", "\r\n", "\r", " \r\n ", "\t\t", "\n\n"};
+  // Gaps of four spaces and more take the cubes a run at a time.
+  static const std::vector<std::string> kGaps = {" ",
+                                                 " ",
+                                                 "  ",
+                                                 "   ",
+                                                 "\t",
+                                                 " \t ",
+                                                 "\n",
+                                                 "\r\n",
+                                                 "\r",
+                                                 " \r\n ",
+                                                 "\t\t",
+                                                 "\n\n",
+                                                 "    ",
+                                                 "  \t   \t ",
+                                                 std::string(17, ' '),
+                                                 std::string(40, ' ')};
   static const std::string kHigh = [] {
     std::string high;
     for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
@@ -74,19 +90,25 @@ std::int64_t AnyWidth(SplitMix64& random) {
   return kWidths[random.Below(sizeof kWidths / sizeof kWidths[0])];
 }
 
-class StretchKernels : public ::testing::Test {
+// The fast kernels by name, or null where this processor does not run them.
+const Kernels* FastKernels(const std::string& name) {
+  if (name == "avx2")
+    return checker::stretch::Avx2KernelsRun() ? checker::stretch::kAvx2Kernels : nullptr;
+  return checker::stretch::Avx512KernelsRun() ? checker::stretch::kAvx512Kernels : nullptr;
+}
+
+class StretchKernels : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!checker::stretch::Avx2KernelsRun())
-      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
-    fast_ = checker::stretch::kAvx2Kernels;
+    fast_ = FastKernels(GetParam());
+    if (!fast_) GTEST_SKIP() << "this processor does not run the " << GetParam() << " kernels";
   }
   const Kernels& plain_ = checker::stretch::kPlainKernels;
   const Kernels* fast_ = nullptr;
   SplitMix64 random_{2718};
 };
 
-TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
+TEST_P(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
   std::vector<OutputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
   std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
       fastPacked(plainPacked.size());
@@ -94,7 +116,7 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
     const std::string text = Window(random_);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::int64_t longest = AnyWidth(random_);
-    const LineMeasure start{static_cast<std::int64_t>(random_.Next() % 100), random_.Next() % 50,
+    const OutputTally start{static_cast<std::int64_t>(random_.Next() % 100), random_.Next() % 50,
                             random_.Next() % 3};
     const std::uint32_t enough =
         random_.Next() % 3 ? UINT32_MAX : static_cast<std::uint32_t>(random_.Next() % 100);
@@ -115,7 +137,7 @@ TEST_F(StretchKernels, ScanTheOutputAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
+TEST_P(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   std::vector<InputBlock> plainFacts(kBlocks), fastFacts(kBlocks);
   std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
       fastPacked(plainPacked.size());
@@ -139,21 +161,21 @@ TEST_F(StretchKernels, ScanTheInputAsThePlainFormDoes) {
   }
 }
 
-TEST_F(StretchKernels, MeasureUpToAPlaceAsThePlainFormDoes) {
+TEST_P(StretchKernels, TallyUpToAPlaceAsThePlainFormDoes) {
   for (int n = 0; n < 50000; ++n) {
     const std::string text = Window(random_);
     const auto* p =
         reinterpret_cast<const unsigned char*>(text.data()) + kBlock * (random_.Next() % kBlocks);
-    const LineMeasure before{static_cast<std::int64_t>(random_.Next() % 300), random_.Next() % 1000,
+    const OutputTally before{static_cast<std::int64_t>(random_.Next() % 300), random_.Next() % 1000,
                              random_.Next() % 70};
     const unsigned end = static_cast<unsigned>(random_.Next() % kBlock);
-    ASSERT_EQ(fast_->measureUpTo(p, before, end), plain_.measureUpTo(p, before, end))
+    ASSERT_EQ(fast_->tallyUpTo(p, before, end), plain_.tallyUpTo(p, before, end))
         << "case " << n << " to " << end << ": "
         << std::string(reinterpret_cast<const char*>(p), kBlock);
   }
 }
 
-TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
+TEST_P(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
   std::vector<unsigned char> a(4096 + kPackSlack), b(a.size());
   for (int n = 0; n < 20000; ++n) {
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -166,6 +188,57 @@ TEST_F(StretchKernels, FindTheCommonPrefixAsThePlainFormDoes) {
         << "case " << n;
   }
 }
+
+// The edges of the fast forms' own steps, each at every place in a block: a
+// gap of four spaces or more (cubed a run at a time), alone or among tabs and
+// crossing into the next block; and an input that is clean for its first
+// blocks, then drops one blank (a line's CR LF) or two.
+TEST_P(StretchKernels, TakeWideGapsAndSingleDropsAtEveryPlace) {
+  std::vector<OutputBlock> plainOut(kBlocks), fastOut(kBlocks);
+  std::vector<InputBlock> plainIn(kBlocks), fastIn(kBlocks);
+  std::vector<unsigned char> plainPacked(kBlocks * kBlock + kPackSlack),
+      fastPacked(plainPacked.size());
+  auto expectAlike = [&](const std::string& text, const std::string& what) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t blocks = text.size() / kBlock - 2;  // the room after them as the buffers keep
+    const Pass out =
+        fast_->scanOutput(p, blocks, {}, 32767, UINT32_MAX, fastOut.data(), fastPacked.data());
+    EXPECT_EQ(out, plain_.scanOutput(p, blocks, {}, 32767, UINT32_MAX, plainOut.data(),
+                                     plainPacked.data()))
+        << what;
+    for (std::size_t b = 0; b < out.blocks; ++b) EXPECT_EQ(fastOut[b].before, plainOut[b].before);
+    const Pass in = fast_->scanInput(p, blocks, UINT32_MAX, fastIn.data(), fastPacked.data());
+    EXPECT_EQ(in, plain_.scanInput(p, blocks, UINT32_MAX, plainIn.data(), plainPacked.data()))
+        << what;
+    EXPECT_EQ(0, std::memcmp(fastPacked.data(), plainPacked.data(), in.packed)) << what;
+  };
+  // Words one space apart, 23 blocks of them, with room after.
+  std::string clean;
+  while (clean.size() < (kBlocks + 2) * kBlock) clean += "ab cde f ";
+  clean.resize((kBlocks + 2) * kBlock);
+  for (unsigned gap : {4u, 5u, 9u, 40u, 63u, 70u}) {
+    for (std::size_t at = 10 * kBlock - gap; at < 11 * kBlock; ++at) {
+      std::string text = clean;
+      text.replace(at, gap, std::string(gap, ' '));
+      if (gap % 2) text[at + gap / 2] = '\t';  // a tab amid the run
+      expectAlike(text, "a gap of " + std::to_string(gap) + " at " + std::to_string(at));
+      if (HasFailure()) return;
+    }
+  }
+  // In the first blocks, which tell the input's pass its form, and after them.
+  for (const std::size_t block : {3u, 9u}) {
+    for (std::size_t at = block * kBlock; at < (block + 1) * kBlock; ++at) {
+      for (const char* drop : {"\r\n", "  ", " \r\n"}) {
+        std::string text = clean;
+        text.replace(at, std::strlen(drop), drop);
+        expectAlike(text, std::string("a drop (") + drop + ") at " + std::to_string(at));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, StretchKernels, ::testing::Values("avx2", "avx512"));
 
 // What the plain passes mean, on three blocks small enough to read:
 // separators, words, packing, the cubes with a run that ends at a block's edge,
@@ -182,7 +255,7 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
   OutputBlock facts[3];
   unsigned char packed[3 * kBlock + kPackSlack];
 
-  const Pass wide = plain.scanOutput(p, 3, LineMeasure{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
+  const Pass wide = plain.scanOutput(p, 3, OutputTally{5, 0, 0}, 1000, UINT32_MAX, facts, packed);
   EXPECT_EQ(wide.blocks, 3u);
   EXPECT_EQ(wide.words, 8u);  // the z's go on past the blocks
   EXPECT_EQ(wide.wordsBeforeLongLine, UINT32_MAX);
@@ -200,26 +273,26 @@ TEST(StretchKernelsPlain, ReportWhatTheBlocksHold) {
 
   // Width 5: the CR ends a line of 6, which holds "ab" and "c". Width 7: the
   // LF in the third block ends the first line that passes it, after "yy".
-  const Pass five = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 5, UINT32_MAX, facts, packed);
+  const Pass five = plain.scanOutput(p, 3, OutputTally{0, 0, 0}, 5, UINT32_MAX, facts, packed);
   EXPECT_EQ(five.blocks, 1u);
   EXPECT_EQ(five.wordsBeforeLongLine, 2u);
-  const Pass seven = plain.scanOutput(p, 3, LineMeasure{0, 0, 0}, 7, UINT32_MAX, facts, packed);
+  const Pass seven = plain.scanOutput(p, 3, OutputTally{0, 0, 0}, 7, UINT32_MAX, facts, packed);
   EXPECT_EQ(seven.blocks, 3u);
   EXPECT_EQ(seven.wordsBeforeLongLine, 8u);
   // A line within a block: "cdefghij" after a line that fits.
   const std::string lines = "ab\ncdefghij\nk" + std::string(3 * kBlock, ' ');
   const Pass inner = plain.scanOutput(reinterpret_cast<const unsigned char*>(lines.data()), 1,
-                                      LineMeasure{0, 0, 0}, 3, UINT32_MAX, facts, packed);
+                                      OutputTally{0, 0, 0}, 3, UINT32_MAX, facts, packed);
   EXPECT_EQ(inner.wordsBeforeLongLine, 2u);
   // Enough words end the pass with the block that reaches them.
-  EXPECT_EQ(plain.scanOutput(p, 3, LineMeasure{}, 1000, 5, facts, packed).blocks, 2u);
+  EXPECT_EQ(plain.scanOutput(p, 3, OutputTally{}, 1000, 5, facts, packed).blocks, 2u);
 
   // A block of nothing but spaces and tabs, and one with no blank, stop the output's pass.
   const std::string run(2 * kBlock, ' '), word(2 * kBlock, 'w');
   const auto* runs = reinterpret_cast<const unsigned char*>(run.data());
-  EXPECT_EQ(plain.scanOutput(runs, 1, LineMeasure{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
+  EXPECT_EQ(plain.scanOutput(runs, 1, OutputTally{}, 1000, UINT32_MAX, facts, packed).blocks, 0u);
   EXPECT_EQ(plain
-                .scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, LineMeasure{},
+                .scanOutput(reinterpret_cast<const unsigned char*>(word.data()), 1, OutputTally{},
                             1000, UINT32_MAX, facts, packed)
                 .blocks,
             0u);
@@ -251,13 +324,9 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   };
 
   void SetUp() override {
-    if (std::string(GetParam()) == "plain") {
-      kernels_ = &checker::stretch::kPlainKernels;
-    } else if (checker::stretch::Avx2KernelsRun()) {
-      kernels_ = checker::stretch::kAvx2Kernels;
-    } else {
-      GTEST_SKIP() << "this processor lacks AVX2, BMI, LZCNT or POPCNT";
-    }
+    kernels_ = std::string(GetParam()) == "plain" ? &checker::stretch::kPlainKernels
+                                                  : FastKernels(GetParam());
+    if (!kernels_) GTEST_SKIP() << "this processor does not run the " << GetParam() << " kernels";
   }
   void TearDown() override {
     checker::run.inputFile.Close();
@@ -292,7 +361,7 @@ class Stretches : public ::testing::TestWithParam<const char*> {
   Taken ByStretches(const std::string& input, const std::string& output, int* stretches) {
     checker::LineMeter line = Start(input, output);
     std::int64_t gapSum = 0;
-    const checker::Buffered bulk(kernels_);
+    const checker::Buffered bulk = checker::Buffered::Stretches(*kernels_);
     for (*stretches = 0;
          bulk.Stretch(line, gapSum, checker::run.outputFile, checker::run.inputFile);)
       ++*stretches;
@@ -441,6 +510,6 @@ TEST_P(Stretches, TakeOddBytesAsTheyAre) {
   EXPECT_GT(stretches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Stretches, ::testing::Values("plain", "avx2"));
+INSTANTIATE_TEST_SUITE_P(Kernels, Stretches, ::testing::Values("plain", "avx2", "avx512"));
 
 }  // namespace

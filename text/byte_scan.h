@@ -1,15 +1,17 @@
 // Sixteen bytes at a time: which are spaces and which are 32 or below (every
 // blank, the end mark 26 and the other control bytes), so that hot loops find
-// the end of a word or a gap without a branch per byte. Callers read at most
-// 16 bytes from any place in a stream's window (the buffers keep that much
-// room after their sentinel) or from a short string's storage.
+// the end of a word or a gap without a branch per byte. Each reads kScanBytes
+// from the place it is given: callers give places in a stream's window (the
+// buffers keep that much room after their sentinel) or in a short string's storage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "text/char_set.h"
+#include "text/contract.h"
 #include "text/end_mark.h"
 
 #if defined(__SSE2__)
@@ -17,6 +19,9 @@
 #endif
 
 namespace checker {
+
+/// How many bytes a scan reads from the place it is given, whatever it looks at.
+inline constexpr std::size_t kScanBytes = 16;
 
 /// True for a blank or a 26, given a byte of 32 or below.
 constexpr bool IsWordEnd(unsigned char low) {
@@ -80,6 +85,8 @@ inline bool SameBytes16(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  // An empty view may have no storage at all.
+  CHECKER_EXPECTS(a.data() != nullptr && b.data() != nullptr);
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
   const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));

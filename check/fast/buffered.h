@@ -13,13 +13,16 @@
 #include "check/rule/layout_rule.h"
 #include "check/rule/line_meter.h"
 #include "framework/framework.h"
+#include "text/contract.h"
 
 namespace checker {
 
 /// A reading strategy for CheckLayoutWith (check/rule/driver.h).
 struct Buffered {
-  /// Reads in stretches with `kernels` where given, and sixteen bytes at a time otherwise.
-  explicit Buffered(const stretch::Kernels* kernels) : kernels_(kernels) {}
+  /// Takes passes of the word loop sixteen bytes at a time (implementation sixteen).
+  static Buffered Sixteen() { return Buffered(nullptr); }
+  /// Takes passes of the word loop in stretches read by `kernels`.
+  static Buffered Stretches(const stretch::Kernels& kernels) { return Buffered(&kernels); }
 
   static std::int64_t ScanGaps(LineMeter& line, InStream& stream, bool countLength) {
     return countLength ? Scan<true>(line, stream) : Scan<false>(line, stream);
@@ -40,6 +43,8 @@ struct Buffered {
   // in a row: a report full of what they cannot take would otherwise pay for
   // a failed stretch at every word.
   static constexpr unsigned kLongestPause = 64;
+
+  explicit Buffered(const stretch::Kernels* kernels) : kernels_(kernels) {}
 
   static void SixteenBytePasses(LineMeter& line, std::int64_t& gapSum, InStream& output,
                                 InStream& input);
@@ -103,6 +108,8 @@ inline void Buffered::SixteenBytePasses(LineMeter& line, std::int64_t& gapSum, I
   const unsigned char* in = input.Window();
   std::int64_t length = line.lineLength, sum = gapSum;
   for (;;) {
+    // Each scan reads sixteen bytes: the windows keep that much room after any place in them.
+    CHECKER_EXPECTS(output.InWindow(out) && input.InWindow(in));
     const ByteMasks o = ClassifySixteen(out);
     const unsigned start = FirstOfSixteen(~(o.spaces | o.breaks));
     const unsigned end = FirstOfSixteen(o.low & (~0u << start));

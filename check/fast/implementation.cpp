@@ -21,17 +21,28 @@ std::string_view NameOf(Implementation implementation) {
       return "plain-stretches";
     case Implementation::Avx2:
       return "avx2";
+    case Implementation::Avx512:
+      return "avx512";
   }
   return "?";
 }
 
 bool Runs(Implementation implementation) {
-  return implementation != Implementation::Avx2 || WidestImplementation() == Implementation::Avx2;
+  static const bool avx2 = stretch::Avx2KernelsRun();  // asked of the processor once
+  switch (implementation) {
+    case Implementation::Avx2:
+      return avx2;
+    case Implementation::Avx512:
+      return WidestImplementation() == Implementation::Avx512;
+    default:
+      return true;
+  }
 }
 
 Implementation WidestImplementation() {
-  static const Implementation widest =
-      stretch::Avx2KernelsRun() ? Implementation::Avx2 : Implementation::Sixteen;
+  static const Implementation widest = stretch::Avx512KernelsRun() ? Implementation::Avx512
+                                       : stretch::Avx2KernelsRun() ? Implementation::Avx2
+                                                                   : Implementation::Sixteen;
   return widest;
 }
 

@@ -10,6 +10,7 @@
 
 #include "check/rule/layout_rule.h"
 #include "framework/in_stream.h"
+#include "text/contract.h"
 
 namespace checker::stretch {
 
@@ -34,6 +35,7 @@ Scratch scratch;
 // The place of the separator after word n (from 1) in a pass's blocks, which hold at least n words.
 template <class Fact>
 std::size_t PlaceOf(const Fact* facts, std::size_t blocks, std::uint32_t n) {
+  CHECKER_EXPECTS(n >= 1 && blocks >= 1 && facts[0].wordsBefore == 0);
   const Fact* block =
       std::upper_bound(facts, facts + blocks, n - 1,
                        [](std::uint32_t words, const Fact& f) { return words < f.wordsBefore; }) -
@@ -55,12 +57,18 @@ bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char*
   const std::size_t inBlocks =
       std::min({static_cast<std::size_t>(inEnd - in) / kBlock, kInputBlocks, outBlocks + 1});
   if (outBlocks == 0 || inBlocks == 0) return false;
+  // The kernels read whole blocks, all within the windows.
+  CHECKER_EXPECTS(out + outBlocks * kBlock <= outEnd && in + inBlocks * kBlock <= inEnd);
 
   const Pass input = kernels.scanInput(in, inBlocks, UINT32_MAX, scratch.inFacts, scratch.packedIn);
   if (input.words == 0) return false;
   const Pass output =
-      kernels.scanOutput(out, outBlocks, LineMeasure{lineLength, 0, 0}, LongestLine(width),
+      kernels.scanOutput(out, outBlocks, OutputTally{lineLength, 0, 0}, LongestLine(width),
                          input.words, scratch.outFacts, scratch.packedOut);
+  // Each pass took blocks it was given and packed at most their bytes, so
+  // that its stores and the comparison's reads past them stay in the slack.
+  CHECKER_EXPECTS(input.blocks <= inBlocks && input.packed <= kBlock * input.blocks);
+  CHECKER_EXPECTS(output.blocks <= outBlocks && output.packed <= kBlock * output.blocks);
   std::uint32_t words = std::min({input.words, output.words, output.wordsBeforeLongLine});
   // Words packed alike on both sides up to their separators are the same words.
   const std::size_t both = std::min(input.packed, output.packed);
@@ -73,8 +81,8 @@ bool Take(const Kernels& kernels, const unsigned char* out, const unsigned char*
   const std::size_t outStop = PlaceOf(scratch.outFacts, output.blocks, words);
   const std::size_t inStop = PlaceOf(scratch.inFacts, input.blocks, words);
   const std::size_t block = outStop / kBlock;
-  const LineMeasure at = kernels.measureUpTo(out + block * kBlock, scratch.outFacts[block].before,
-                                             static_cast<unsigned>(outStop % kBlock));
+  const OutputTally at = kernels.tallyUpTo(out + block * kBlock, scratch.outFacts[block].before,
+                                           static_cast<unsigned>(outStop % kBlock));
   taken = {out + outStop, in + inStop, at.cubes, at.length};
   return true;
 }

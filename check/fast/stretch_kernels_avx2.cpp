@@ -4,7 +4,7 @@
 // Compiled for AVX2 function by function, so that the program runs on any
 // x86-64 and picks these only where the processor has them.
 #include "check/fast/stretch_kernels.h"
-#include "check/rule/layout_rule.h"
+#include "check/fast/stretch_masks.h"
 #include "text/end_mark.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -21,37 +21,7 @@ namespace checker::stretch {
 
 namespace {
 
-// A set of bytes that a shuffle finds: a byte belongs exactly when the row's
-// entry at its low four bits equals it. Bytes of 128 and above pick 0, which
-// they never equal; an entry with no member holds 128, which no byte below 128 equals.
-struct ShuffleRow {
-  unsigned char at[16];
-};
-
-constexpr ShuffleRow RowOf(bool (*member)(unsigned char)) {
-  ShuffleRow row{};
-  for (auto& entry : row.at) entry = 128;
-  for (unsigned c = 1; c < 128; ++c)
-    if (member(static_cast<unsigned char>(c))) row.at[c & 15] = static_cast<unsigned char>(c);
-  return row;
-}
-
-// What the shuffle and the comparison make of byte c.
-constexpr bool Picks(const ShuffleRow& row, unsigned c) { return c < 128 && row.at[c & 15] == c; }
-
-constexpr bool RowHolds(const ShuffleRow& row, bool (*member)(unsigned char)) {
-  for (unsigned c = 0; c < 256; ++c)
-    if (Picks(row, c) != member(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-constexpr ShuffleRow kBlankRow = RowOf(IsBlank);
-constexpr ShuffleRow kRunRow = RowOf(IsRunByte);
-static_assert(RowHolds(kBlankRow, IsBlank),
-              "one blank for each low four bits, none of them 0 or from 128 on");
-static_assert(RowHolds(kRunRow, IsRunByte), "one run byte for each low four bits");
-static_assert(IsGapSpace(' ') && !IsGapSpace('\t'), "the gap's spaces are the bytes 32");
-static_assert(kPackedSeparator == ' ', "the packed separator is the byte the space vectors hold");
+using namespace masks;
 
 // Shuffle orders for packing eight bytes: entry m lists the places of m's set
 // bits in order (plus `offset`), the rest 0x80, which gives a zero byte.
@@ -88,10 +58,6 @@ AVX2_TARGET inline std::uint64_t Bits(__m256i low, __m256i high) {
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-AVX2_TARGET inline unsigned Count(std::uint64_t bits) {
-  return static_cast<unsigned>(_mm_popcnt_u64(bits));
-}
-
 AVX2_TARGET inline __m256i Members(__m256i row, __m256i v) {
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(row, v), v);
 }
@@ -101,131 +67,6 @@ AVX2_TARGET inline bool AnyEndMark(__m256i a, __m256i b) {
   const __m256i mark = _mm256_set1_epi8(static_cast<char>(EofMark));
   const __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark));
   return !_mm256_testz_si256(found, found);
-}
-
-// The bits of a block up to and including bit `at` (0 to 63).
-inline std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
-
-// A separator is the first blank after a word: each one ends a word. `before`
-// holds whether the byte before the block is a blank, and moves on to its last.
-inline std::uint64_t Separators(std::uint64_t blanks, std::uint64_t& before) {
-  const std::uint64_t separators = blanks & ~((blanks << 1) | before);
-  before = blanks >> 63;
-  return separators;
-}
-
-// Level j of a run is its j-th space: a run of g spaces has spaces at levels 1
-// to g, and g³ is the sum over its levels of j³ - (j-1)³, which is 1 at level 1
-// and 6(j-1) above it. So the cubes are the count of level 1 plus 6(j-1) times
-// the count of each level j; a level follows from the one below it by one step
-// on and then across any tabs, which continue a run but are not spaces.
-inline std::uint64_t LevelUp(std::uint64_t level, std::uint64_t spaces, std::uint64_t tabs) {
-  // Adding the tabs carries a step that lands on a tab on to the first byte
-  // after its tabs. No step lands where such a carry does (that byte follows a
-  // tab, not a space), so no two carries meet.
-  return spaces & ((level << 1) + tabs);
-}
-
-// The weights as RunCubes sums them: every space 1, and each at level 2 or above
-// 6(j - 1) more for every level j from 2 up to its own, make the rule's cube.
-constexpr bool LevelsMakeCubes() {
-  for (std::int64_t gap = 0; gap < 128; ++gap) {
-    std::int64_t sum = gap;
-    for (std::int64_t j = 2; j <= gap; ++j)
-      sum += 6 * (j - 1) * (gap - j + 1);  // gap - j + 1 spaces reach level j
-    if (sum != SaturatingCube(gap)) return false;
-  }
-  return true;
-}
-static_assert(LevelsMakeCubes(), "the levels' weights sum to each gap's cube");
-
-// A run that crosses a block's start, x spaces before it and y after: the
-// blocks' levels count x³ and y³, and its cube (x + y)³ needs this more.
-constexpr std::uint64_t CrossingExtra(std::uint64_t x, std::uint64_t y) {
-  return 3 * x * y * (x + y);
-}
-static_assert(
-    [] {
-      for (std::int64_t x = 0; x < 64; ++x)
-        for (std::int64_t y = 0; y < 64; ++y)
-          if (SaturatingCube(x + y) != SaturatingCube(x) + SaturatingCube(y) +
-                                           static_cast<std::int64_t>(CrossingExtra(x, y)))
-            return false;
-      return true;
-    }(),
-    "a crossing run's cube from its two parts");
-
-// The sum of the levels' weights over one block's runs, each cut at its edges.
-AVX2_TARGET inline std::uint64_t RunCubes(std::uint64_t runs, std::uint64_t spaces) {
-  const std::uint64_t tabs = runs & ~spaces;
-  // Levels 2 and 3 without a branch: gaps of up to three spaces are the common case.
-  const std::uint64_t second = LevelUp(spaces, spaces, tabs);
-  std::uint64_t sum = Count(spaces);
-  if (!second) return sum;
-  const std::uint64_t third = LevelUp(second, spaces, tabs);
-  sum += 6 * Count(second) + 12 * Count(third);
-  std::uint64_t level = third;
-  for (std::uint64_t weight = 18; (level = LevelUp(level, spaces, tabs)) != 0; weight += 6)
-    sum += weight * Count(level);
-  return sum;
-}
-
-// The measure on over a block's masks, up to bit `end`. The block's cubes cut a
-// run that crosses its start in two; the open run goes on where the block ends in one.
-AVX2_TARGET inline LineMeasure Measured(LineMeasure m, std::uint64_t runs, std::uint64_t spaces,
-                                        std::uint64_t breaks, unsigned end) {
-  const std::uint64_t within = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
-  runs &= within;
-  spaces &= within;
-  breaks &= within;
-  const unsigned lead = static_cast<unsigned>(_tzcnt_u64(~runs));
-  const std::uint64_t first = Count(_bzhi_u64(spaces, lead));
-  LineMeasure after;
-  after.cubes = m.cubes + RunCubes(runs, spaces) + CrossingExtra(m.open, first);
-  const std::uint64_t others = ~runs & within;  // the bytes no run holds
-  if (others == 0) {
-    after.open = m.open + first;
-  } else {
-    const unsigned last = 63 - static_cast<unsigned>(_lzcnt_u64(others));
-    after.open = Count(spaces & ~UpTo(last));
-  }
-  after.length =
-      breaks ? static_cast<std::int64_t>(end) - 64 + static_cast<std::int64_t>(_lzcnt_u64(breaks))
-             : m.length + end;
-  return after;
-}
-
-// The bytes of a block that no line break reaches within `longest` bytes
-// before them or at them, where longest is below 63: the breaks smeared on by
-// that many places, in doubling steps fixed by the width. A break just after
-// such a byte ends a line longer than the longest.
-class Smear {
- public:
-  explicit Smear(std::int64_t longest) {
-    unsigned covered = 0, i = 0;
-    const unsigned wanted = static_cast<unsigned>(longest);
-    for (; 2 * covered + 1 <= wanted; covered = 2 * covered + 1) shifts_[i++] = covered + 1;
-    if (covered < wanted) shifts_[i++] = wanted - covered;
-  }
-  std::uint64_t Unreached(std::uint64_t breaks) const {
-    for (unsigned shift : shifts_) breaks |= breaks << shift;
-    return ~breaks;
-  }
-
- private:
-  unsigned shifts_[6] = {};  // 0 leaves the smear as it is
-};
-
-// The breaks of a block that end a line longer than `longest`: the first, where
-// the line that runs on into the block (from `length`) is too long, and in a
-// narrow layout those whose line began after an earlier break of the block.
-template <bool kNarrow>
-AVX2_TARGET inline std::uint64_t LongLineEnds(std::int64_t length, std::int64_t longest,
-                                              std::uint64_t breaks, const Smear& smear) {
-  const std::uint64_t first = _blsi_u64(breaks);
-  std::uint64_t ends = length + static_cast<std::int64_t>(_tzcnt_u64(breaks)) > longest ? first : 0;
-  if (kNarrow) ends |= breaks & ~first & (smear.Unreached(breaks) << 1);
-  return ends;
 }
 
 // Packs the bytes of two normalised halves of a block whose bit is set in
@@ -306,41 +147,33 @@ AVX2_TARGET inline Block Classify(const unsigned char* p, __m256i blankRow, __m2
   return k;
 }
 
+// Gaps of four spaces and more, out of the block loop.
+[[gnu::noinline]] AVX2_TARGET std::uint64_t WideGapCubes(std::uint64_t runs, std::uint64_t spaces) {
+  return CubesRunByRun(runs, spaces);
+}
+
 template <bool kNarrow>
-AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMeasure start,
+AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, OutputTally start,
                               std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                               unsigned char* packed) {
   const __m256i blankRow = Row(kBlankRow), runRow = Row(kRunRow), space = _mm256_set1_epi8(' ');
-  const Smear smear(kNarrow ? longest : 0);
-  std::uint64_t before = 1;
-  std::uint32_t words = 0, inWidth = UINT32_MAX;
+  OutputSteps<kNarrow, WideGapCubes> steps(start, longest);
   unsigned char* to = packed;
-  std::int64_t length = start.length;
-  std::uint64_t cubes = start.cubes, open = start.open;
   OutputBlock* fact = facts;
   // The next block is classified while this one is packed and measured, which
   // gives the processor work that does not wait on this block's steps.
   // (The last block is classified again rather than one past the blocks.)
   const unsigned char* const last = p + kBlock * (blocks - 1);
   Block next = Classify(p, blankRow, runRow);
-  for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && words < enough;
+  for (const unsigned char *q = p, *end = p + kBlock * blocks; q != end && steps.Words() < enough;
        q += kBlock, ++fact) {
     const Block k = next;
     next = Classify(std::min(q + kBlock, last), blankRow, runRow);
     // A block with no blank (a word that may pass 255 bytes) and one of only
     // spaces and tabs (a run that may grow past any bound) are left to the passes.
     if (!k.blanks || k.runs == ~std::uint64_t{0}) break;
-    const std::uint64_t breaks = k.blanks & ~k.runs;
-    const std::uint64_t separators = Separators(k.blanks, before);
-    *fact = {separators, {length, cubes, open}, words};
-
-    // A line past the width ended: rare, and then the pass ends with this block.
-    const std::uint64_t longEnds = LongLineEnds<kNarrow>(length, longest, breaks, smear);
-    const bool past = longEnds != 0;
-    if (past)
-      inWidth = words + Count(separators & UpTo(static_cast<unsigned>(_tzcnt_u64(longEnds))));
-
-    const std::uint64_t dropped = k.blanks & ~separators;
+    bool past;
+    const std::uint64_t dropped = steps.Take(k.blanks, k.runs, k.spaces, *fact, past);
     const __m256i a = _mm256_blendv_epi8(k.a, space, k.blankA),
                   c = _mm256_blendv_epi8(k.b, space, k.blankB);
     // The output's blocks drop nothing where its gaps are single blanks and its
@@ -356,29 +189,16 @@ AVX2_TARGET Pass ScanOutputOf(const unsigned char* p, std::size_t blocks, LineMe
     } else {
       to += Pack(a, c, ~dropped, to);
     }
-
-    // The cubes cut a run that crosses the block's start in two.
-    const std::uint64_t first =
-        Count(_bzhi_u64(k.spaces, static_cast<unsigned>(_tzcnt_u64(~k.runs))));
-    cubes += RunCubes(k.runs, k.spaces) + CrossingExtra(open, first);
-    open = Count(k.spaces & ~(~std::uint64_t{0} >> _lzcnt_u64(~k.runs)));
-    length = breaks ? static_cast<std::int64_t>(_lzcnt_u64(breaks)) : length + 64;
-    words += Count(separators);
     if (past) {
       ++fact;
       break;
     }
   }
-  Pass pass;
-  pass.blocks = static_cast<std::size_t>(fact - facts);
-  pass.packed = static_cast<std::size_t>(to - packed);
-  pass.words = words;
-  pass.wordsBeforeLongLine = inWidth;
-  pass.after = {length, cubes, open};
-  return pass;
+  return steps.Result(static_cast<std::size_t>(fact - facts),
+                      static_cast<std::size_t>(to - packed));
 }
 
-AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start,
+AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, OutputTally start,
                             std::int64_t longest, std::uint32_t enough, OutputBlock* facts,
                             unsigned char* packed) {
   if (blocks == 0) {  // nothing to read, not even ahead
@@ -386,9 +206,8 @@ AVX2_TARGET Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeas
     none.after = start;
     return none;
   }
-  return longest >= 0 && longest < 63
-             ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
-             : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
+  return Narrow(longest) ? ScanOutputOf<true>(p, blocks, start, longest, enough, facts, packed)
+                         : ScanOutputOf<false>(p, blocks, start, longest, enough, facts, packed);
 }
 
 // The input's pass so far.
@@ -456,9 +275,9 @@ AVX2_TARGET Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint
   return result;
 }
 
-AVX2_TARGET LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, unsigned end) {
+AVX2_TARGET OutputTally TallyUpTo(const unsigned char* p, OutputTally before, unsigned end) {
   const Block k = Classify(p, Row(kBlankRow), Row(kRunRow));
-  return Measured(before, k.runs, k.spaces, k.blanks & ~k.runs, end);
+  return Tallied(before, k.runs, k.spaces, k.blanks & ~k.runs, end);
 }
 
 AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b,
@@ -476,7 +295,7 @@ AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char
   return n;
 }
 
-constexpr Kernels kKernels = {ScanOutput, ScanInput, MeasureUpTo, CommonPrefix};
+constexpr Kernels kKernels = {ScanOutput, ScanInput, TallyUpTo, CommonPrefix};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The kernels byte by byte: the reference that the fast forms must match fact
-// for fact, and the form that runs where no fast one does.
+// for fact. Only the tests run it; without a fast form the checker reads sixteen bytes at a time.
 #include <algorithm>
 
 #include "check/fast/stretch_kernels.h"
@@ -10,7 +10,7 @@ namespace checker::stretch {
 
 namespace {
 
-// The output's measure as the bytes go by: the cubes of the runs that ended,
+// The output's tally as the bytes go by: the cubes of the runs that ended,
 // and the spaces of the run that is open.
 struct Meter {
   std::int64_t length;
@@ -20,8 +20,8 @@ struct Meter {
   static std::uint64_t Cube(std::uint64_t gap) {
     return static_cast<std::uint64_t>(SaturatingCube(static_cast<std::int64_t>(gap)));
   }
-  explicit Meter(LineMeasure m) : length(m.length), ended(m.cubes - Cube(m.open)), gap(m.open) {}
-  LineMeasure Now() const { return {length, ended + Cube(gap), gap}; }
+  explicit Meter(OutputTally m) : length(m.length), ended(m.cubes - Cube(m.open)), gap(m.open) {}
+  OutputTally Now() const { return {length, ended + Cube(gap), gap}; }
 
   // A break ends the line, which adds nothing to it; any other byte adds one.
   void Step(unsigned char c) {
@@ -55,7 +55,7 @@ struct Packer {
 
 bool AnyBlank(const unsigned char* p) { return std::any_of(p, p + kBlock, IsBlank); }
 
-Pass ScanOutput(const unsigned char* p, std::size_t blocks, LineMeasure start, std::int64_t longest,
+Pass ScanOutput(const unsigned char* p, std::size_t blocks, OutputTally start, std::int64_t longest,
                 std::uint32_t enough, OutputBlock* facts, unsigned char* packed) {
   Pass pass;
   Meter meter(start);
@@ -92,7 +92,7 @@ Pass ScanInput(const unsigned char* p, std::size_t blocks, std::uint32_t enough,
   return pass;
 }
 
-LineMeasure MeasureUpTo(const unsigned char* p, LineMeasure before, unsigned end) {
+OutputTally TallyUpTo(const unsigned char* p, OutputTally before, unsigned end) {
   Meter meter(before);
   for (unsigned i = 0; i < end; ++i) meter.Step(p[i]);
   return meter.Now();
@@ -104,6 +104,6 @@ std::size_t CommonPrefix(const unsigned char* a, const unsigned char* b, std::si
 
 }  // namespace
 
-const Kernels kPlainKernels = {ScanOutput, ScanInput, MeasureUpTo, CommonPrefix};
+const Kernels kPlainKernels = {ScanOutput, ScanInput, TallyUpTo, CommonPrefix};
 
 }  // namespace checker::stretch
