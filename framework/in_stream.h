@@ -64,6 +64,9 @@ class InStream {
   /// Closes the file if it is open, and forgets an absent one; closing twice does nothing.
   void Close();
 
+  /// True from an Open that found the file until Close.
+  [[nodiscard]] bool IsOpen() const { return opened_; }
+
   /// True when the stream is an output that is not there (see Open).
   [[nodiscard]] bool Absent() const { return absent_; }
 

@@ -16,6 +16,7 @@
 #include "tests/ejudge_comment.h"
 #include "tests/messages.h"
 #include "tests/support/fixtures.h"
+#include "text/contract.h"
 
 namespace {
 
@@ -414,6 +415,21 @@ TEST(PlaceLines, SaySoWhenTheSumSaturated) {
   EXPECT_EQ(checker::feedback::PlaceLines(
                 checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to 8"});
+}
+
+// The place finder reads the run's files again: a place in a file that is
+// closed stops a checked build (asan, fuzz) at the call itself.
+TEST(PlaceLines, WantTheFilesOfThePlacesOpen) {
+  if (!checker::kContractsChecked)
+    GTEST_SKIP() << "contracts are checked only in the asan and fuzz builds";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Facts facts;
+  facts.output = 0;
+  const checker::Verdict verdict =
+      checker::Decide(checker::WrongAnswer, checker::kReportChanged, facts, {});
+  ASSERT_FALSE(checker::run.outputFile.IsOpen());
+  EXPECT_DEATH((void)checker::feedback::PlaceLines(verdict, checker::run), "contract broken");
+  EXPECT_DEATH((void)checker::feedback::QuoteLines(verdict, checker::run), "contract broken");
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Feedback, testing::ValuesIn(kRows),

@@ -8,6 +8,7 @@
 
 #include "check/rule/layout_rule.h"
 #include "framework/messages.h"
+#include "text/contract.h"
 #include "text/cp866.h"
 
 namespace checker::feedback {
@@ -99,6 +100,8 @@ std::string Sum(std::int64_t sum) {
 
 std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refused refused) {
   const Facts& p = verdict.facts;
+  CHECKER_EXPECTS((p.output < 0 || run.outputFile.IsOpen()) &&
+                  (p.input < 0 || run.inputFile.IsOpen()));
   std::vector<std::string> lines;
   auto word = [](const InStream& file, std::int64_t offset) -> std::int64_t {
     const std::optional<ShortString> at = WordAt(file, offset);
@@ -124,6 +127,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
   const Facts& p = verdict.facts;
   const MessageKind* kind = verdict.kind;
   const InStream &output = run.outputFile, &input = run.inputFile;
+  CHECKER_EXPECTS((p.output < 0 || output.IsOpen()) && (p.input < 0 || input.IsOpen()));
   auto figure = [&](Figure f) { return p.figures[f]; };
   std::vector<std::string> lines;
 

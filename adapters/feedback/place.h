@@ -18,9 +18,9 @@ inline constexpr std::size_t kShownBytes = 40;
 inline constexpr std::size_t kQuotedColumns = 100;
 
 /// The place of `verdict`'s fault as lines in UTF-8, without line ends, for
-/// the files of `run`, which must still be open; none where the verdict has
-/// no place. A file that cannot be read again (a pipe) is placed by byte
-/// offset. Characters `refused` are "?".
+/// the files of `run`, which must still be open (a checked contract); none
+/// where the verdict has no place. A file that cannot be read again (a pipe)
+/// is placed by byte offset. Characters `refused` are "?".
 [[nodiscard]] std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run,
                                                   Refused refused = IsControl);
 
