@@ -1493,7 +1493,12 @@ TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {
     RunOptions options;
     options.terminal = false;
     Outcome roomy = Launch(row.program, row.args, options);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' red zones make every frame several times larger.
+    options.wrapper = {"prlimit", "--stack=262144"};
+#else
     options.wrapper = {"prlimit", "--stack=32768"};
+#endif
     Outcome run = Launch(row.program, row.args, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, row.exitStatus);

@@ -11,7 +11,13 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 #include <cpuid.h>
+// GCC 12's header starts some intrinsics from a register it calls
+// uninitialized on purpose (_mm512_undefined_epi32), which the sanitized
+// builds report; the warning stays on for this file's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 
