@@ -280,6 +280,43 @@ const Row kRows[] = {
          "file: the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should "
          "remove)\n",
      "Вместо «я╗┐12» ожидалось целое число (in)"},
+    // The same bytes further on are a token like any other: no file begins with them.
+    {"a byte order mark past the output's start", 2, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "0"),
+            3, -1),
+     kPe,
+     NotANumber("\xEF\xBB\xBF"
+                "0"),
+     kPeLine + "Вместо \"я╗┐0\" ожидалось целое число (“я╗┐0” is not an integer)\n",
+     "Вместо «я╗┐0» ожидалось целое число"},
+    {"a byte order mark past the input's start", 5, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "12",
+                 "in"),
+            -1, 4),
+     kError,
+     NotANumber("\xEF\xBB\xBF"
+                "12") +
+         " (in)",
+     kErrorLine + "Вместо \"я╗┐12\" ожидалось целое число (in) (“я╗┐12” is not an integer in the "
+                  "test's file)\n",
+     "Вместо «я╗┐12» ожидалось целое число (in)"},
+    // The brief line cuts a letter of two bytes only whole.
+    {"a token of letters cut in the brief line", 2, &m::kNotANumber, Text(Repeat(C("ж"), 100)), kPe,
+     NotANumber(Repeat(C("ж"), 100)),
+     kPeLine + "Вместо \"" + Repeat("ж", 100) + "\" ожидалось целое число (“" + Repeat("ж", 100) +
+         "” is not an integer)\n",
+     "Вместо «" + Repeat("ж", 29) + "…» ожидалось целое число"},
+    // Two parts too long for the brief line: the longer is cut first, to
+    // nothing where that is not enough, and then the other.
+    {"a jury's token and file name both cut in the brief line", 5, &m::kNotANumber,
+     Text(std::string(60, 'x'), std::string(100, 'y')), kError,
+     NotANumber(std::string(60, 'x')) + " (" + std::string(100, 'y') + ")",
+     kErrorLine + "Вместо \"" + std::string(60, 'x') + "\" ожидалось целое число (" +
+         std::string(100, 'y') + ") (“" + std::string(60, 'x') +
+         "” is not an integer in the test's file)\n",
+     "Вместо «" + std::string(53, 'x') + "…» ожидалось целое число (…)"},
 };
 
 // The verdict as Quit decides it from the row's message.
