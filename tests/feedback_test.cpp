@@ -68,6 +68,11 @@ const std::string kX240(240, 'x');
 // The bytes ejudge would alter, controls, and code page 866 letters, in one token.
 const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
 
+// A check's own kind that names the file in its second slot.
+using checker::operator""_cp866;
+constexpr MessageKind kTokenInFile{
+    "Токен "_cp866, {checker::Part::Quoted}, " в файле "_cp866, {checker::Part::FileName}};
+
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
     {"partial credit",
@@ -254,6 +259,10 @@ const Row kRows[] = {
      "Отсутствует файл a?b?c?"},
     {"a comment that is none of the checker's", 5, &m::kOwnWords, Text("<b>"), kError, "<b>",
      kErrorLine + "<b>\n", "?b?"},
+    // A kind that names a file gets no test file's name after it, whichever slot names it.
+    {"a kind that names its file in its second slot", 5, &kTokenInFile, Text("in", "in"), kError,
+     C("Токен \"in\" в файле in"), kErrorLine + "Токен \"in\" в файле in\n",
+     "Токен «in» в файле in"},
     // A file saved with a UTF-8 byte order mark: the contestant's slip, or the jury's.
     {"a byte order mark at the output's start", 2, &m::kNotANumber,
      Placed(Text("\xEF\xBB\xBF"
