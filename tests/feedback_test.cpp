@@ -326,6 +326,19 @@ const Row kRows[] = {
          std::string(100, 'y') + ") (“" + std::string(60, 'x') +
          "” is not an integer in the test's file)\n",
      "Вместо «" + std::string(53, 'x') + "…» ожидалось целое число (…)"},
+    {"a jury's long token before a shorter file name", 5, &m::kNotANumber,
+     Text(std::string(100, 'x'), std::string(60, 'y')), kError,
+     NotANumber(std::string(100, 'x')) + " (" + std::string(60, 'y') + ")",
+     kErrorLine + "Вместо \"" + std::string(100, 'x') + "\" ожидалось целое число (" +
+         std::string(60, 'y') + ") (“" + std::string(100, 'x') +
+         "” is not an integer in the test's file)\n",
+     "Вместо «…» ожидалось целое число (" + std::string(53, 'y') + "…)"},
+    // A part no longer than the ellipsis is left whole.
+    {"a jury's token of one byte and a long file name", 5, &m::kNotANumber,
+     Text("1", std::string(150, 'y')), kError, NotANumber("1") + " (" + std::string(150, 'y') + ")",
+     kErrorLine + "Вместо \"1\" ожидалось целое число (" + std::string(150, 'y') +
+         ") (“1” is not an integer in the test's file)\n",
+     "Вместо «1» ожидалось целое число (" + std::string(55, 'y') + "…)"},
 };
 
 // The verdict as Quit decides it from the row's message.
