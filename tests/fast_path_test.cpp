@@ -55,17 +55,20 @@ TEST(SameBytes16, AgreesWithPlainComparison) {
 }
 
 // The tests and the benchmark tell the implementations by name: each has its
-// own, and a value that is none of them has none.
-TEST(Implementations, EachHasItsOwnName) {
+// own, and a value that is none of them has none, and is never forced.
+TEST(Implementations, EachHasItsOwnNameAndNoOtherValueIsForced) {
   std::set<std::string_view> names;
   for (const checker::Implementation implementation : checker::kImplementations) {
     EXPECT_NE(checker::NameOf(implementation), "?");
     names.insert(checker::NameOf(implementation));
   }
   EXPECT_EQ(names.size(), std::size(checker::kImplementations));
-  EXPECT_EQ(
-      checker::NameOf(static_cast<checker::Implementation>(std::size(checker::kImplementations))),
-      "?");
+  const auto none = static_cast<checker::Implementation>(std::size(checker::kImplementations));
+  EXPECT_EQ(checker::NameOf(none), "?");
+  const checker::Implementation chosen = checker::ChosenImplementation();
+  EXPECT_FALSE(checker::Runs(none));
+  EXPECT_FALSE(checker::ForceImplementation(none));
+  EXPECT_EQ(checker::ChosenImplementation(), chosen);
 }
 
 // The contracts of the hot paths stop a checked build (asan, fuzz) right at
