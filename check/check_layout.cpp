@@ -11,7 +11,8 @@
 namespace checker {
 
 void CheckLayout() {
-  switch (ChosenImplementation()) {
+  // Only an implementation that Runs knows is ever forced: no other value comes here.
+  switch (ChosenImplementation()) {  // GCOVR_EXCL_BR_LINE
     case Implementation::ByteByByte:
       CheckLayoutWith(ByteByByte{});
     case Implementation::Sixteen:

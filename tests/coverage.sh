@@ -36,7 +36,7 @@ find "$build" -name '*.gcno' -printf '%h\0' | sort -zu | xargs -0 chmod a+rwx
 # Two tests cannot pass counted: one leaves the checker no descriptor to write
 # its counts with, and one signals the checker at its calls on files, which
 # the writing of the counts adds to.
-uncounted='^(Files.NoDescriptorLeftForTheOutputIsTheCheckersFailure|ResultFile.ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole)$'
+uncounted='^(Files.NoDescriptorLeftIsTheCheckersFailureForEveryFile|ResultFile.ASignalDuringTheWriteActsOnlyOnceTheVerdictIsWhole)$'
 errors=$build/gcov-errors.txt
 rm -f "$errors"
 status=0

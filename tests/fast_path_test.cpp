@@ -6,9 +6,12 @@
 // judgement in process.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "check/fast/implementation.h"
 #include "fuzz/in_memory.h"
@@ -49,6 +52,23 @@ TEST(SameBytes16, AgreesWithPlainComparison) {
     std::string_view x(a, length), y(b, random() % 8 ? length : random() % 40);
     ASSERT_EQ(checker::SameBytes16(x, y), x == y) << length;
   }
+}
+
+// The tests and the benchmark tell the implementations by name: each has its
+// own, and a value that is none of them has none, and is never forced.
+TEST(Implementations, EachHasItsOwnNameAndNoOtherValueIsForced) {
+  std::set<std::string_view> names;
+  for (const checker::Implementation implementation : checker::kImplementations) {
+    EXPECT_NE(checker::NameOf(implementation), "?");
+    names.insert(checker::NameOf(implementation));
+  }
+  EXPECT_EQ(names.size(), std::size(checker::kImplementations));
+  const auto none = static_cast<checker::Implementation>(std::size(checker::kImplementations));
+  EXPECT_EQ(checker::NameOf(none), "?");
+  const checker::Implementation chosen = checker::ChosenImplementation();
+  EXPECT_FALSE(checker::Runs(none));
+  EXPECT_FALSE(checker::ForceImplementation(none));
+  EXPECT_EQ(checker::ChosenImplementation(), chosen);
 }
 
 // The contracts of the hot paths stop a checked build (asan, fuzz) right at

@@ -68,6 +68,11 @@ const std::string kX240(240, 'x');
 // The bytes ejudge would alter, controls, and code page 866 letters, in one token.
 const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
 
+// A check's own kind that names the file in its second slot.
+using checker::operator""_cp866;
+constexpr MessageKind kTokenInFile{
+    "Токен "_cp866, {checker::Part::Quoted}, " в файле "_cp866, {checker::Part::FileName}};
+
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
     {"partial credit",
@@ -254,6 +259,10 @@ const Row kRows[] = {
      "Отсутствует файл a?b?c?"},
     {"a comment that is none of the checker's", 5, &m::kOwnWords, Text("<b>"), kError, "<b>",
      kErrorLine + "<b>\n", "?b?"},
+    // A kind that names a file gets no test file's name after it, whichever slot names it.
+    {"a kind that names its file in its second slot", 5, &kTokenInFile, Text("in", "in"), kError,
+     C("Токен \"in\" в файле in"), kErrorLine + "Токен \"in\" в файле in\n",
+     "Токен «in» в файле in"},
     // A file saved with a UTF-8 byte order mark: the contestant's slip, or the jury's.
     {"a byte order mark at the output's start", 2, &m::kNotANumber,
      Placed(Text("\xEF\xBB\xBF"
@@ -280,6 +289,56 @@ const Row kRows[] = {
          "file: the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should "
          "remove)\n",
      "Вместо «я╗┐12» ожидалось целое число (in)"},
+    // The same bytes further on are a token like any other: no file begins with them.
+    {"a byte order mark past the output's start", 2, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "0"),
+            3, -1),
+     kPe,
+     NotANumber("\xEF\xBB\xBF"
+                "0"),
+     kPeLine + "Вместо \"я╗┐0\" ожидалось целое число (“я╗┐0” is not an integer)\n",
+     "Вместо «я╗┐0» ожидалось целое число"},
+    {"a byte order mark past the input's start", 5, &m::kNotANumber,
+     Placed(Text("\xEF\xBB\xBF"
+                 "12",
+                 "in"),
+            -1, 4),
+     kError,
+     NotANumber("\xEF\xBB\xBF"
+                "12") +
+         " (in)",
+     kErrorLine + "Вместо \"я╗┐12\" ожидалось целое число (in) (“я╗┐12” is not an integer in the "
+                  "test's file)\n",
+     "Вместо «я╗┐12» ожидалось целое число (in)"},
+    // The brief line cuts a letter of two bytes only whole.
+    {"a token of letters cut in the brief line", 2, &m::kNotANumber, Text(Repeat(C("ж"), 100)), kPe,
+     NotANumber(Repeat(C("ж"), 100)),
+     kPeLine + "Вместо \"" + Repeat("ж", 100) + "\" ожидалось целое число (“" + Repeat("ж", 100) +
+         "” is not an integer)\n",
+     "Вместо «" + Repeat("ж", 29) + "…» ожидалось целое число"},
+    // Two parts too long for the brief line: the longer is cut first, to
+    // nothing where that is not enough, and then the other.
+    {"a jury's token and file name both cut in the brief line", 5, &m::kNotANumber,
+     Text(std::string(60, 'x'), std::string(100, 'y')), kError,
+     NotANumber(std::string(60, 'x')) + " (" + std::string(100, 'y') + ")",
+     kErrorLine + "Вместо \"" + std::string(60, 'x') + "\" ожидалось целое число (" +
+         std::string(100, 'y') + ") (“" + std::string(60, 'x') +
+         "” is not an integer in the test's file)\n",
+     "Вместо «" + std::string(53, 'x') + "…» ожидалось целое число (…)"},
+    {"a jury's long token before a shorter file name", 5, &m::kNotANumber,
+     Text(std::string(100, 'x'), std::string(60, 'y')), kError,
+     NotANumber(std::string(100, 'x')) + " (" + std::string(60, 'y') + ")",
+     kErrorLine + "Вместо \"" + std::string(100, 'x') + "\" ожидалось целое число (" +
+         std::string(60, 'y') + ") (“" + std::string(100, 'x') +
+         "” is not an integer in the test's file)\n",
+     "Вместо «…» ожидалось целое число (" + std::string(53, 'y') + "…)"},
+    // A part no longer than the ellipsis is left whole.
+    {"a jury's token of one byte and a long file name", 5, &m::kNotANumber,
+     Text("1", std::string(150, 'y')), kError, NotANumber("1") + " (" + std::string(150, 'y') + ")",
+     kErrorLine + "Вместо \"1\" ожидалось целое число (" + std::string(150, 'y') +
+         ") (“1” is not an integer in the test's file)\n",
+     "Вместо «1» ожидалось целое число (" + std::string(55, 'y') + "…)"},
 };
 
 // The verdict as Quit decides it from the row's message.

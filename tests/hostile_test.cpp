@@ -1197,6 +1197,9 @@ TEST(ResultFile, AFailedRunRemovesOnlyAFileThatHoldsAVerdict) {
       {"an answer", kAns, false},
       {"a number line without its CR", ".Result Number = 1\nrest\n", false},
       {"a number past three digits", ".Result Number = 1000\r\n", false},
+      {"a number line that stops after its digits", ".Result Number = 12", false},
+      {"a number line with a letter after its digits", ".Result Number = 1x\r\n", false},
+      {"a number line without its number", ".Result Number = -\r\n", false},
       {"an earlier verdict", verdict, true},
       {"a partial verdict's number line", ".Result Number = -7\r\n", true},
   };

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/framework.h"
 #include "fuzz/pairs.h"
+#include "platform/in_memory.h"
 #include "tests/harness.h"
 #include "tests/judged_alike.h"
+#include "tests/messages.h"
 
 namespace {
 
@@ -69,6 +72,49 @@ TEST(InMemory, JudgesTheFaultsOfStartUpAsTheCheckerDoes) {
       {"a word more in the output", {"80\r\na b\r\n", "1\r\na b\r\nc", "1\r\n"}},
   };
   for (const Files& f : cases) ExpectTheChecker(f);
+}
+
+// A start with no arguments at all, not even the program's own path, which
+// Linux now passes on as one empty one and other systems as none: the usage,
+// with no name, as for an empty one.
+TEST(InMemory, AStartWithNoArgumentsAtAllShowsTheUsageWithoutAName) {
+  const checker::platform::in_memory::Files none;
+  checker::platform::in_memory::Load(none);
+  checker::run.Reset();
+  int status = -1;
+  try {
+    checker::StartUp(0, nullptr);
+  } catch (const checker::platform::in_memory::ProcessExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(
+      checker::platform::in_memory::Captured().console,
+      harness::PlainBytes(5, harness::kUsage + "\r\n <input file> <output file> <answer file> "
+                                               "[<result file>]"));
+  checker::run.Reset();
+}
+
+// The judgements are compared fact for fact: a difference in any of them shows.
+TEST(InMemory, JudgementsDifferInEachFactTheyHold) {
+  Judgement judged;
+  judged.facts.output = 7;
+  judged.facts.input = 6;
+  judged.facts.outputText = checker::ShortString("cx");
+  judged.facts.inputText = checker::ShortString("cd");
+  judged.facts.figures[3] = 9;
+  judged.facts.text = checker::ShortString("1.5");
+  judged.facts.testFile = checker::ShortString("in");
+  std::vector<Judgement> others(7, judged);
+  others[0].facts.output = 8;
+  others[1].facts.input = -1;
+  others[2].facts.outputText.reset();
+  others[3].facts.inputText = checker::ShortString("ce");
+  others[4].facts.figures[5] = 9;
+  others[5].facts.text = checker::ShortString();
+  others[6].facts.testFile = checker::ShortString("ans");
+  for (const Judgement& other : others) EXPECT_NE(other, judged);
+  EXPECT_EQ(Judgement(judged), judged);
 }
 
 TEST(InMemory, EachRunStartsAfreshWhateverTheOneBeforeLeft) {

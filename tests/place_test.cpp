@@ -2,13 +2,22 @@
 // beaten jury, the place the jury is told, exactly, and the same under every
 // implementation of the check, whose console line and exit status it leaves
 // as they are. A file that cannot be read again still gets what is known.
+#include "adapters/feedback/place.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/fast/implementation.h"
+#include "check/rule/layout_rule.h"
+#include "framework/run.h"
+#include "framework/verdict.h"
 #include "fuzz/in_memory.h"
+#include "platform/in_memory.h"
 
 namespace {
 
@@ -127,6 +136,15 @@ const Row kRows[] = {
      {"the output states 9, and its layout sums to 8"},
      {"the output states 9, and its layout sums to 8"},
      {"output:1:1", " 1 | 9", "   | ^"}},
+    // A gap of sixteen spaces fills a whole look of sixteen bytes.
+    {"Неправильно подсчитана сумма кубов пустот, with a gap of sixteen spaces",
+     "20\r\nab cd\r\n",
+     "9\r\nab" + std::string(16, ' ') + "cd\r\n",
+     "9",
+     1,
+     {"the output states 9, and its layout sums to 4096"},
+     {"the output states 9, and its layout sums to 4096"},
+     {"output:1:1", " 1 | 9", "   | ^"}},
     {"Неожиданный конец файла, ожидалось целое число",
      kInput,
      " \r\n\t",
@@ -200,6 +218,113 @@ TEST(PlaceFacts, AreTheOffsetsTheWordsAndTheSums) {
   ASSERT_TRUE(changed.facts.outputText && changed.facts.inputText);
   EXPECT_EQ(changed.facts.outputText->View(), "cx");
   EXPECT_EQ(changed.facts.inputText->View(), "cd");
+}
+
+// A finder that stopped before telling every fact, and the output's rest that
+// only the framework places: the jury is told what is known and no more,
+// never a place or figure that was not told.
+TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
+  using checker::Facts;
+  auto facts = [](std::int64_t output, std::int64_t input,
+                  std::initializer_list<std::pair<checker::Figure, std::int64_t>> figures) {
+    Facts f;
+    f.output = output;
+    f.input = input;
+    for (const auto& [figure, value] : figures) f.figures[figure] = value;
+    return f;
+  };
+  struct Partial {
+    const char* name;
+    checker::Verdict verdict;
+    std::vector<std::string> place, quotes;
+  };
+  const auto told = [](checker::ResultCode code, const checker::MessageKind& kind, Facts f) {
+    return checker::Decide(code, kind, f, {});
+  };
+  using checker::WrongAnswer;
+  const std::vector<std::string> word = {"output:3:1", " 3 | cx", "   | ^~"};
+  const Partial rows[] = {
+      {"a line too long without its length",
+       told(WrongAnswer, checker::kLineTooLong, facts(9, -1, {{checker::kWidth, 1}})),
+       {},
+       {"output:3:2", " 3 | cx", "   |  ^"}},
+      {"a line too long without W",
+       told(WrongAnswer, checker::kLineTooLong, facts(7, -1, {{checker::kLineLength, 9}})),
+       {},
+       word},
+      {"a line too long without its place",
+       told(WrongAnswer, checker::kLineTooLong,
+            facts(-1, -1, {{checker::kLineLength, 9}, {checker::kWidth, 4}})),
+       {},
+       {}},
+      {"a word changed without the input's place",
+       told(WrongAnswer, checker::kReportChanged, facts(7, -1, {})),
+       {},
+       word},
+      {"a word changed without the output's place",
+       told(WrongAnswer, checker::kReportChanged, facts(-1, 6, {})),
+       {},
+       {"input:2:4", " 2 | ab cd ef", "   |    ^~"}},
+      {"a report longer without its place",
+       told(WrongAnswer, checker::kReportLonger, facts(-1, -1, {})),
+       {},
+       {}},
+      {"a report shorter without its places",
+       told(WrongAnswer, checker::kReportShorter, facts(-1, -1, {})),
+       {},
+       {}},
+      {"a wrong sum without the measured sum",
+       told(WrongAnswer, checker::kWrongSum, facts(0, -1, {{checker::kStatedSum, 9}})),
+       {},
+       {"output:1:1", " 1 | 0", "   | ^"}},
+      {"a wrong sum without the stated sum",
+       told(WrongAnswer, checker::kWrongSum, facts(-1, -1, {{checker::kMeasuredSum, 9}})),
+       {},
+       {}},
+      {"a beaten jury without the jury's sum",
+       told(checker::Fail, checker::kBrokenTest,
+            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kMeasuredSum, 0}})),
+       {},
+       {}},
+      {"a beaten jury without the measured sum",
+       told(checker::Fail, checker::kBrokenTest,
+            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kJurySum, 4}})),
+       {},
+       {}},
+      {"a beaten jury without the stated sum",
+       told(checker::Fail, checker::kBrokenTest,
+            facts(-1, -1, {{checker::kMeasuredSum, 0}, {checker::kJurySum, 4}})),
+       {},
+       {}},
+      {"a stated sum above the jury's without its place",
+       told(WrongAnswer, checker::kAbove,
+            facts(-1, -1, {{checker::kStatedSum, 5}, {checker::kJurySum, 4}})),
+       {},
+       {}},
+      // A check that ends "ok" before the output's end: the framework places its rest.
+      {"more after the output",
+       checker::Decide(checker::Ok, checker::messages::kNoComment, {},
+                       {.absent = false, .blanksOnly = false, .restAt = 7, .name = {}}),
+       {"what is left begins at line 3, column 1 of the output"},
+       word},
+  };
+  // The run's input and output open on the files of the places.
+  checker::platform::in_memory::Files files;
+  files.names[0] = "input.txt";
+  files.names[1] = "output.txt";
+  files.contents[0] = kInput;
+  files.contents[1] = "0\r\nab\r\ncx\r\nef\r\n";
+  files.readSize[0] = files.readSize[1] = checker::InStream::kBufferSize;
+  checker::platform::in_memory::Load(files);
+  checker::run.Reset();
+  checker::run.inputFile.Open("input.txt", checker::StreamKind::Input);
+  checker::run.outputFile.Open("output.txt", checker::StreamKind::Output);
+  for (const Partial& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(checker::feedback::PlaceLines(row.verdict, checker::run), row.place);
+    EXPECT_EQ(checker::feedback::QuoteLines(row.verdict, checker::run), row.quotes);
+  }
+  checker::run.Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Comments, Place, testing::ValuesIn(kRows),

@@ -240,6 +240,28 @@ TEST_P(StretchKernels, TakeWideGapsAndSingleDropsAtEveryPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Fast, StretchKernels, ::testing::Values("avx2", "avx512"));
 
+// The comparisons above hold the fast forms to the plain ones only as far as
+// a pass's and a tally's equality sees: it sees each of their fields.
+TEST(StretchFacts, DifferInEachFieldTheyHold) {
+  const OutputTally tally{5, 27, 2};
+  const OutputTally tallies[] = {{6, 27, 2}, {5, 28, 2}, {5, 27, 3}};
+  for (const OutputTally& other : tallies) EXPECT_NE(other, tally);
+  Pass pass;
+  pass.blocks = 3;
+  pass.packed = 180;
+  pass.words = 40;
+  pass.wordsBeforeLongLine = 12;
+  pass.after = tally;
+  Pass passes[5] = {pass, pass, pass, pass, pass};
+  ++passes[0].blocks;
+  ++passes[1].packed;
+  ++passes[2].words;
+  passes[3].wordsBeforeLongLine = UINT32_MAX;
+  passes[4].after.open = 0;
+  for (const Pass& other : passes) EXPECT_NE(other, pass);
+  EXPECT_EQ(Pass(pass), pass);
+}
+
 // What the plain passes mean, on three blocks small enough to read:
 // separators, words, packing, the cubes with a run that ends at a block's edge,
 // the line's length, the first byte past the width, and where each pass stops.

@@ -146,7 +146,7 @@ std::size_t Boundary(string_view utf8, std::size_t n) {
 // cut only when they alone are too long.
 std::string Fitted(const Pieces& pieces) {
   std::vector<std::string> parts;
-  std::vector<bool> shrinkable, cut;
+  std::vector<bool> shrinkable;
   std::size_t total = 0;
   for (const Piece& p : pieces) {
     if (p.role == Piece::LineBreak) break;
@@ -155,26 +155,24 @@ std::string Fitted(const Pieces& pieces) {
                         ? "»"
                         : Utf8(p.bytes, p.role == Piece::Words ? IsControl : RefusedInBrief));
     shrinkable.push_back(p.role == Piece::Filled);
-    cut.push_back(false);
     total += parts.back().size();
   }
+  // A cut makes the line fit, or leaves its part only the ellipsis: no part is cut twice.
   while (total > kBriefBytes) {
     std::size_t longest = parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::size_t body = parts[i].size() - (cut[i] ? kEllipsis.size() : 0);
-      if (shrinkable[i] && body > (cut[i] ? 0 : kEllipsis.size()) &&
+      if (shrinkable[i] && parts[i].size() > kEllipsis.size() &&
           (longest == parts.size() || parts[i].size() > parts[longest].size()))
         longest = i;
     }
     if (longest == parts.size()) break;
     std::string& part = parts[longest];
-    const std::string body = part.substr(0, part.size() - (cut[longest] ? kEllipsis.size() : 0));
-    const std::size_t drop = total - kBriefBytes + (cut[longest] ? 0 : kEllipsis.size());
-    const std::size_t keep = Boundary(body, body.size() > drop ? body.size() - drop : 0);
+    const std::size_t drop = total - kBriefBytes + kEllipsis.size();
+    const std::size_t keep = Boundary(part, part.size() > drop ? part.size() - drop : 0);
     total -= part.size();
-    part = body.substr(0, keep) + std::string(kEllipsis);
+    part = part.substr(0, keep) + std::string(kEllipsis);
     total += part.size();
-    cut[longest] = true;
+    shrinkable[longest] = false;
   }
   std::string line;
   for (const std::string& part : parts) line += part;

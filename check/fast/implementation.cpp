@@ -28,21 +28,28 @@ std::string_view NameOf(Implementation implementation) {
 }
 
 bool Runs(Implementation implementation) {
-  static const bool avx2 = stretch::Avx2KernelsRun();  // asked of the processor once
+  // Asked of the processor once. (The suite's processors have every feature,
+  // and no test races a first call: those branches are not counted.)
+  static const bool avx2 = stretch::Avx2KernelsRun();  // GCOVR_EXCL_BR_LINE
   switch (implementation) {
+    case Implementation::ByteByByte:
+    case Implementation::Sixteen:
+    case Implementation::PlainStretches:
+      return true;
     case Implementation::Avx2:
       return avx2;
     case Implementation::Avx512:
       return WidestImplementation() == Implementation::Avx512;
-    default:
-      return true;
   }
+  return false;  // a value that is no implementation
 }
 
 Implementation WidestImplementation() {
-  static const Implementation widest = stretch::Avx512KernelsRun() ? Implementation::Avx512
-                                       : stretch::Avx2KernelsRun() ? Implementation::Avx2
-                                                                   : Implementation::Sixteen;
+  // As in Runs, the branches of a feature missing and of a race are not counted.
+  static const Implementation widest =
+      stretch::Avx512KernelsRun() ? Implementation::Avx512    // GCOVR_EXCL_BR_LINE
+      : stretch::Avx2KernelsRun() ? Implementation::Avx2      // GCOVR_EXCL_BR_LINE
+                                  : Implementation::Sixteen;  // GCOVR_EXCL_BR_LINE
   return widest;
 }
 

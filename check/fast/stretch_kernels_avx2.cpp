@@ -304,10 +304,13 @@ const Kernels* const kAvx2Kernels = &kKernels;
 bool Avx2KernelsRun() {
   __builtin_cpu_init();
   // Not every compiler's __builtin_cpu_supports knows LZCNT: it is asked of cpuid.
+  // The suite's processors have every feature: no branch of a missing one is counted.
   unsigned eax, ebx, ecx, edx;
-  const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
-  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  const bool lzcnt =
+      __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);  // GCOVR_EXCL_BR_LINE
+  return lzcnt && __builtin_cpu_supports("avx2") &&                          // GCOVR_EXCL_BR_LINE
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&  // GCOVR_EXCL_BR_LINE
+         __builtin_cpu_supports("popcnt");                                   // GCOVR_EXCL_BR_LINE
 }
 
 }  // namespace checker::stretch

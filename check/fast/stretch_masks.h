@@ -54,9 +54,10 @@ STRETCH_INLINE unsigned Count(std::uint64_t bits) {
 // The bits of a block up to and including bit `at` (0 to 63).
 STRETCH_INLINE std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at) - 1; }
 
-// The bits of `bits` below bit `n` (0 to 64).
+// The bits of `bits` below bit `n` (0 to 63: a block that is all spaces and
+// tabs never reaches a step, and a tally ends within its block).
 STRETCH_INLINE std::uint64_t Below(std::uint64_t bits, unsigned n) {
-  return n >= 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
+  return bits & ((std::uint64_t{1} << n) - 1);
 }
 
 // A separator is the first blank after a word: each one ends a word. `before`
