@@ -10,6 +10,7 @@
 
 #include "check/fast/stretch_kernels.h"
 #include "check/rule/layout_rule.h"
+#include "text/contract.h"
 
 #define STRETCH_INLINE [[gnu::always_inline]] inline
 
@@ -57,6 +58,7 @@ STRETCH_INLINE std::uint64_t UpTo(unsigned at) { return (std::uint64_t{2} << at)
 // The bits of `bits` below bit `n` (0 to 63: a block that is all spaces and
 // tabs never reaches a step, and a tally ends within its block).
 STRETCH_INLINE std::uint64_t Below(std::uint64_t bits, unsigned n) {
+  CHECKER_EXPECTS(n < 64);
   return bits & ((std::uint64_t{1} << n) - 1);
 }
 
