@@ -1381,31 +1381,35 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   RunOptions options;
   options.terminal = false;
   options.directory = ws.Dir();
-  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, options);
-  EXPECT_EQ(run.exitStatus, 4);
-  EXPECT_EQ(
-      run.standardOutput,
-      asShown("data/sample/1.in: sound\n"
-              "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which "
-              "one word per line beats\n"
-              "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
-              "broken\n"));
-  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "ejudge"}, options);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(
-      run.standardOutput,
-      asShown("ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
-              "characters long, and W is 3: no line can hold it\n"
-              "ejudge/002.dat: sound\n"
-              "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
-              "broken\n"));
-  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(
-      run.standardOutput,
-      asShown("cms/input/input0.txt: sound\n"
-              "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
-              "broken\n"));
+  const struct Row {
+    const char* folder;
+    int exitStatus;
+    std::string listing;
+  } rows[] = {
+      {"data", 4,
+       "data/sample/1.in: sound\n"
+       "data/secret/2.in: the answer 1 in data/secret/2.ans is above the minimum 0, which one "
+       "word per line beats\n"
+       "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no output, 0 "
+       "broken\n"},
+      {"ejudge", 1,
+       "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
+       "characters long, and W is 3: no line can hold it\n"
+       "ejudge/002.dat: sound\n"
+       "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
+       "broken\n"},
+      {"cms", 0,
+       "cms/input/input0.txt: sound\n"
+       "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+       "broken\n"},
+  };
+  Outcome run;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
+    run = Launch(CHECKER_EXPLAIN_EXE, {"--test", row.folder}, options);
+    EXPECT_EQ(run.exitStatus, row.exitStatus);
+    EXPECT_EQ(run.standardOutput, asShown(row.listing));
+  }
   // An input with no answer and an answer with no input, beside a trap and a broken answer.
   ws.Write("data/secret/3.in", "10\nab\n");
   ws.Write("data/secret/4.ans", "0\n");

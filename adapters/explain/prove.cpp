@@ -33,15 +33,6 @@ constexpr string_view kSound = "Тест корректен: ответ жюри
 constexpr string_view kAboveLeast = "Ответ жюри больше минимального: тест некорректен"_cp866;
 constexpr string_view kNoOutput = "Ни один вывод не может быть принят: тест некорректен"_cp866;
 
-string Utf8(string_view cp866) {
-  string out;
-  for (char byte : cp866) {
-    char utf8[kLongestUtf8];
-    out.append(utf8, Utf8Of(static_cast<unsigned char>(byte), utf8));
-  }
-  return out;
-}
-
 // A path as given, its control characters as "?".
 string Shown(string_view path) {
   string out(path);
@@ -98,13 +89,14 @@ void ProveTest(const char* input, const char* answer, bool asOneLine) {
   const string in = Shown(input), ans = Shown(answer), sum = std::to_string(jury);
   const string least = std::to_string(kLeastSum), w = std::to_string(width);
   Finding finding = Sound;
-  string russian = Utf8(kSound) + " (the test is sound: the jury's answer is the minimum)";
+  string russian =
+      feedback::Utf8(kSound) + " (the test is sound: the jury's answer is the minimum)";
   string detail = "the answer in " + ans + " is " + sum + ", the minimum: every word of " + in +
                   " fits in W = " + w + ", and one word per line sums to " + least;
   string brief = "sound";
   if (!LineFits(0, width) || tooLong) {
     finding = NoOutput;
-    russian = Utf8(kNoOutput) + " (no output can be accepted: the test is wrong)";
+    russian = feedback::Utf8(kNoOutput) + " (no output can be accepted: the test is wrong)";
     detail = !LineFits(0, width)
                  ? "W in " + in + " is " + w + ", below 0: no line fits, not even an empty one"
                  : "word " + std::to_string(tooLong) + " of the report in " + in + " is " +
@@ -113,13 +105,14 @@ void ProveTest(const char* input, const char* answer, bool asOneLine) {
     brief = "no output can be accepted: " + detail;
   } else if (jury < kLeastSum) {
     finding = NoOutput;
-    russian = Utf8(kNoOutput) + " (no output can be accepted: the test is wrong)";
+    russian = feedback::Utf8(kNoOutput) + " (no output can be accepted: the test is wrong)";
     detail = "the answer in " + ans + " is " + sum + ", below " + least +
              ", and no layout sums below " + least;
     brief = "no output can be accepted: " + detail;
   } else if (jury > kLeastSum) {
     finding = AboveLeast;
-    russian = Utf8(kAboveLeast) + " (the jury's answer is above the minimum: the test is wrong)";
+    russian = feedback::Utf8(kAboveLeast) +
+              " (the jury's answer is above the minimum: the test is wrong)";
     detail = "the answer in " + ans + " is " + sum + ", and the minimum is " + least +
              ": one word per line of " + in + " sums to " + least +
              ", so every contestant who writes that fails the test";

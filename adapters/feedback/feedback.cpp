@@ -14,6 +14,20 @@
 
 namespace checker::feedback {
 
+std::string Utf8(std::string_view cp866, Refused refused) {
+  std::string out;
+  for (char byte : cp866) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
+      out += '?';
+      continue;
+    }
+    char utf8[kLongestUtf8];
+    out.append(utf8, Utf8Of(b, utf8));
+  }
+  return out;
+}
+
 namespace {
 
 using std::string_view;
@@ -62,20 +76,6 @@ constexpr Meaning kMeanings[] = {
     {&kResultLocked, "another process held the result file's lock for 5 seconds"},
     {&kUsage, "wrong arguments; the usage follows"},
 };
-
-std::string Utf8(string_view cp866, Refused refused) {
-  std::string out;
-  for (char byte : cp866) {
-    const unsigned char b = static_cast<unsigned char>(byte);
-    if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
-      out += '?';
-      continue;
-    }
-    char utf8[kLongestUtf8];
-    out.append(utf8, Utf8Of(b, utf8));
-  }
-  return out;
-}
 
 // The meaning of `verdict`'s message in UTF-8, its parts filled in from
 // `kept`, characters `refused` in them as "?"; empty for a kind with none (a

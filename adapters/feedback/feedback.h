@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/verdict.h"
@@ -17,6 +18,9 @@ using Refused = bool (*)(char32_t c);
 /// Control characters (below U+0020, and U+007F): no judge gets them, since
 /// they could break a line, forge one, or drive a terminal.
 [[nodiscard]] bool IsControl(char32_t c);
+
+/// Code page 866 bytes in UTF-8, each character `refused` as "?".
+[[nodiscard]] std::string Utf8(std::string_view cp866, Refused refused = IsControl);
 
 /// The verdict's lines in UTF-8, without line ends: the description, then each
 /// line of the comment, each followed by its English meaning in parentheses

@@ -21,22 +21,9 @@ using namespace messages;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
-// One byte of a file shown as one character: a code page 866 letter in
-// UTF-8, and "?" for a character `refused`.
-void Show(unsigned char b, Refused refused, std::string& out) {
-  if (refused(b < 0x80 ? b : kCp866High[b - 0x80])) {
-    out += '?';
-    return;
-  }
-  char utf8[kLongestUtf8];
-  out.append(utf8, Utf8Of(b, utf8));
-}
-
 // Code page 866 bytes as UTF-8 in quotes, cut to kShownBytes with "…".
 std::string Quoted(string_view cp866, Refused refused) {
-  std::string text;
-  for (char byte : cp866.substr(0, kShownBytes))
-    Show(static_cast<unsigned char>(byte), refused, text);
+  const std::string text = Utf8(cp866.substr(0, kShownBytes), refused);
   return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
 }
 
@@ -62,13 +49,8 @@ void Quote(const Mark& mark, const Run& run, Refused refused, std::vector<std::s
   const bool cutAfter = bytes->size() > kQuotedColumns;
   const std::string_view shown = std::string_view(*bytes).substr(0, kQuotedColumns);
   std::string text = cutBefore ? "…" : "";
-  for (char byte : shown) {
-    // A tab shows as one character, so that the caret stays under its byte.
-    if (byte == '\t')
-      text += "→";
-    else
-      Show(static_cast<unsigned char>(byte), refused, text);
-  }
+  // A tab shows as one character, so that the caret stays under its byte.
+  for (char byte : shown) text += byte == '\t' ? std::string("→") : Utf8({&byte, 1}, refused);
   if (cutAfter) text += "…";
   // The caret under the mark's first byte, the tildes under the rest that is shown.
   const std::size_t column = static_cast<std::size_t>(mark.offset - start) + (cutBefore ? 1 : 0);

@@ -28,24 +28,23 @@ std::string_view NameOf(Implementation implementation) {
 }
 
 bool Runs(Implementation implementation) {
-  // Asked of the processor once. (The suite's processors have every feature,
-  // and no test races a first call: those branches are not counted.)
-  static const bool avx2 = stretch::Avx2KernelsRun();  // GCOVR_EXCL_BR_LINE
+  const Implementation widest = WidestImplementation();
   switch (implementation) {
     case Implementation::ByteByByte:
     case Implementation::Sixteen:
     case Implementation::PlainStretches:
       return true;
-    case Implementation::Avx2:
-      return avx2;
+    case Implementation::Avx2:  // a processor that runs AVX-512's kernels runs AVX2's
+      return widest == Implementation::Avx2 || widest == Implementation::Avx512;
     case Implementation::Avx512:
-      return WidestImplementation() == Implementation::Avx512;
+      return widest == Implementation::Avx512;
   }
   return false;  // a value that is no implementation
 }
 
 Implementation WidestImplementation() {
-  // As in Runs, the branches of a feature missing and of a race are not counted.
+  // Asked of the processor once. (The suite's processors have every feature,
+  // and no test races a first call: those branches are not counted.)
   static const Implementation widest =
       stretch::Avx512KernelsRun() ? Implementation::Avx512    // GCOVR_EXCL_BR_LINE
       : stretch::Avx2KernelsRun() ? Implementation::Avx2      // GCOVR_EXCL_BR_LINE

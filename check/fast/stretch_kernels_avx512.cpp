@@ -191,20 +191,17 @@ const Kernels* const kAvx512Kernels = &kKernels;
 
 bool Avx512KernelsRun() {
   __builtin_cpu_init();
-  // Not every compiler's __builtin_cpu_supports knows LZCNT, VBMI or VBMI2: cpuid is asked.
+  // The scalar instructions are those of the AVX2 kernels, which every
+  // processor with AVX-512 also runs. Not every compiler's
+  // __builtin_cpu_supports knows VBMI or VBMI2: cpuid is asked.
   // The suite's processors have every feature: no branch of a missing one is counted.
   unsigned eax, ebx, ecx, edx;
-  const bool lzcnt =
-      __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);  // GCOVR_EXCL_BR_LINE
-  const bool vbmi = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) &&       // GCOVR_EXCL_BR_LINE
-                    (ecx & bit_AVX512VBMI) && (ecx & bit_AVX512VBMI2);       // GCOVR_EXCL_BR_LINE
+  const bool vbmi = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) &&  // GCOVR_EXCL_BR_LINE
+                    (ecx & bit_AVX512VBMI) && (ecx & bit_AVX512VBMI2);  // GCOVR_EXCL_BR_LINE
   // __builtin_cpu_supports asks the system too, whether it keeps the AVX-512 registers.
-  return lzcnt && vbmi &&                       // GCOVR_EXCL_BR_LINE
-         __builtin_cpu_supports("avx512f") &&   // GCOVR_EXCL_BR_LINE
-         __builtin_cpu_supports("avx512bw") &&  // GCOVR_EXCL_BR_LINE
-         __builtin_cpu_supports("bmi") &&       // GCOVR_EXCL_BR_LINE
-         __builtin_cpu_supports("bmi2") &&      // GCOVR_EXCL_BR_LINE
-         __builtin_cpu_supports("popcnt");      // GCOVR_EXCL_BR_LINE
+  return vbmi && Avx2KernelsRun() &&           // GCOVR_EXCL_BR_LINE
+         __builtin_cpu_supports("avx512f") &&  // GCOVR_EXCL_BR_LINE
+         __builtin_cpu_supports("avx512bw");   // GCOVR_EXCL_BR_LINE
 }
 
 }  // namespace checker::stretch
