@@ -1189,12 +1189,11 @@ std::string ExampleIn(const std::string& path) {
   return shown;
 }
 
-// The example of a fault's place in the README and in docs/explain.md is what
-// explain prints for it, and explain reads an output that a pipe brings,
-// placing it by byte offset.
-TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
-  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/README.md");
-  EXPECT_EQ(ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md"), shown);
+// The example of a fault's place in docs/explain.md is what explain prints
+// for it, and explain reads an output that a pipe brings, placing it by byte
+// offset.
+TEST(Explain, TellsThePlaceAsItsPageShowsIt) {
+  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md");
   Workspace ws;
   const std::string examples = CHECKER_SOURCE_DIR "/examples/";
   const std::string wrong = ws.Write(
@@ -1372,6 +1371,10 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   ws.Write("ejudge/001.a", "0\n");
   ws.Write("ejudge/002.dat", "5\nab\n");
   ws.Write("ejudge/002.ans", "0\n");
+  ws.Write("ejudge/003.dat", "5\nab\n");
+  ws.Write("ejudge/003.a", "0\n");
+  ws.Write("ejudge/004.in", "5\nab\n");
+  ws.Write("ejudge/004.a", "0\n");
   ws.Write("cms/input/input0.txt", "5\nab\n");
   ws.Write("cms/output/output0.txt", "0\n");
   // Windows names a folder's files with its own separator.
@@ -1396,7 +1399,9 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
        "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
        "characters long, and W is 3: no line can hold it\n"
        "ejudge/002.dat: sound\n"
-       "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
+       "ejudge/003.dat: sound\n"
+       "ejudge/004.in: sound\n"
+       "4 tests: 3 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
        "broken\n"},
       {"cms", 0,
        "cms/input/input0.txt: sound\n"
