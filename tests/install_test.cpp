@@ -407,9 +407,9 @@ std::string Clone(const Workspace& ws, const std::string& name,
 // the network, then builds and judges the example as the user; the second
 // runs the tests, which are this suite. Here the packages it names must be
 // ones apt knows, and the same as the install page's, step by step and in its
-// su -c form; the build and the example, and the page's two ways of putting
-// the command on PATH, run as an ordinary user in a fresh clone, the
-// package's install by apt simulated.
+// su -c form; the build and the example, the page's two ways of putting the
+// command on PATH and the removal of the install into the home, run as an
+// ordinary user in a fresh clone, the package's install by apt simulated.
 TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
   std::string why;
   if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
@@ -457,7 +457,7 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
 
   // The command on PATH: by the package, its install simulated as the user
   // may, and by an install into the user's home.
-  bool packaged = false, homeInstalled = false;
+  bool packaged = false, homeInstalled = false, removed = false;
   for (const std::string& line : steps) {
     SCOPED_TRACE(line);
     if (Has(line, "sudo apt-get install ./build/release/layout-checker_*.deb")) {
@@ -469,6 +469,8 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
       EXPECT_TRUE(Has(made.standardOutput, "Inst layout-checker (")) << made.standardOutput;
     } else if (line == "cmake --install build/release --prefix ~/.local") {
       homeInstalled = true;
+      // A file of the user's own beside the install's, which its removal keeps.
+      Shell(clone, "mkdir -p ~/.local/bin && echo mine > ~/.local/bin/mine", user);
       Outcome installed = Shell(clone, line, user);
       EXPECT_EQ(installed.exitStatus, 0) << installed.standardError;
       RunOptions onPath = user;
@@ -482,10 +484,18 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
                     onPath);
       EXPECT_EQ(found.exitStatus, 0) << found.standardError;
       EXPECT_EQ(found.standardOutput, "ok\n");
+    } else if (Has(line, "install_manifest.txt")) {
+      // After the install: every file and link it wrote goes, and no other.
+      removed = homeInstalled;
+      Outcome gone = Shell(clone, line, user);
+      EXPECT_EQ(gone.exitStatus, 0) << gone.standardError;
+      EXPECT_EQ(Entries(home + "/.local"), (std::set<std::string>{"bin/mine"}));
+      EXPECT_EQ(Read(home + "/.local/bin/mine"), "mine\n");
     }
   }
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
   EXPECT_TRUE(homeInstalled) << "no line installs into ~/.local";
+  EXPECT_TRUE(removed) << "no line after the install removes it by its manifest";
 }
 
 // --- A clone on Windows -------------------------------------------------------
