@@ -665,12 +665,15 @@ std::string Verifyproblem() {
                << "; set CHECKER_VERIFYPROBLEM to the verifyproblem command to run it"
 
 // verifyproblem's log of the package `dir`, all its parts checked.
-std::string VerifyproblemLog(const std::string& tool, const std::string& dir, int& status) {
+std::string VerifyproblemLog(const std::string& tool, const std::string& dir, int& status,
+                             const std::vector<std::string>& flags = {
+                                 "-p", "config", "data", "submissions", "validators", "graders"}) {
   RunOptions options;
   options.terminal = false;
   options.timeoutSeconds = 240;
-  Outcome run =
-      Launch(tool, {dir, "-p", "config", "data", "submissions", "validators", "graders"}, options);
+  std::vector<std::string> args = {dir};
+  args.insert(args.end(), flags.begin(), flags.end());
+  Outcome run = Launch(tool, args, options);
   status = run.exitStatus;
   return run.standardOutput + run.standardError;
 }
@@ -704,7 +707,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExamplePackageIn, testing::Values(&kLegacy, &k
 
 // A secret test whose answer is a valid layout of sum 1, where one word per
 // line sums to 0: verifyproblem feeds each answer as the output, the
-// validator proves the test then, and verifyproblem names the test case.
+// validator proves the test then, and verifyproblem names the test case, as
+// a warning only: checking the data alone still exits with 0 (1 with -e,
+// warnings as errors), and the same test among the samples is an error.
 TEST(ExamplePackage, VerifyproblemNamesATestWhoseAnswerIsAboveTheMinimum) {
   Package p;
   const std::string trap = p.dir + "/data/secret/4";
@@ -726,7 +731,19 @@ TEST(ExamplePackage, VerifyproblemNamesATestWhoseAnswerIsAboveTheMinimum) {
   const std::string log = VerifyproblemLog(tool, p.dir, status);
   if (log.find("No module named") != std::string::npos)
     SKIP_OR_FAIL("verifyproblem cannot start with this user's python: " + log);
-  EXPECT_NE(log.find("judge answer file got WA on testcase secret/4"), std::string::npos) << log;
+  EXPECT_NE(log.find("WARNING judge answer file got WA on testcase secret/4"), std::string::npos)
+      << log;
+  const std::string data = VerifyproblemLog(tool, p.dir, status, {"-p", "config", "data"});
+  EXPECT_EQ(status, 0) << data;
+  const std::string strict = VerifyproblemLog(tool, p.dir, status, {"-e", "-p", "config", "data"});
+  EXPECT_EQ(status, 1) << strict;
+  const std::string sampled = p.dir + "/data/sample/4";
+  for (const char* ext : {".in", ".ans"})
+    ASSERT_EQ(std::rename((trap + ext).c_str(), (sampled + ext).c_str()), 0) << ext;
+  const std::string sample = VerifyproblemLog(tool, p.dir, status, {"-p", "config", "data"});
+  EXPECT_NE(sample.find("ERROR judge answer file got WA on testcase sample/4"), std::string::npos)
+      << sample;
+  EXPECT_EQ(status, 1) << sample;
 }
 
 // verifyproblem runs the input validators on every input, where 42
@@ -1189,12 +1206,11 @@ std::string ExampleIn(const std::string& path) {
   return shown;
 }
 
-// The example of a fault's place in the README and in docs/explain.md is what
-// explain prints for it, and explain reads an output that a pipe brings,
-// placing it by byte offset.
-TEST(Explain, TellsThePlaceAsTheReadmeShowsIt) {
-  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/README.md");
-  EXPECT_EQ(ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md"), shown);
+// The example of a fault's place in docs/explain.md is what explain prints
+// for it, and explain reads an output that a pipe brings, placing it by byte
+// offset.
+TEST(Explain, TellsThePlaceAsItsPageShowsIt) {
+  const std::string shown = ExampleIn(CHECKER_SOURCE_DIR "/docs/explain.md");
   Workspace ws;
   const std::string examples = CHECKER_SOURCE_DIR "/examples/";
   const std::string wrong = ws.Write(
@@ -1372,6 +1388,10 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   ws.Write("ejudge/001.a", "0\n");
   ws.Write("ejudge/002.dat", "5\nab\n");
   ws.Write("ejudge/002.ans", "0\n");
+  ws.Write("ejudge/003.dat", "5\nab\n");
+  ws.Write("ejudge/003.a", "0\n");
+  ws.Write("ejudge/004.in", "5\nab\n");
+  ws.Write("ejudge/004.a", "0\n");
   ws.Write("cms/input/input0.txt", "5\nab\n");
   ws.Write("cms/output/output0.txt", "0\n");
   // Windows names a folder's files with its own separator.
@@ -1396,7 +1416,9 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
        "ejudge/001: no output can be accepted: word 1 of the report in ejudge/001 is 4 "
        "characters long, and W is 3: no line can hold it\n"
        "ejudge/002.dat: sound\n"
-       "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
+       "ejudge/003.dat: sound\n"
+       "ejudge/004.in: sound\n"
+       "4 tests: 3 sound, 0 with an answer above the minimum, 1 that accept no output, 0 "
        "broken\n"},
       {"cms", 0,
        "cms/input/input0.txt: sound\n"

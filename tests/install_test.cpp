@@ -329,18 +329,55 @@ TEST(Manuals, TheReadmeThePageAndTheHelpStateNoColorAlike) {
       << help.standardOutput;
 }
 
+// A text with each run of blanks and line breaks made one space.
+std::string Flat(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// The namings by which explain finds a folder's tests are one list wherever a
+// user reads of them: the README, explain's page, its help, and its line for
+// a folder with none.
+TEST(Manuals, TheReadmeThePageAndTheHelpListTheSameNamings) {
+  const std::string namings =
+      "NAME.in or NAME.dat with NAME.ans or NAME.a, NAME with NAME.a, and input/inputN.txt with "
+      "output/outputN.txt";
+  EXPECT_TRUE(Has(Flat(Read(kSource + "/README.md")), namings)) << "the README";
+  EXPECT_TRUE(Has(Flat(Read(kSource + "/docs/layout-checker-explain.1")), namings))
+      << "the manual page";
+  Outcome help = Launch(CHECKER_EXPLAIN_EXE, {"--help"}, Detached());
+  EXPECT_TRUE(Has(Flat(help.standardOutput), namings)) << help.standardOutput;
+  Workspace ws;
+  mkdir(ws.Path("empty").c_str(), 0755);
+  Outcome none = Launch(CHECKER_EXPLAIN_EXE, {"--test", ws.Path("empty")}, Detached());
+  EXPECT_EQ(none.exitStatus, 5);
+  EXPECT_TRUE(Has(none.standardOutput, "no test found (" + namings + ")")) << none.standardOutput;
+}
+
+// Every line of an output is held to W, the last one too though no line break
+// ends it, and the README and the manual page say so where they tell the files.
+TEST(Manuals, TheReadmeAndThePageSayTheLastLineIsHeldToTheWidth) {
+  const std::string said =
+      "Every line of the output is held to W, the last one too, whether or not "
+      "a line break ends it.";
+  EXPECT_TRUE(Has(Flat(Read(kSource + "/README.md")), said)) << "the README";
+  const std::string page =
+      support::Replace(Read(kSource + "/docs/layout-checker.1"), "\n.IR W ,\n", " W, ");
+  EXPECT_TRUE(Has(Flat(page), said)) << "the manual page";
+}
+
 // --- The README's set-up, in a fresh clone ---------------------------------
 
-// The indented command lines of the README's set-up section, in order.
-std::vector<std::string> SetUpLines() {
-  const std::string readme = Read(kSource + "/README.md");
-  const std::size_t start = readme.find("\n## Set-up\n");
-  const std::size_t end = readme.find("\n## ", start + 1);
+// The indented command lines of a document, in order: those of the section
+// under `heading`, or of the whole document where it is empty.
+std::vector<std::string> CommandLines(const std::string& path, const std::string& heading) {
+  const std::string text = "\n" + Read(path);
+  const std::size_t start = heading.empty() ? 0 : text.find("\n" + heading + "\n");
+  const std::size_t end = heading.empty() ? text.size() : text.find("\n## ", start + 1);
   std::vector<std::string> lines;
   std::size_t at = start;
-  while (at < end && (at = readme.find("\n    ", at)) < end) {
-    const std::size_t eol = readme.find('\n', at + 1);
-    lines.push_back(readme.substr(at + 5, eol - at - 5));
+  while (at < end && (at = text.find("\n    ", at)) < end) {
+    const std::size_t eol = text.find('\n', at + 1);
+    lines.push_back(text.substr(at + 5, eol - at - 5));
     at = eol;
   }
   return lines;
@@ -365,33 +402,43 @@ std::string Clone(const Workspace& ws, const std::string& name,
   return ws.Path(name);
 }
 
-// A new user pastes the README's set-up lines as they stand: the package
-// install with sudo (or su -c), which only root can run and which needs the
-// network, then the build and the example as the user themselves. Here the
-// packages it names must be ones apt knows; the build, the example and the
-// two ways of putting the command on PATH run as an ordinary user in a fresh
-// clone, the package's install by apt simulated. (The tests themselves, which
-// the section names too, are this suite.)
+// A new user pastes the README's two set-up lines as they stand: the first
+// installs the packages with sudo, which only root can run and which needs
+// the network, then builds and judges the example as the user; the second
+// runs the tests, which are this suite. Here the packages it names must be
+// ones apt knows, and the same as the install page's, step by step and in its
+// su -c form; the build and the example, the page's two ways of putting the
+// command on PATH and the removal of the install into the home, run as an
+// ordinary user in a fresh clone, the package's install by apt simulated.
 TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
   std::string why;
   if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   const int uid = getuid() == 0 ? harness::kOrdinaryUser : -1;
-  const std::vector<std::string> lines = SetUpLines();
-  ASSERT_GE(lines.size(), 4u) << "the README's set-up has fewer command lines than it should";
+  const std::vector<std::string> lines = CommandLines(kSource + "/README.md", "## Set-up");
+  ASSERT_EQ(lines.size(), 2u) << "the README's set-up is not two command lines";
+  EXPECT_EQ(lines[1], "cmake --workflow --preset test");
 
-  // The packages: sudo for both steps, the same list in the su -c form.
+  // The packages: sudo for both steps, the same list on the install page,
+  // alone and in the su -c form.
   const std::string install = "sudo apt-get update && sudo apt-get install -y ";
+  const std::string then = " && cmake --preset release";
   ASSERT_EQ(lines[0].rfind(install, 0), 0u) << lines[0];
-  const std::string packages = lines[0].substr(install.size());
-  const std::string readme = Read(kSource + "/README.md");
-  EXPECT_TRUE(Has(readme, "`su -c 'apt-get update && apt-get install -y " + packages + "'`"))
+  const std::size_t built = lines[0].find(then);
+  ASSERT_NE(built, std::string::npos) << lines[0];
+  const std::string packages = lines[0].substr(install.size(), built - install.size());
+  const std::string page = kSource + "/docs/install.md";
+  const std::vector<std::string> steps = CommandLines(page, "");
+  EXPECT_NE(std::find(steps.begin(), steps.end(), install + packages), steps.end())
+      << "the install page names other packages";
+  EXPECT_TRUE(Has(Read(page), "`su -c 'apt-get update && apt-get install -y " + packages + "'`"))
       << "the su -c form names other packages";
   std::vector<std::string> known = {"show", "--no-all-versions"};
   const std::regex word(R"(\S+)");
   for (std::sregex_iterator m(packages.begin(), packages.end(), word), end; m != end; ++m)
     known.push_back(m->str());
   EXPECT_EQ(Launch("/usr/bin/apt-cache", known, Detached()).exitStatus, 0) << packages;
-  EXPECT_TRUE(Has(readme, "not build as root")) << "the README warns against building as root";
+  EXPECT_TRUE(Has(Read(kSource + "/README.md"), "not build as root"))
+      << "the README warns against building as root";
 
   Workspace ws;
   const std::string home = ws.Path("home");
@@ -404,17 +451,14 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
   user.env = {{"HOME", home}};
 
   // The build and the example, as the user.
-  const std::string& build = lines[1];
-  ASSERT_TRUE(Has(build, "cmake --preset release")) << build;
-  Outcome built = Shell(clone, build, user);
-  EXPECT_EQ(built.exitStatus, 0) << built.standardOutput << built.standardError;
-  EXPECT_TRUE(Has(built.standardError, "ok  \r\n")) << built.standardError;
+  Outcome judged = Shell(clone, lines[0].substr(built + 4), user);
+  EXPECT_EQ(judged.exitStatus, 0) << judged.standardOutput << judged.standardError;
+  EXPECT_TRUE(Has(judged.standardError, "ok  \r\n")) << judged.standardError;
 
   // The command on PATH: by the package, its install simulated as the user
   // may, and by an install into the user's home.
-  bool packaged = false, homeInstalled = false;
-  for (std::size_t i = 2; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  bool packaged = false, homeInstalled = false, removed = false;
+  for (const std::string& line : steps) {
     SCOPED_TRACE(line);
     if (Has(line, "sudo apt-get install ./build/release/layout-checker_*.deb")) {
       packaged = true;
@@ -425,6 +469,8 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
       EXPECT_TRUE(Has(made.standardOutput, "Inst layout-checker (")) << made.standardOutput;
     } else if (line == "cmake --install build/release --prefix ~/.local") {
       homeInstalled = true;
+      // A file of the user's own beside the install's, which its removal keeps.
+      Shell(clone, "mkdir -p ~/.local/bin && echo mine > ~/.local/bin/mine", user);
       Outcome installed = Shell(clone, line, user);
       EXPECT_EQ(installed.exitStatus, 0) << installed.standardError;
       RunOptions onPath = user;
@@ -438,10 +484,18 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
                     onPath);
       EXPECT_EQ(found.exitStatus, 0) << found.standardError;
       EXPECT_EQ(found.standardOutput, "ok\n");
+    } else if (Has(line, "install_manifest.txt")) {
+      // After the install: every file and link it wrote goes, and no other.
+      removed = homeInstalled;
+      Outcome gone = Shell(clone, line, user);
+      EXPECT_EQ(gone.exitStatus, 0) << gone.standardError;
+      EXPECT_EQ(Entries(home + "/.local"), (std::set<std::string>{"bin/mine"}));
+      EXPECT_EQ(Read(home + "/.local/bin/mine"), "mine\n");
     }
   }
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
   EXPECT_TRUE(homeInstalled) << "no line installs into ~/.local";
+  EXPECT_TRUE(removed) << "no line after the install removes it by its manifest";
 }
 
 // --- A clone on Windows -------------------------------------------------------

@@ -42,6 +42,8 @@ const Case kMendedCases[] = {
     {"an over-long last line without a line break fails", "4\na b c", "2\na b c", "2", 1,
      kLongLine},
     {"a last line as long as the width passes", "5\na b c\n", "2\na b c", "2", 0, ""},
+    {"a tab on an unfinished last line counts towards the width", "3\nab cd\n", "0\nab\tcd", "0", 1,
+     kLongLine},
     {"a negative width fails even without a line break", "-1\na\n", "1 a", "1", 1, kLongLine},
     {"a 1291-space cube does not wrap to its 32-bit remainder", "32767\na b\n",
      "-2143282125\na" + Repeat(" ", 1291) + "b", "-2143282125", 1, kBadSum},

@@ -43,7 +43,7 @@ constexpr const char* kHelp =
     "  --test       prove a test before the contest: is the jury's answer the\n"
     "               minimum under the checker's rules? (0 whenever every word\n"
     "               fits in W). With a folder, every test under it: NAME.in or\n"
-    "               NAME.dat with NAME.ans, NAME with NAME.a, and\n"
+    "               NAME.dat with NAME.ans or NAME.a, NAME with NAME.a, and\n"
     "               input/inputN.txt with output/outputN.txt\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"

@@ -144,9 +144,10 @@ struct Found {
 };
 
 // Where the judges keep a test's answer beside its input, and which naming
-// a file takes part in: NAME.in or NAME.dat with NAME.ans (Kattis and
-// DOMjudge; ejudge's own suffixes), NAME with NAME.a (ejudge's corr_sfx ".a",
-// Polygon's packages), and input/inputN.txt with output/outputN.txt (CMS).
+// a file takes part in: NAME.in or NAME.dat with NAME.ans or NAME.a (Kattis
+// and DOMjudge; ejudge's default test_pat with its corr_sfx), NAME with NAME.a
+// (ejudge's test_sfx "", Polygon's packages), and input/inputN.txt with
+// output/outputN.txt (CMS).
 void Sort(const fs::path& file, std::map<fs::path, Found>& tests) {
   const string name = file.filename().string(), ext = file.extension().string();
   const fs::path dir = file.parent_path();
@@ -230,8 +231,8 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
   const int proven = counts[Sound] + counts[NoOutput] + counts[AboveLeast] + counts[Broken];
   if (proven == 0 && orphans == 0) {
     say(Shown(folder) +
-        ": no test found (NAME.in or NAME.dat with NAME.ans, NAME with NAME.a, "
-        "input/inputN.txt with output/outputN.txt)\n");
+        ": no test found (NAME.in or NAME.dat with NAME.ans or NAME.a, NAME with NAME.a, "
+        "and input/inputN.txt with output/outputN.txt)\n");
     return Broken;
   }
   using std::to_string;
