@@ -68,7 +68,8 @@ std::set<std::string> Entries(const std::string& dir) {
 }
 
 // What an install holds below its prefix. The example package's files are
-// read from the source, each under its name in either format.
+// read from the source, each under its name in either format. The lintian
+// overrides are the Debian package's alone.
 std::set<std::string> InstalledFiles() {
   const std::string share = "share/" + kName + "/", doc = "share/doc/" + kName + "/";
   std::set<std::string> files = {
@@ -84,7 +85,6 @@ std::set<std::string> InstalledFiles() {
       "share/man/man1/" + kName + ".1.gz",
       "share/man/man1/" + kName + "-cms.1.gz",
       "share/man/man1/" + kName + "-explain.1.gz",
-      "share/lintian/overrides/" + kName,
       share + "examples/input.txt",
       share + "examples/output.txt",
       share + "examples/answer.txt",
@@ -243,7 +243,9 @@ TEST(Package, HoldsTheInstallAsDebianExpectsIt) {
 
   const std::string root = ws.Path("root");
   ASSERT_EQ(Launch("/usr/bin/dpkg-deb", {"--extract", deb, root}, Detached()).exitStatus, 0);
-  EXPECT_EQ(Entries(root + "/usr"), InstalledFiles());
+  std::set<std::string> packaged = InstalledFiles();
+  packaged.insert("share/lintian/overrides/" + kName);
+  EXPECT_EQ(Entries(root + "/usr"), packaged);
   std::set<std::string> programs;
   for (const std::string& file : Entries(root + "/usr"))
     if (!fs::is_symlink(root + "/usr/" + file) && Read(root + "/usr/" + file)
@@ -365,6 +367,10 @@ std::string Clone(const Workspace& ws, const std::string& name,
   return ws.Path(name);
 }
 
+// Removes an install into ~/.local: every file and link that CMake's manifest
+// of it names (the directories stay, empty).
+const std::string kRemoveLine = "xargs -d '\\n' rm -f -- < build/release/install_manifest.txt";
+
 // A new user pastes the README's set-up lines as they stand: the package
 // install with sudo (or su -c), which only root can run and which needs the
 // network, then the build and the example as the user themselves. Here the
@@ -425,6 +431,9 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
       EXPECT_TRUE(Has(made.standardOutput, "Inst layout-checker (")) << made.standardOutput;
     } else if (line == "cmake --install build/release --prefix ~/.local") {
       homeInstalled = true;
+      // A file of the user's own among the install's, which its removal keeps.
+      const std::string bin = home + "/.local/bin";
+      Shell(clone, "mkdir -p ~/.local/bin && echo mine > ~/.local/bin/mine", user);
       Outcome installed = Shell(clone, line, user);
       EXPECT_EQ(installed.exitStatus, 0) << installed.standardError;
       RunOptions onPath = user;
@@ -438,6 +447,17 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
                     onPath);
       EXPECT_EQ(found.exitStatus, 0) << found.standardError;
       EXPECT_EQ(found.standardOutput, "ok\n");
+      // The install's manifest removes every file and link it wrote, and no other.
+      Outcome removed = Shell(clone, kRemoveLine, user);
+      EXPECT_EQ(removed.exitStatus, 0) << removed.standardError;
+      EXPECT_EQ(Entries(home + "/.local"), (std::set<std::string>{"bin/mine"}));
+      EXPECT_EQ(Read(bin + "/mine"), "mine\n");
+    }
+  }
+  // The README gives the manifest's line as it is run here.
+  for (const std::string& line : lines) {
+    if (Has(line, "install_manifest.txt")) {
+      EXPECT_EQ(line, kRemoveLine);
     }
   }
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
