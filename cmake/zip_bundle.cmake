@@ -1,6 +1,7 @@
-# -D ZIP=<zip> -D STAMP=<file> -D FILES=<names>, in the directory of the files:
-# a new zip of them, in that order, their modes kept, each entry's time the one
-# the stamp holds (source_date.cmake), told in UTC whatever the local zone.
+# -D ZIP=<zip> -D STAMP=<file> -D FILES=<names> -D SETTLE=<settle_zip>, in the
+# directory of the files: a new zip of them, in that order, their modes kept,
+# every time in it the one the stamp holds (source_date.cmake), told in UTC
+# whatever the local zone, and no owner.
 file(READ "${STAMP}" epoch)
 string(STRIP "${epoch}" epoch)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
@@ -11,5 +12,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CMAKE_COMMAND} -E tar c
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${ZIP} could not be made: ${failed}")
+endif()
+execute_process(COMMAND "${SETTLE}" "${ZIP}.new" ${epoch} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${ZIP} could not be settled: ${failed}")
 endif()
 file(RENAME "${ZIP}.new" "${ZIP}")
