@@ -1,4 +1,4 @@
-# -D ZIP=<zip> -D STAMP=<file> -D FILES=<names> -D SETTLE=<settle_zip>, in the
+# -D ZIP=<zip> -D STAMP=<file> -D FILES=<names> -D SETTLE=<settle_archive>, in the
 # directory of the files: a new zip of them, in that order, their modes kept,
 # every time in it the one the stamp holds (source_date.cmake), told in UTC
 # whatever the local zone, and no owner.
@@ -13,7 +13,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CMAKE_COMMAND} -E tar c
 if(failed)
   message(FATAL_ERROR "${ZIP} could not be made: ${failed}")
 endif()
-execute_process(COMMAND "${SETTLE}" "${ZIP}.new" ${epoch} RESULT_VARIABLE failed)
+execute_process(COMMAND "${SETTLE}" zip "${ZIP}.new" ${epoch} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${ZIP} could not be settled: ${failed}")
 endif()

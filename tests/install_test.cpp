@@ -488,28 +488,30 @@ std::string UtcTime(std::time_t epoch) {
   return text;
 }
 
-// Two builds of one commit, from fresh clones in two places, under two umasks
-// and with every file of one clone dated otherwise, make the same DOMjudge zip
-// and the same Debian package, byte for byte: every time in them is the
-// commit's date. With SOURCE_DATE_EPOCH set, it is that time instead.
+// Two builds of one commit, from fresh clones in two places, by two users
+// where the tests may run as another, under two umasks, and with every file of
+// one clone dated otherwise, make the same DOMjudge zip and the same Debian
+// package, byte for byte: every time in them is the commit's date, and no
+// owner but root. With SOURCE_DATE_EPOCH set, the time is that one instead.
 TEST(Package, TwoBuildsOfOneCommitMakeTheSameBytes) {
+  std::string why;
+  const int uid = harness::CanRunAsOrdinaryUser(why) && getuid() == 0 ? harness::kOrdinaryUser : -1;
   Workspace ws;
-  const std::string one = Clone(ws, "one", {}, -1), other = Clone(ws, "the other place", {}, -1);
+  const std::string one = Clone(ws, "one", {}, -1), other = Clone(ws, "the other place", {}, uid);
   if (one.empty() || other.empty())
     SKIP_OR_FAIL("the source tree is no git repository that can be cloned");
-  RunOptions options = Detached(600);
-  options.unset = {"SOURCE_DATE_EPOCH"};
-  options.env = {{"TZ", "UTC"}};
-  ASSERT_EQ(
-      Shell(other, "find . -path ./.git -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +",
-            options)
-          .exitStatus,
-      0);
+  RunOptions options = Detached(600), otherUser = Detached(600);
+  options.unset = otherUser.unset = {"SOURCE_DATE_EPOCH"};
+  options.env = otherUser.env = {{"TZ", "UTC"}, {"HOME", ws.Dir()}};
+  otherUser.uid = uid;
+  const std::string redate =
+      "find . -path ./.git -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +";
+  ASSERT_EQ(Shell(other, redate, otherUser).exitStatus, 0);
   const std::string package = "cmake --workflow --preset package >/dev/null";
-  for (const auto& [clone, umask] : {std::pair{one, "022"}, std::pair{other, "002"}}) {
-    Outcome made = Shell(clone, std::string("umask ") + umask + " && " + package, options);
-    ASSERT_EQ(made.exitStatus, 0) << clone << ": " << made.standardError;
-  }
+  Outcome made = Shell(one, "umask 022 && " + package, options);
+  ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+  made = Shell(other, "umask 002 && " + package, otherUser);
+  ASSERT_EQ(made.exitStatus, 0) << made.standardError;
   auto deb = [](const std::string& clone) {
     for (const fs::directory_entry& e : fs::directory_iterator(clone + "/build/release"))
       if (e.path().extension() == ".deb") return Read(e.path());
@@ -531,6 +533,7 @@ TEST(Package, TwoBuildsOfOneCommitMakeTheSameBytes) {
       << listed(one);
 
   // The time the caller sets, in a build of the same tree.
+  options.unset.clear();
   options.env["SOURCE_DATE_EPOCH"] = "1000000000";
   ASSERT_EQ(Shell(one, package, options).exitStatus, 0);
   EXPECT_EQ(ZipTime(Read(one + zip)), "2001-09-09 01:46:40");

@@ -1,8 +1,10 @@
-// settle_zip <zip> <seconds since 1970>: gives every entry of the zip the one
-// time and no owner, so that two builds of one commit make the same bytes. The
-// archiver keeps each file's access and change times and its builder's user
-// and group in the entries' extra fields; here the times become the one given
-// and the user and group 0. Nothing else of the zip changes.
+// settle_archive zip <zip> <seconds since 1970> | deb <package>: leaves in an
+// archive nothing of the build's own but its files, so that two builds of one
+// commit make the same bytes. The zip's archiver keeps each file's access and
+// change times and its builder's user and group in the entries' extra fields:
+// the times become the one given, the user and group 0. The Debian package's
+// ar members take their mode from the packager's umask: it becomes 0644, as
+// dpkg-deb gives it. Nothing else of the archive changes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,7 @@ bool Settle(std::string& zip, std::size_t at, std::size_t size, std::uint32_t ti
   return at == end;
 }
 
-bool SettleAll(std::string& zip, std::uint32_t time) {
+bool SettleZip(std::string& zip, std::uint32_t time) {
   // The end of the central directory, which has no comment here: its last 22 bytes.
   if (zip.size() < 22) return false;
   const std::size_t end = zip.size() - 22;
@@ -67,25 +69,43 @@ bool SettleAll(std::string& zip, std::uint32_t time) {
   return true;
 }
 
+// Each member header of an ar archive: its mode, 8 bytes of octal at 40, 0644.
+bool SettleDeb(std::string& deb) {
+  if (deb.rfind("!<arch>\n", 0) != 0) return false;
+  std::size_t at = 8;
+  while (at + 60 <= deb.size()) {
+    if (deb.compare(at + 58, 2, "`\n") != 0) return false;
+    deb.replace(at + 40, 8, "100644  ");
+    const unsigned long long size = std::strtoull(deb.substr(at + 48, 10).c_str(), nullptr, 10);
+    at += 60 + size + size % 2;
+  }
+  return at == deb.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: settle_zip <zip> <seconds since 1970>\n", stderr);
+  const std::string kind = argc > 1 ? argv[1] : "";
+  if (!(kind == "zip" && argc == 4) && !(kind == "deb" && argc == 3)) {
+    std::fputs("usage: settle_archive zip <zip> <seconds since 1970> | deb <package>\n", stderr);
     return 2;
   }
-  std::string zip;
+  const char* const path = argv[2];
+  std::string zip;  // or the package
   {
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return 1;
   }
-  const unsigned long long time = std::strtoull(argv[2], nullptr, 10);
-  if (time > 0xFFFFFFFFull || !SettleAll(zip, static_cast<std::uint32_t>(time))) {
-    std::fprintf(stderr, "settle_zip: %s is no zip that can be settled\n", argv[1]);
+  const unsigned long long time = kind == "zip" ? std::strtoull(argv[3], nullptr, 10) : 0;
+  const bool settled =
+      kind == "zip" ? time <= 0xFFFFFFFFull && SettleZip(zip, static_cast<std::uint32_t>(time))
+                    : SettleDeb(zip);
+  if (!settled) {
+    std::fprintf(stderr, "settle_archive: %s is no %s that can be settled\n", path, kind.c_str());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(zip.data(), static_cast<std::streamsize>(zip.size()));
   return out.good() ? 0 : 1;
 }
