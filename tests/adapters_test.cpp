@@ -1591,6 +1591,30 @@ TEST(Adapters, EveryProgramReadsItsCommandLineAlike) {
   }
 }
 
+// The scripts end explain's options before the judge's files: an input whose
+// name begins with "-" and that is missing is the missing file it is, never
+// a wrong argument.
+TEST(Adapters, TheScriptsTakeAFileWhoseNameBeginsWithADashForAFile) {
+  Workspace ws;
+  const std::string ejudge = FromBundle(ws, "ejudge", "ejudge"),
+                    validator = FromBundle(ws, "kattis/output_validators/layout", "validator");
+  ws.Write("out", "1\nab cd\n"), ws.Write("ans", "1\n");
+  const std::string feedback = ws.Path("feedback");
+  mkdir(feedback.c_str(), 0755);
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  const std::string missing = "Отсутствует файл -gone";
+  Outcome run = Launch(ejudge + "/checker-ejudge", {"-gone", "out", "ans"}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_TRUE(run.standardError.find(missing) != std::string::npos) << run.standardError;
+  options.standardInput = ws.Path("out");
+  run = Launch(validator + "/run", {"-gone", "ans", feedback}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string error = Read(feedback + "/judgeerror.txt");
+  EXPECT_TRUE(error.find(missing) != std::string::npos) << error;
+}
+
 // The place finder keeps nothing large on the stack: every program gives a
 // fault's verdict, with its place, under a stack of 32 KiB.
 TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {
