@@ -1,7 +1,7 @@
 // layout-checker <input file> <output file> <answer file> [<result file>]
-// A single --help, -h or --version is answered on standard output; "--"
-// before the files ends the options, and any other first argument that
-// begins with "-" and names no file is an unknown option.
+// A single --help, -h or --version is answered on standard output; the rest
+// of the command line is read as every program reads it (framework/startup.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,18 +64,17 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-    return Print(kHelp);
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);
-  // "--" ends the options: the files follow, whatever their names.
-  if (argc >= 2 && std::strcmp(argv[1], "--") == 0) {
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  } else if (argc >= 2 && argv[1][0] == '-' && !checker::platform::NamesAFile(argv[1])) {
-    // An option the checker does not know: nothing is opened, made or removed.
-    checker::QuitWithUsage(argv[0]);
-  }
-  checker::StartUp(argc, argv);
+  static constexpr checker::Option kOptions[] = {checker::kHelpOption, checker::kShortHelpOption,
+                                                 checker::kVersionOption};
+  const checker::ShortString synopsis = checker::CheckerSynopsis(argv[0]);
+  const checker::CommandLine line =
+      checker::ReadCommandLine(argc, argv, {CHECKER_NAME, kOptions, synopsis});
+  if (line.Given(kOptions[0]) || line.Given(kOptions[1])) return Print(kHelp);
+  if (line.Given(kOptions[2])) return Print(kVersion);
+  // The files after the options, as StartUp takes them after the program's path.
+  const char* arguments[6] = {argv[0]};
+  if (line.files.size() + 1 > std::size(arguments)) checker::QuitWithUsage(synopsis);
+  std::copy(line.files.begin(), line.files.end(), arguments + 1);
+  checker::StartUp(static_cast<int>(line.files.size()) + 1, arguments);
   checker::CheckLayout();
 }

@@ -1498,6 +1498,145 @@ TEST(Ejudge, AClosedStandardErrorIsCheckFailed) {
   EXPECT_EQ(run.exitStatus, 6);
 }
 
+// Every program reads its command line alike (framework/startup.h): "--"
+// ends the options; an unknown option, or an empty name of a judged file (a
+// script's unset variable), is the caller's slip, named in one line on
+// standard error before the usage, exit status 5, and no file is opened,
+// made or removed. Once, explain and the CMS checker took "--" for a wrong
+// argument, an unknown option was not named, and an empty name was the
+// contestant's missing file.
+TEST(Adapters, EveryProgramReadsItsCommandLineAlike) {
+  Workspace ws;
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  ws.Write("in", "10\nab cd\n"), ws.Write("-in", "10\nab cd\n"), ws.Write("out", "1\nab ce\n");
+  ws.Write("ans", "1\n");
+  const struct Program {
+    std::string name, path;
+    std::vector<std::string> before;  // options before the files
+    // The files in the program's own order, from the input, output and answer.
+    std::vector<std::string> (*order)(std::string, std::string, std::string);
+  } programs[] = {
+      {"layout-checker",
+       CHECKER_EXE,
+       {},
+       [](std::string i, std::string o, std::string a) {
+         return std::vector<std::string>{i, o, a};
+       }},
+      {"layout-checker-explain",
+       CHECKER_EXPLAIN_EXE,
+       {},
+       [](std::string i, std::string o, std::string a) {
+         return std::vector<std::string>{i, o, a};
+       }},
+      {"layout-checker-explain",
+       CHECKER_EXPLAIN_EXE,
+       {"--brief"},
+       [](std::string i, std::string o, std::string a) {
+         return std::vector<std::string>{i, o, a};
+       }},
+      {"layout-checker-explain",
+       CHECKER_EXPLAIN_EXE,
+       {"--test"},
+       [](std::string i, std::string, std::string a) {
+         return std::vector<std::string>{i, a};
+       }},
+      {"layout-checker-cms",
+       CHECKER_CMS_EXE,
+       {},
+       [](std::string i, std::string o, std::string a) {
+         return std::vector<std::string>{i, a, o};
+       }},
+  };
+  const std::set<std::string> listing = Listing(ws.Dir());
+  harness::Snapshot snapshots[4];
+  const char* const names[] = {"in", "-in", "out", "ans"};
+  for (int i = 0; i < 4; ++i) snapshots[i] = harness::Snapshot::Of(ws.Path(names[i]));
+  auto run = [&](const Program& p, std::vector<std::string> args) {
+    args.insert(args.begin(), p.before.begin(), p.before.end());
+    return Launch(p.path, args, options);
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name + " " + testing::PrintToString(p.before));
+    // The usage as a wrong count shows it, --brief's short line left out.
+    const Outcome usage = Launch(p.path, {}, options);
+    ASSERT_EQ(usage.exitStatus, 5);
+    auto with = [&](std::string first, std::vector<std::string> args) {
+      args.insert(args.begin(), first);
+      return args;
+    };
+    const std::vector<std::string> files = p.order("in", "out", "ans"),
+                                   dashed = p.order("-in", "out", "ans");
+    // Judged as the files alone are; or named before the usage.
+    const struct Call {
+      std::vector<std::string> args;
+      std::vector<std::string> judgedAs;
+      std::string line;
+    } calls[] = {
+        {with("--", files), files, ""},
+        {with("--", dashed), dashed, ""},
+        {with("-V", files), {}, p.name + ": unknown option \"-V\""},
+        {with("--verbose\x1b[2J", files), {}, p.name + ": unknown option \"--verbose?[2J\""},
+        {with("--help", files), {}, p.name + ": \"--help\" is taken alone, with no other argument"},
+    };
+    for (const Call& call : calls) {
+      SCOPED_TRACE(testing::PrintToString(call.args));
+      const Outcome got = run(p, call.args);
+      if (call.line.empty()) {
+        const Outcome judged = run(p, call.judgedAs);
+        EXPECT_NE(judged.exitStatus, 5) << judged.standardOutput << judged.standardError;
+        EXPECT_EQ(got.exitStatus, judged.exitStatus);
+        EXPECT_EQ(got.standardOutput, judged.standardOutput);
+        EXPECT_EQ(got.standardError, judged.standardError);
+      } else {
+        EXPECT_EQ(got.exitStatus, 5);
+        EXPECT_EQ(got.standardOutput, usage.standardOutput);
+        EXPECT_EQ(got.standardError, call.line + "\r\n" + usage.standardError);
+      }
+    }
+    // An empty name in each place of a judged file.
+    for (std::size_t empty = 0; empty < files.size(); ++empty) {
+      std::vector<std::string> args = files;
+      args[empty] = "";
+      SCOPED_TRACE(testing::PrintToString(args));
+      const Outcome got = run(p, args);
+      EXPECT_EQ(got.exitStatus, 5);
+      EXPECT_EQ(got.standardOutput, usage.standardOutput);
+      EXPECT_EQ(got.standardError, p.name + ": argument " +
+                                       std::to_string(p.before.size() + empty + 1) +
+                                       ", a file's name, is empty\r\n" + usage.standardError);
+    }
+    EXPECT_EQ(Listing(ws.Dir()), listing);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(harness::Snapshot::Of(ws.Path(names[i])) == snapshots[i]) << names[i];
+  }
+}
+
+// The scripts end explain's options before the judge's files: an input whose
+// name begins with "-" and that is missing is the missing file it is, never
+// a wrong argument.
+TEST(Adapters, TheScriptsTakeAFileWhoseNameBeginsWithADashForAFile) {
+  Workspace ws;
+  const std::string ejudge = FromBundle(ws, "ejudge", "ejudge"),
+                    validator = FromBundle(ws, "kattis/output_validators/layout", "validator");
+  ws.Write("out", "1\nab cd\n"), ws.Write("ans", "1\n");
+  const std::string feedback = ws.Path("feedback");
+  mkdir(feedback.c_str(), 0755);
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  const std::string missing = "Отсутствует файл -gone";
+  Outcome run = Launch(ejudge + "/checker-ejudge", {"-gone", "out", "ans"}, options);
+  EXPECT_EQ(run.exitStatus, 6);
+  EXPECT_TRUE(run.standardError.find(missing) != std::string::npos) << run.standardError;
+  options.standardInput = ws.Path("out");
+  run = Launch(validator + "/run", {"-gone", "ans", feedback}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string error = Read(feedback + "/judgeerror.txt");
+  EXPECT_TRUE(error.find(missing) != std::string::npos) << error;
+}
+
 // The place finder keeps nothing large on the stack: every program gives a
 // fault's verdict, with its place, under a stack of 32 KiB.
 TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {

@@ -103,9 +103,10 @@ std::vector<std::string> Listing(const std::string& dir) {
 }
 
 // A first argument that begins with "-" and names no file is an option the
-// checker does not know: the usage, as for a wrong count, and nothing opened,
-// made or removed, whatever follows it (once, the fourth argument was taken
-// for a result file and removed when the run failed).
+// checker does not know, and a help or version among other arguments is no
+// request for it: a line that names it, then the usage, as for a wrong count,
+// and nothing opened, made or removed, whatever follows it (once, the fourth
+// argument was taken for a result file and removed when the run failed).
 TEST(CommandLine, AnUnknownOptionShowsTheUsageAndTouchesNoFile) {
   Workspace ws;
   RunOptions inWorkspace;
@@ -116,17 +117,27 @@ TEST(CommandLine, AnUnknownOptionShowsTheUsageAndTouchesNoFile) {
   const Outcome usage = Launch(CHECKER_EXE, {}, inWorkspace);
   ASSERT_EQ(usage.exitStatus, 5);
   const std::vector<std::string> before = Listing(ws.Dir());
-  for (const char* option : {"-h", "--help", "--version", "--verbose", "-x", "-"}) {
+  const std::string alone = "\" is taken alone, with no other argument";
+  const std::pair<std::string, std::string> options[] = {
+      {"-h", "\"-h" + alone},
+      {"--help", "\"--help" + alone},
+      {"--version", "\"--version" + alone},
+      {"--verbose", "unknown option \"--verbose\""},
+      {"-x", "unknown option \"-x\""},
+      {"-", "unknown option \"-\""},
+  };
+  for (const auto& [option, named] : options) {
+    const std::string line = "\x1b[39mlayout-checker: " + named + "\r\n";
     for (const std::vector<std::string>& rest :
          {std::vector<std::string>{"in", "out", "ans"}, std::vector<std::string>{"in", "out"}}) {
       std::vector<std::string> args = {option};
       args.insert(args.end(), rest.begin(), rest.end());
-      SCOPED_TRACE(std::string(option) + " and " + std::to_string(rest.size()) + " files");
+      SCOPED_TRACE(option + " and " + std::to_string(rest.size()) + " files");
       harness::Snapshot snapshots[3];
       for (int i = 0; i < 3; ++i) snapshots[i] = harness::Snapshot::Of(files[i]);
       const Outcome run = Launch(CHECKER_EXE, args, inWorkspace);
       EXPECT_EQ(run.exitStatus, 5);
-      EXPECT_TRUE(ConsoleShows(run.console, usage.console));
+      EXPECT_TRUE(ConsoleShows(run.console, line + usage.console));
       for (int i = 0; i < 3; ++i) EXPECT_TRUE(harness::Snapshot::Of(files[i]) == snapshots[i]);
       EXPECT_EQ(Listing(ws.Dir()), before);
     }

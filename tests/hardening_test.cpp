@@ -1,7 +1,12 @@
 // The shipped programs carry the usual hardening, read from the built files
 // themselves with binutils: position-independent, relocations read-only and
 // bound at start (full RELRO), the stack protector in the checker's own
-// functions, and fortified library calls.
+// functions, and fortified library calls wherever the compiler fortifies them.
+// What it fortifies is read from a probe compiled with the programs' flags:
+// GCC turns the reads of glibc into their checked forms; clang 14 with
+// Debian's glibc 2.36 checks the calls it builds in (memcpy and the like) but
+// leaves read and pread plain, at _FORTIFY_SOURCE=2 and 3 alike, since glibc's
+// wrappers for them fold to the plain call under clang.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +27,16 @@ std::string Output(const std::string& tool, const std::vector<std::string>& args
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
+
+// The symbols of the probe, compiled as the shipped programs are.
+const std::string& ProbeSymbols() {
+  static const std::string symbols =
+      Output("/usr/bin/readelf", {"--syms", "--wide", HARDENING_PROBE});
+  return symbols;
+}
+
+// The product's own reads, whose checked forms a fortifying compiler calls.
+const char* const kReads[] = {"__read_chk", "__pread_chk"};
 
 class Hardening : public testing::TestWithParam<const char*> {
  protected:
@@ -56,9 +71,23 @@ TEST_P(Hardening, IsReadFromTheBuiltProgram) {
   }
   EXPECT_GT(guarded, 0u) << "no function of the checker's own has the stack protector";
 
-  // Reads go through the fortified read, which nothing else pulls into a program.
+  // Each read the compiler fortifies goes through its checked form, which
+  // nothing else pulls into a program; one it leaves plain is plain here too.
   const std::string symbols = Output("/usr/bin/readelf", {"--syms", "--wide", program});
-  EXPECT_TRUE(Has(symbols, "__read_chk")) << "the library calls are not fortified";
+  for (const char* read : kReads)
+    EXPECT_EQ(Has(symbols, read), Has(ProbeSymbols(), read))
+        << read << " in the program against the probe, built by " CHECKER_COMPILER;
+}
+
+// The flags reach the compiler and it fortifies with them: a copy of unknown
+// length into a buffer of known size is checked by GCC and clang alike, and
+// GCC checks the reads as well.
+TEST(Fortification, TheProgramsFlagsMakeTheCompilerFortify) {
+  if (!CHECKER_HARDENED) GTEST_SKIP() << "this build is configured without hardening";
+  EXPECT_TRUE(Has(ProbeSymbols(), "__memcpy_chk")) << ProbeSymbols();
+  if (std::string(CHECKER_COMPILER) == "GNU") {
+    for (const char* read : kReads) EXPECT_TRUE(Has(ProbeSymbols(), read)) << read;
+  }
 }
 
 std::string ProgramName(const testing::TestParamInfo<const char*>& info) {

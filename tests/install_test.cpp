@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -68,7 +70,8 @@ std::set<std::string> Entries(const std::string& dir) {
 }
 
 // What an install holds below its prefix. The example package's files are
-// read from the source, each under its name in either format.
+// read from the source, each under its name in either format. The lintian
+// overrides are the Debian package's alone.
 std::set<std::string> InstalledFiles() {
   const std::string share = "share/" + kName + "/", doc = "share/doc/" + kName + "/";
   std::set<std::string> files = {
@@ -84,7 +87,6 @@ std::set<std::string> InstalledFiles() {
       "share/man/man1/" + kName + ".1.gz",
       "share/man/man1/" + kName + "-cms.1.gz",
       "share/man/man1/" + kName + "-explain.1.gz",
-      "share/lintian/overrides/" + kName,
       share + "examples/input.txt",
       share + "examples/output.txt",
       share + "examples/answer.txt",
@@ -243,7 +245,9 @@ TEST(Package, HoldsTheInstallAsDebianExpectsIt) {
 
   const std::string root = ws.Path("root");
   ASSERT_EQ(Launch("/usr/bin/dpkg-deb", {"--extract", deb, root}, Detached()).exitStatus, 0);
-  EXPECT_EQ(Entries(root + "/usr"), InstalledFiles());
+  std::set<std::string> packaged = InstalledFiles();
+  packaged.insert("share/lintian/overrides/" + kName);
+  EXPECT_EQ(Entries(root + "/usr"), packaged);
   std::set<std::string> programs;
   for (const std::string& file : Entries(root + "/usr"))
     if (!fs::is_symlink(root + "/usr/" + file) && Read(root + "/usr/" + file)
@@ -496,6 +500,80 @@ TEST(SetUp, TheReadmesCommandsWorkForAnOrdinaryUserInAFreshClone) {
   EXPECT_TRUE(packaged) << "no line installs the package with apt-get";
   EXPECT_TRUE(homeInstalled) << "no line installs into ~/.local";
   EXPECT_TRUE(removed) << "no line after the install removes it by its manifest";
+}
+
+// The zip's first entry's time as its local header holds it (DOS date and
+// time, two-second steps), and the same time of `epoch` in UTC, in one form.
+std::string ZipTime(const std::string& zip) {
+  if (zip.size() < 14 || zip.rfind("PK\x03\x04", 0) != 0) return "no zip";
+  auto half = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(zip[at]) |
+                                 static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  const unsigned time = half(10), date = half(12);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
+                date >> 5 & 15, date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
+  return text;
+}
+std::string UtcTime(std::time_t epoch) {
+  std::tm utc{};
+  gmtime_r(&epoch, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+// Two builds of one commit, from fresh clones in two places, by two users
+// where the tests may run as another, under two umasks, and with every file of
+// one clone dated otherwise, make the same DOMjudge zip and the same Debian
+// package, byte for byte: every time in them is the commit's date, and no
+// owner but root. With SOURCE_DATE_EPOCH set, the time is that one instead.
+TEST(Package, TwoBuildsOfOneCommitMakeTheSameBytes) {
+  std::string why;
+  const int uid = harness::CanRunAsOrdinaryUser(why) && getuid() == 0 ? harness::kOrdinaryUser : -1;
+  Workspace ws;
+  const std::string one = Clone(ws, "one", {}, -1), other = Clone(ws, "the other place", {}, uid);
+  if (one.empty() || other.empty())
+    SKIP_OR_FAIL("the source tree is no git repository that can be cloned");
+  RunOptions options = Detached(600), otherUser = Detached(600);
+  options.unset = otherUser.unset = {"SOURCE_DATE_EPOCH"};
+  options.env = otherUser.env = {{"TZ", "UTC"}, {"HOME", ws.Dir()}};
+  otherUser.uid = uid;
+  const std::string redate =
+      "find . -path ./.git -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +";
+  ASSERT_EQ(Shell(other, redate, otherUser).exitStatus, 0);
+  const std::string package = "cmake --workflow --preset package >/dev/null";
+  Outcome made = Shell(one, "umask 022 && " + package, options);
+  ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+  made = Shell(other, "umask 002 && " + package, otherUser);
+  ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+  auto deb = [](const std::string& clone) {
+    for (const fs::directory_entry& e : fs::directory_iterator(clone + "/build/release"))
+      if (e.path().extension() == ".deb") return Read(e.path());
+    return std::string();
+  };
+  const std::string zip = "/build/release/domjudge/layout-validator.zip";
+  EXPECT_FALSE(deb(one).empty());
+  EXPECT_TRUE(deb(one) == deb(other)) << "the packages differ";
+  EXPECT_TRUE(Read(one + zip) == Read(other + zip)) << "the zips differ";
+
+  const Outcome committed = Shell(one, "git log -1 --format=%ct", options);
+  ASSERT_EQ(committed.exitStatus, 0);
+  const std::time_t commit = std::stoll(committed.standardOutput);
+  EXPECT_EQ(ZipTime(Read(one + zip)), UtcTime(commit - commit % 2));
+  const auto listed = [&](const std::string& clone) {
+    return Shell(clone, "dpkg-deb --contents build/release/*.deb", options).standardOutput;
+  };
+  EXPECT_TRUE(Has(listed(one), UtcTime(commit).substr(0, 16) + " ./usr/bin/layout-checker\n"))
+      << listed(one);
+
+  // The time the caller sets, in a build of the same tree.
+  options.unset.clear();
+  options.env["SOURCE_DATE_EPOCH"] = "1000000000";
+  ASSERT_EQ(Shell(one, package, options).exitStatus, 0);
+  EXPECT_EQ(ZipTime(Read(one + zip)), "2001-09-09 01:46:40");
+  EXPECT_TRUE(Has(listed(one), "2001-09-09 01:46 ./usr/bin/layout-checker\n")) << listed(one);
 }
 
 // --- A clone on Windows -------------------------------------------------------

@@ -74,7 +74,8 @@ constexpr const char* kHelp =
     "checker, the jury beaten among them, which CMS takes as an evaluation failure.\n"
     "\n"
     "  -h, --help   show this help\n"
-    "  --version    show the name and version\n";
+    "  --version    show the name and version\n"
+    "  --           ends the options: the files follow, even one named \"-...\"\n";
 
 // Exit status 0 once the text is written whole, 5 (a failure) otherwise.
 int Print(const char* text) {
@@ -84,15 +85,16 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-    return Print(kHelp);
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-    return Print(CHECKER_NAME "-cms " CHECKER_VERSION "\n");
+  static constexpr Option kOptions[] = {kHelpOption, kShortHelpOption, kVersionOption};
+  constexpr const char* kUsageSynopsis =
+      CHECKER_NAME "-cms <input file> <correct output> <contestant output>";
   run.delivery = DeliverToCms;
-  if (argc != 4) {
-    Quit(Fail, kUsage, CHECKER_NAME "-cms <input file> <correct output> <contestant output>");
-  }
-  const char* const arguments[] = {argv[0], argv[1], argv[3], argv[2]};
+  const CommandLine line =
+      ReadCommandLine(argc, argv, {CHECKER_NAME "-cms", kOptions, kUsageSynopsis});
+  if (line.Given(kOptions[0]) || line.Given(kOptions[1])) return Print(kHelp);
+  if (line.Given(kOptions[2])) return Print(CHECKER_NAME "-cms " CHECKER_VERSION "\n");
+  if (line.files.size() != 3) QuitWithUsage(kUsageSynopsis);
+  const char* const arguments[] = {argv[0], line.files[0], line.files[2], line.files[1]};
   StartUp(4, arguments);
   CheckLayout();
 }

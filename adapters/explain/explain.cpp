@@ -47,6 +47,7 @@ constexpr const char* kHelp =
     "               input/inputN.txt with output/outputN.txt\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
+    "  --           ends the options: the files follow, even one named \"-...\"\n"
     "\n"
     "Exit status:\n"
     "  0  ok; with --test, the test is sound\n"
@@ -106,24 +107,32 @@ int Print(const char* text, const char* more = "") {
   return written && std::fflush(stdout) == 0 ? 0 : 5;
 }
 
+constexpr Option kOptions[] = {kHelpOption, kShortHelpOption, kVersionOption,
+                               {"--brief"}, {"--test"},       {prove::kOneTest}};
+const Option &kBrief = kOptions[3], &kTest = kOptions[4], &kTestLine = kOptions[5];
+
+constexpr const char* kUsageSynopsis = CHECKER_NAME
+    "-explain [--brief] <input file> <output file> <answer file>, or --test "
+    "<input file> <answer file>, or --test <folder> (--help tells more)";
+
 // The program, which the folder's proof starts again for each test.
 int Start(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (first == "--help" || first == "-h"))
+  run.delivery = Explain;  // the usage too, like every verdict
+  const CommandLine line =
+      ReadCommandLine(argc, argv, {CHECKER_NAME "-explain", kOptions, kUsageSynopsis});
+  if (line.Given(kOptions[0]) || line.Given(kOptions[1]))
     return Print("Usage: ", (std::string(kSynopsis) + kHelp).c_str());
-  if (argc == 2 && first == "--version") return Print(kVersion);
-  if (first == "--test" && argc == 3) return prove::ProveFolder(argv[2], Start);
-  if (first == prove::kOneTest && argc == 4) prove::ProveTest(argv[2], argv[3], true);
-  if (first == "--test" && argc == 4) prove::ProveTest(argv[2], argv[3], false);
-  run.delivery = Explain;
-  const int files = first == "--brief" ? 2 : 1;
-  brief = files == 2;
-  if (first == "--test" || argc - files != 3)
-    Quit(Fail, kUsage,
-         CHECKER_NAME
-         "-explain [--brief] <input file> <output file> <answer file>, or --test "
-         "<input file> <answer file>, or --test <folder> (--help tells more)");
-  const char* const arguments[] = {argv[0], argv[files], argv[files + 1], argv[files + 2]};
+  if (line.Given(kOptions[2])) return Print(kVersion);
+  const std::size_t files = line.files.size();
+  const int given = line.Given(kBrief) + line.Given(kTest) + line.Given(kTestLine);
+  if (given > 1) QuitWithUsage(kUsageSynopsis);
+  if (line.Given(kTest) && files == 1) return prove::ProveFolder(line.files[0], Start);
+  if (line.Given(kTestLine) && files == 2) prove::ProveTest(line.files[0], line.files[1], true);
+  if (line.Given(kTest) && files == 2) prove::ProveTest(line.files[0], line.files[1], false);
+  brief = line.Given(kBrief);
+  if (given > 0 && !brief) QuitWithUsage(kUsageSynopsis);
+  if (files != 3) QuitWithUsage(kUsageSynopsis);
+  const char* const arguments[] = {argv[0], line.files[0], line.files[1], line.files[2]};
   StartUp(4, arguments);
   CheckLayout();
 }
