@@ -18,6 +18,7 @@
 #include "framework/framework.h"
 #include "fuzz/in_memory.h"
 #include "platform/in_memory.h"
+#include "tests/support/places.h"
 #include "tests/support/random.h"
 
 namespace {
@@ -26,46 +27,14 @@ using std::string;
 using std::string_view;
 using support::SplitMix64;
 
-// --- The model ---------------------------------------------------------------
+// --- The model (tests/support/places.h), and the quote's text in full --------------
 
-bool IsBreak(char c) { return c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || IsBreak(c); }
-
-// The file's data: everything before its first byte 26.
-string_view DataOf(string_view file) { return file.substr(0, file.find('\x1a')); }
-
-struct Place {
-  std::int64_t line, column, lineStart, wordsBefore;
-};
-
-// Byte `at` of `data`: one line more for each CR and each LF once every CR LF
-// is read as one LF; the line begins after the last CR or LF before it.
-Place ModelPlace(string_view data, std::size_t at) {
-  string before(data.substr(0, at));
-  for (std::size_t crlf = 0; (crlf = before.find("\r\n", crlf)) != string::npos;)
-    before.replace(crlf, 2, "\n");
-  const auto breaks = std::count_if(before.begin(), before.end(), IsBreak);
-  const std::size_t lastBreak = data.substr(0, at).find_last_of("\r\n");
-  const std::size_t lineStart = lastBreak == string::npos ? 0 : lastBreak + 1;
-  std::int64_t words = 0;
-  for (std::size_t i = 0; i < at; ++i)
-    words += !IsBlank(data[i]) && (i == 0 || IsBlank(data[i - 1]));
-  return {1 + breaks, static_cast<std::int64_t>(at - lineStart + 1),
-          static_cast<std::int64_t>(lineStart), words};
-}
-
-// The bytes from `at` that are no blank, at most 255.
-string ModelWord(string_view data, std::size_t at) {
-  string word;
-  while (at < data.size() && !IsBlank(data[at]) && word.size() < 255) word += data[at++];
-  return word;
-}
-
-// The bytes from `at` before the next line break, at most `most`.
+using support::DataOf;
+using Place = support::TextPlace;
+Place ModelPlace(string_view data, std::size_t at) { return support::PlaceOf(data, at); }
+string ModelWord(string_view data, std::size_t at) { return support::WordFrom(data, at); }
 string ModelLine(string_view data, std::size_t at, std::size_t most) {
-  string line;
-  while (at < data.size() && !IsBreak(data[at]) && line.size() < most) line += data[at++];
-  return line;
+  return support::LineBytesFrom(data, at, most);
 }
 
 // A quoted line as the jury reads it: a tab as an arrow, a control byte as
@@ -82,23 +51,14 @@ string Shown(string_view bytes) {
   return out;
 }
 
-// The three quote lines of a word of `length` bytes at `at`: at most 40
-// bytes of its line before it, 100 in all, each cut end marked with "…", the
-// caret under its first byte and a tilde under each other.
+// The three quote lines of a word of `length` bytes at `at`.
 std::vector<string> ModelQuote(const char* file, string_view data, std::size_t at,
                                std::size_t length) {
-  const Place place = ModelPlace(data, at);
-  const auto lineStart = static_cast<std::size_t>(place.lineStart);
-  const std::size_t start = at - lineStart > 40 ? at - 40 : lineStart;
-  const string rest = ModelLine(data, start, string::npos);
-  const bool cutBefore = start > lineStart, cutAfter = rest.size() > 100;
-  const string number = std::to_string(place.line);
-  const std::size_t caret = at - start + (cutBefore ? 1 : 0);
-  return {string(file) + ":" + number + ":" + std::to_string(place.column),
-          " " + number + " | " + (cutBefore ? "…" : "") + Shown(rest.substr(0, 100)) +
-              (cutAfter ? "…" : ""),
-          " " + string(number.size(), ' ') + " | " + string(caret, ' ') + "^" +
-              string(length - 1, '~')};
+  const support::Quoted q = support::QuoteOf(file, data, at, length);
+  return {
+      q.header,
+      " " + q.number + " | " + (q.cutBefore ? "…" : "") + Shown(q.bytes) + (q.cutAfter ? "…" : ""),
+      support::CaretLine(q)};
 }
 
 // --- Random files ----------------------------------------------------------------
@@ -168,7 +128,7 @@ TEST(PlaceModel, LocatesEveryByteOfFilesThatMixEveryLineEnd) {
       ASSERT_TRUE(found);
       EXPECT_EQ(found->line, model.line);
       EXPECT_EQ(found->column, model.column);
-      EXPECT_EQ(found->lineStart, model.lineStart);
+      EXPECT_EQ(found->lineStart, std::int64_t(model.lineStart));
       EXPECT_EQ(found->wordsBefore, model.wordsBefore);
       const std::optional<checker::ShortString> word = checker::WordAt(stream, std::int64_t(at));
       ASSERT_TRUE(word);
