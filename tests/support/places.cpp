@@ -27,17 +27,19 @@ std::size_t CharacterLength(std::string_view s) {
 std::string_view DataOf(std::string_view file) { return file.substr(0, file.find('\x1a')); }
 
 TextPlace PlaceOf(std::string_view data, std::size_t at) {
-  // Every CR LF read as one LF, then one line more for each CR and LF left.
-  std::string before(data.substr(0, at));
-  for (std::size_t crlf = 0; (crlf = before.find("\r\n", crlf)) != std::string::npos;)
-    before.replace(crlf, 2, "\n");
+  // The data read as line breaks, each a CR LF or else a lone CR or LF, and
+  // the words, each a run of bytes that are no blanks.
   TextPlace place;
-  place.line = 1 + std::count_if(before.begin(), before.end(), IsBreak);
-  const std::size_t lastBreak = data.substr(0, at).find_last_of("\r\n");
-  place.lineStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (IsBreak(data[i])) {
+      if (data[i] == '\r' && i + 1 < at && data[i + 1] == '\n') ++i;
+      ++place.line;
+      place.lineStart = i + 1;
+    } else if (!IsBlank(data[i]) && (i == 0 || IsBlank(data[i - 1]))) {
+      ++place.wordsBefore;
+    }
+  }
   place.column = static_cast<std::int64_t>(at - place.lineStart) + 1;
-  for (std::size_t i = 0; i < at; ++i)
-    place.wordsBefore += !IsBlank(data[i]) && (i == 0 || IsBlank(data[i - 1]));
   return place;
 }
 
