@@ -290,13 +290,21 @@ TEST(MessageModel, EveryKindAtEveryCutIsToldWhole) {
         kind.first.part != checker::Part::None && kind.first.part != checker::Part::Figure;
     SCOPED_TRACE(Utf8(kind.before));
     int lengthsMet[3] = {};
-    for (const std::size_t fileLength : {0u, 1u, 20u, 150u, 200u, 230u, 255u}) {
+    // The figures stay for the kind, so that its length grows with its texts' by one.
+    const auto stated = static_cast<std::int64_t>(random.Next());
+    const auto jury = -static_cast<std::int64_t>(random.Below(100000));
+    // A kind with a text: that at every length, beside test's files of a few;
+    // one without: a test's file of every length.
+    std::vector<std::size_t> fileLengths = {0, 1, 20, 150, 200, 230, 255};
+    if (!hasText)
+      for (std::size_t n = 2; n < 255; ++n) fileLengths.push_back(n);
+    for (const std::size_t fileLength : fileLengths) {
       for (std::size_t textLength = 0; textLength <= (hasText ? 255u : 0u); ++textLength) {
         checker::Facts facts;
         facts.text = checker::ShortString(TextOf(random, textLength));
         facts.testFile = checker::ShortString(TextOf(random, fileLength));
-        facts.figures[checker::kStatedSum] = static_cast<std::int64_t>(random.Next());
-        facts.figures[checker::kJurySum] = -static_cast<std::int64_t>(random.Below(100000));
+        facts.figures[checker::kStatedSum] = stated;
+        facts.figures[checker::kJurySum] = jury;
         const checker::Verdict verdict =
             checker::Decide(told.code, kind, facts,
                             {.absent = false, .blanksOnly = true, .restAt = -1, .name = {}});
@@ -314,10 +322,8 @@ TEST(MessageModel, EveryKindAtEveryCutIsToldWhole) {
           ExpectBrief(checker::feedback::BriefLine(verdict), whole);
       }
     }
-    // Each kind is composed at 254, 255 and 256 bytes, where the cut begins.
-    if (hasText) {
-      for (const int met : lengthsMet) EXPECT_GT(met, 0);
-    }
+    // Each kind is composed at 254, 255 and 256 bytes, around where the cut begins.
+    for (const int met : lengthsMet) EXPECT_GT(met, 0);
   }
 }
 
