@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -134,6 +135,9 @@ string RandomPath(support::SplitMix64& random, const Tree& tree, bool forCreate)
         }
         ::closedir(d);
       }
+      // In the order of their names, so that a seed draws the same paths on any file system.
+      for (std::vector<string>* list : {&names, &files, &all})
+        std::sort(list->begin(), list->end());
       if (forCreate) files.push_back("new");
     } else {
       names.insert(names.end(), {"d", "e", "f", "ld", "lf", "up", "new"});
@@ -185,7 +189,7 @@ TEST(PathWalk, OpensForReadingTheFileTheKernelOpens) {
     }
   }
   // Most paths lead somewhere, so that the walk is held to the kernel's where it matters.
-  EXPECT_GT(opened, 400);
+  EXPECT_GT(opened, 400) << opened;
 }
 
 // The result's rule: a missing file is made where the kernel's open would
@@ -197,7 +201,7 @@ TEST(PathWalk, CreatesTheResultWhereTheKernelWould) {
   support::SplitMix64 random(0xc4ea7e);
   const auto before = tree.Entries();
   int made = 0;
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     const string path = RandomPath(random, tree, true);
     SCOPED_TRACE("path \"" + path + "\"");
     // The kernel's own create, found in the tree and removed again.
@@ -241,7 +245,7 @@ TEST(PathWalk, CreatesTheResultWhereTheKernelWould) {
     EXPECT_EQ(after, before);
     if (after != before) return;
   }
-  EXPECT_GT(made, 200);
+  EXPECT_GT(made, 300) << made;
 }
 
 }  // namespace
