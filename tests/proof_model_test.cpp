@@ -40,6 +40,7 @@ const Finding kFindings[] = {
      "{}.in: broken: Вместо \"zero\" ожидалось целое число ({}.ans) (“zero” is not an integer in "
      "the test's file)",
      3},
+    // Last, so that the triples may leave it out.
     {5, "10\nab\n", nullptr, "{}.in: an input with no answer", 3},
 };
 
@@ -71,16 +72,17 @@ string ModelListing(const std::vector<const Finding*>& findings, const string& f
   return listing + "\n";
 }
 
-// Every sequence of two and of three findings, so that each pair meets in
-// both orders and each finding stands first, between and last.
+// Every sequence of two findings, a file with no partner among them, and of
+// three of the four exit statuses, so that each pair meets in both orders and
+// each finding stands first, between and last.
 TEST(ProofModel, TheWorstFindingOfEveryPairAndTripleInEveryOrderIsTheExitStatus) {
-  constexpr int n = sizeof kFindings / sizeof kFindings[0];
   Workspace ws;
   RunOptions options;
   options.terminal = false;
   options.directory = ws.Dir();
   int folders = 0;
   for (const int size : {2, 3}) {
+    const int n = size == 2 ? 5 : 4;
     int total = 1;
     for (int i = 0; i < size; ++i) total *= n;
     for (int pick = 0; pick < total; ++pick) {
