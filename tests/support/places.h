@@ -14,12 +14,13 @@ namespace support {
 /// A file's data: its bytes before the first byte 26.
 [[nodiscard]] std::string_view DataOf(std::string_view file);
 
-/// The place of byte `at` of `data` (at most its size), each counted from 1.
+/// A byte's line and column, each counted from 1, where its line begins, and the words before it.
 struct TextPlace {
   std::int64_t line = 1, column = 1;
   std::size_t lineStart = 0;
   std::int64_t wordsBefore = 0;  ///< runs of bytes that are no blanks before it
 };
+/// The place of byte `at` of `data`, or of its end.
 [[nodiscard]] TextPlace PlaceOf(std::string_view data, std::size_t at);
 
 /// The bytes from `at` that are no blank, at most 255.
@@ -40,6 +41,7 @@ struct Quoted {
   bool cutBefore = false, cutAfter = false;
   std::size_t caret = 0, tildes = 0;
 };
+/// The quote of a mark's line in `file` ("output" or "input").
 [[nodiscard]] Quoted QuoteOf(std::string_view file, std::string_view data, std::size_t at,
                              std::size_t length);
 
