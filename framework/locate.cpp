@@ -76,11 +76,17 @@ std::optional<ShortString> WordAt(const InStream& stream, std::int64_t offset) {
 std::optional<std::string> LineFrom(const InStream& stream, std::int64_t offset, std::size_t most) {
   std::string line;
   unsigned char chunk[256];
-  const std::ptrdiff_t n = stream.ReadAt(offset, chunk, most < sizeof chunk ? most : sizeof chunk);
-  if (n < 0) return std::nullopt;
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    if (chunk[i] == '\r' || chunk[i] == '\n' || chunk[i] == EofMark) break;
-    line += static_cast<char>(chunk[i]);
+  // A line longer than one chunk is read on, up to `most` bytes in all.
+  while (line.size() < most) {
+    const std::size_t want = most - line.size() < sizeof chunk ? most - line.size() : sizeof chunk;
+    const std::ptrdiff_t n =
+        stream.ReadAt(offset + static_cast<std::int64_t>(line.size()), chunk, want);
+    if (n < 0) return std::nullopt;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if (chunk[i] == '\r' || chunk[i] == '\n' || chunk[i] == EofMark) return line;
+      line += static_cast<char>(chunk[i]);
+    }
+    if (n == 0) break;
   }
   return line;
 }

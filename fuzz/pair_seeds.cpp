@@ -347,6 +347,27 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   add("report-shorter-input-ends-at-26",
       shorter.Plant(Fault::kEndMark, 2, AtByte(AfterAWord(shorter, 600))));
 
+  // Faults placed after every mix of line ends on both sides, so that the
+  // places are held to the decoded files where a line count goes wrong: a
+  // lone CR that an LF follows later, CR CR LF, LF CR.
+  const std::pair<const char*, Fault> afterMixedEnds[] = {
+      {"changed-word", Fault::kChangedWord}, {"split-word", Fault::kSplitWord},
+      {"dropped-word", Fault::kDroppedWord}, {"line-over-width", Fault::kLineOverWidth},
+      {"cut-output", Fault::kCutOutput},     {"appended-byte", Fault::kAppendedByte},
+  };
+  for (const auto& [fault, kind] : afterMixedEnds) {
+    Encoder mixed(0, 80);
+    mixed.Words(30, bench, 90)
+        .RawGaps("\r", "\r")
+        .Words(3, bench, 91)
+        .RawGaps("\r\r\n", "\n\r")
+        .Words(3, bench, 92)
+        .RawGaps("\n\r", "\r\r\n")
+        .Words(30, bench, 93);
+    const std::string name = std::string("mixed-line-ends-then-") + fault;
+    add(name.c_str(), mixed.Plant(kind, 0, AtByte(AfterAWord(mixed, 400)), {.side = Side::kBoth}));
+  }
+
   // The input's name where the failure's comment reaches its 255 bytes: cut
   // in the name, at its closing parenthesis, and just short of it.
   for (const unsigned length : {100u, 212u, 213u, 214u, 215u, 255u}) {

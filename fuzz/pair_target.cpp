@@ -1,7 +1,8 @@
 // The fuzz target: one input becomes a test, which every implementation this
 // processor runs must judge alike, the fault's place included (the
-// byte-by-byte one is the reference); any difference, or a reference verdict
-// that is none, aborts.
+// byte-by-byte one is the reference), and whose fault's place must be where
+// the decoder's bytes put it; any difference, or a reference verdict that is
+// none, aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != 0 && status != 1 && status != 2 && status != 5) {
     std::fprintf(stderr, "no verdict from the reference:\n%s",
                  in_memory::Describe(reference).c_str());
+    std::abort();
+  }
+  if (const std::string misplaced = pairs::MisplacedFault(pair, reference); !misplaced.empty()) {
+    std::fprintf(stderr, "the fault's place is not where the decoder put its bytes: %s\n%s",
+                 misplaced.c_str(), in_memory::Describe(reference).c_str());
     std::abort();
   }
   for (const Implementation implementation : kImplementations) {

@@ -199,6 +199,11 @@ class Encoder {
   std::string bytes_;
 };
 
+/// What is wrong with the places of `judged`'s fault in `pair`'s files, held
+/// to the decoder's own bytes: the quotes' lines, columns, texts and carets,
+/// and each line and column the place lines tell; empty where nothing is.
+[[nodiscard]] std::string MisplacedFault(const Pair& pair, const in_memory::Judgement& judged);
+
 /// The seed corpus: named inputs in the shapes of the benchmark's tests, the
 /// test tables' cases and each fault near the buffers' edges.
 std::vector<std::pair<std::string, std::string>> Seeds();

@@ -4,6 +4,7 @@
 // same pieces, whole.
 #include "adapters/feedback/feedback.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,13 @@ std::string Fitted(const Pieces& pieces) {
     shrinkable.push_back(p.role == Piece::Filled);
     total += parts.back().size();
   }
+  // The line's leading spaces are dropped, so they take none of its room.
+  for (std::string& part : parts) {
+    const std::size_t spaces = std::min(part.find_first_not_of(' '), part.size());
+    total -= spaces;
+    part.erase(0, spaces);
+    if (!part.empty()) break;
+  }
   // A cut makes the line fit, or leaves its part only the ellipsis: no part is cut twice.
   while (total > kBriefBytes) {
     std::size_t longest = parts.size();
@@ -176,7 +184,6 @@ std::string Fitted(const Pieces& pieces) {
   }
   std::string line;
   for (const std::string& part : parts) line += part;
-  line.erase(0, line.find_first_not_of(' '));
   if (line.size() > kBriefBytes) {
     // The message's own words, cut at the last space that leaves room for the ellipsis.
     const std::size_t space = line.rfind(' ', kBriefBytes - kEllipsis.size());
