@@ -348,6 +348,27 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
+// A judge script whose variable is unset passes an empty name: the usage and
+// a judge error, with nothing made, neither in the working directory nor in
+// the root that an empty feedback directory would join to.
+TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
+  Validator v(kJudgedCases[0]);
+  const std::set<std::string> root = Listing("/"), feedback = Listing(v.feedback);
+  const std::vector<std::vector<std::string>> calls = {
+      {"", v.answer, v.feedback}, {v.input, "", v.feedback}, {v.input, v.answer, ""}};
+  for (const std::vector<std::string>& args : calls) {
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = v.output;
+    options.directory = v.ws.Dir();
+    Outcome run = Launch(v.run, args, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.standardError.starts_with("usage: run ")) << run.standardError;
+    EXPECT_EQ(Listing("/"), root);
+    EXPECT_EQ(Listing(v.feedback), feedback);
+  }
+}
+
 // DOMjudge imports a problem package's validator without the files' modes, and
 // runs its build step as a user who does not own the files; problemtools runs
 // it as the setter. Either way the directory is the build's working directory,
