@@ -491,59 +491,6 @@ void ConsoleTone(int hertz, int milliseconds) {
     ::Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) - spent));
 }
 
-// A command line that the C runtime splits back into `args`: each quoted,
-// its quotes escaped, and the backslashes before a quote doubled.
-std::string CommandLine(std::span<const char* const> args) {
-  std::string line;
-  for (const char* arg : args) {
-    if (!line.empty()) line += ' ';
-    line += '"';
-    std::size_t backslashes = 0;
-    for (const char* c = arg; *c; ++c) {
-      if (*c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      line.append(*c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += *c;
-    }
-    line.append(2 * backslashes, '\\');
-    line += '"';
-  }
-  return line;
-}
-
-int RunAsChild(int (*)(int, char**), std::span<const char* const> args) {
-  std::fflush(stdout);
-  // The program's own path, however long, as the system gives it.
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (length == 0) return -1;
-    if (length < self.size()) {
-      self.resize(length);
-      break;
-    }
-    if (self.size() >= 32768) return -1;
-    self.resize(2 * self.size());
-  }
-  std::wstring line = Wide(CommandLine(args));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
-    return -1;
-  ::CloseHandle(process.hThread);
-  DWORD status = 0;
-  const bool exited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
-  return exited ? static_cast<int>(status) : -1;
-}
-
 bool WriteStandardOutput(std::string_view text) {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;

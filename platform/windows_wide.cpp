@@ -1,6 +1,10 @@
 // UTF-8 and UTF-16 both ways, a lone surrogate kept, so that every name the
 // system gives comes back to it unchanged.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include "platform/windows_wide.h"
+
+#include <windows.h>
 
 #include <cstdint>
 
@@ -77,6 +81,20 @@ std::string Utf8(std::wstring_view name) {
     }
   }
   return out;
+}
+
+std::string SystemReason(unsigned long code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length > 0 && text != nullptr ? Utf8(std::wstring_view(text, length))
+                                                    : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
+                            words.back() == ' '))
+    words.pop_back();
+  return words;
 }
 
 }  // namespace checker::platform

@@ -17,4 +17,8 @@ namespace checker::platform {
 /// partner, which a Windows name may hold, is kept as its own three bytes.
 [[nodiscard]] std::string Utf8(std::wstring_view name);
 
+/// The system's words for the error `code` (a Windows error number), in
+/// UTF-8, without the closing full stop.
+[[nodiscard]] std::string SystemReason(unsigned long code);
+
 }  // namespace checker::platform
