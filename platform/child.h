@@ -18,6 +18,12 @@ struct ChildEnd {
   bool wrote = true;   ///< false when it is known to have written nothing
 };
 
+/// Readies the processes of later runs while the program is still small: on
+/// POSIX a starter of its own is forked now, which forks each run, so that
+/// no fork copies what the program has gathered since. Nothing on Windows.
+/// Without it, or where the starter cannot be made, RunChildren forks itself.
+void PrepareChildren(int (*entry)(int argc, char** argv));
+
 /// Runs `entry(argc, argv)` on each of `runs` (argument 0 first) in a process
 /// of its own that shares standard error: a fork on POSIX, several at once
 /// on as many processors as the program may use, each one's standard output

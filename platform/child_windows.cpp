@@ -84,6 +84,8 @@ ChildEnd RunOne(const std::wstring& self, const std::vector<std::string>& args) 
 
 }  // namespace
 
+void PrepareChildren(int (*)(int, char**)) {}
+
 void RunChildren(int (*)(int, char**), std::span<const std::vector<std::string>> runs,
                  const std::function<void(std::size_t, const ChildEnd&)>& ended) {
   std::wstring self;

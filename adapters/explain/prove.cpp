@@ -262,6 +262,7 @@ struct Item {
 }  // namespace
 
 int ProveFolder(const char* folder, int (*entry)(int, char**)) {
+  platform::PrepareChildren(entry);
   // Written as the tests' own lines are, so that every line ends alike.
   bool written = true;
   auto say = [&](const string& line) { written = platform::WriteStandardOutput(line) && written; };
