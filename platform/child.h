@@ -11,6 +11,11 @@
 
 namespace checker::platform {
 
+/// How long one run's process may take: proving a test reads its two files
+/// once, and one that takes longer waits on something that may never come
+/// (a file system that no longer answers); it is then stopped.
+inline constexpr int kRunSeconds = 600;
+
 /// How one run's process ended.
 struct ChildEnd {
   int status = -1;     ///< its exit status, or -1 when it did not start or did not exit
@@ -31,7 +36,8 @@ void PrepareChildren(int (*entry)(int argc, char** argv));
 /// on Windows (whose `main` must then do what `entry` does). `ended(i, end)`
 /// is called for each run in the order of `runs`, once the standard output
 /// of that run and of every one before it is written. A process the system
-/// refuses while others run is started again once one of them ends.
+/// refuses while others run is started again once one of them ends, and
+/// one still running after kRunSeconds is stopped.
 void RunChildren(int (*entry)(int argc, char** argv),
                  std::span<const std::vector<std::string>> runs,
                  const std::function<void(std::size_t run, const ChildEnd& end)>& ended);

@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,8 @@
 namespace checker::platform {
 
 namespace {
+
+constexpr std::chrono::seconds kRunDeadline{kRunSeconds};
 
 // How a run ended, with what it wrote on its standard output.
 struct Done {
@@ -87,7 +92,8 @@ class Pool {
     }
     if (process > 0) {
       close(pipe[1]);
-      running_.push_back({started_++, process, pipe[0], {}});
+      running_.push_back(
+          {started_++, process, pipe[0], {}, std::chrono::steady_clock::now() + kRunDeadline});
       done_.emplace_back();
       return true;
     }
@@ -104,22 +110,31 @@ class Pool {
   void Wait() {
     std::vector<pollfd> waits;
     for (const Running& r : running_) waits.push_back({r.output, POLLIN, 0});
-    if (poll(waits.data(), waits.size(), -1) < 0) {
+    auto soonest = running_.front().deadline;
+    for (const Running& r : running_) soonest = std::min(soonest, r.deadline);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        soonest - std::chrono::steady_clock::now());
+    const int polled = poll(waits.data(), waits.size(),
+                            static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60000)));
+    if (polled < 0) {
       if (errno == EINTR) return;
       // Without poll, each output is read in turn to its end.
       for (pollfd& w : waits) w.revents = POLLIN;
     }
+    const auto now = std::chrono::steady_clock::now();
     for (std::size_t i = running_.size(); i-- > 0;) {
-      if (waits[i].revents == 0) continue;
       Running& r = running_[i];
+      const bool late = now >= r.deadline;
+      if (waits[i].revents == 0 && !late) continue;
       char buffer[65536];
-      const ssize_t got = read(r.output, buffer, sizeof buffer);
+      const ssize_t got = late ? 0 : read(r.output, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got > 0) {
         r.bytes.append(buffer, static_cast<std::size_t>(got));
         continue;
       }
-      // The end of its output: the process has ended, or is about to.
+      // The end of its output: the process has ended, or is about to, or is ended now.
+      if (late) kill(r.process, SIGKILL);
       close(r.output);
       int status = 0;
       pid_t waited;
@@ -128,6 +143,9 @@ class Pool {
       Done d;
       if (waited < 0)
         d.end.reason = std::string("its end cannot be learned: ") + std::strerror(errno);
+      else if (late)
+        d.end.reason = "its process did not end within " + std::to_string(kRunDeadline.count()) +
+                       " s, and was stopped";
       else
         d.end = EndOf(status);
       d.end.wrote = !r.bytes.empty();
@@ -152,6 +170,7 @@ class Pool {
     pid_t process;
     int output;  // the read end of its standard output
     std::string bytes;
+    std::chrono::steady_clock::time_point deadline;
   };
   int (*entry_)(int, char**);
   std::vector<int> inherited_;  // the starter's own pipes, which no run keeps

@@ -73,11 +73,18 @@ ChildEnd RunOne(const std::wstring& self, const std::vector<std::string>& args) 
   }
   ::CloseHandle(process.hThread);
   DWORD status = 0;
-  if (::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-      ::GetExitCodeProcess(process.hProcess, &status))
+  const DWORD waited =
+      ::WaitForSingleObject(process.hProcess, 1000 * static_cast<DWORD>(kRunSeconds));
+  if (waited == WAIT_TIMEOUT) {
+    ::TerminateProcess(process.hProcess, 1);
+    ::WaitForSingleObject(process.hProcess, 1000 * static_cast<DWORD>(kRunSeconds));
+    end.reason =
+        "its process did not end within " + std::to_string(kRunSeconds) + " s, and was stopped";
+  } else if (waited == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &status)) {
     end.status = static_cast<int>(status);
-  else
+  } else {
     end.reason = "its end cannot be learned: " + SystemReason(::GetLastError());
+  }
   ::CloseHandle(process.hProcess);
   return end;
 }
