@@ -1600,6 +1600,9 @@ TEST_F(ExplainFolder, ATestWhoseProcessCannotStartGetsALineWithTheReason) {
   if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
   options.uid = harness::kOrdinaryUser;
   options.wrapper = {"prlimit", "--nproc=1"};
+  // The leak check of a sanitized build needs a process of its own, which the limit refuses.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
   Folder("data");
   Test("data/1", 0);
   Test("data/2", 4);
