@@ -1618,6 +1618,28 @@ TEST_F(ExplainFolder, ATestWhoseProcessCannotStartGetsALineWithTheReason) {
             "broken\n");
 }
 
+// The starter of the tests' processes refused a process while another runs:
+// it tries again once that one has ended, and a refusal then names the test.
+TEST_F(ExplainFolder, AProcessRefusedWhileAnotherRunsIsTriedAgainThenNamed) {
+  if (harness::UnderWine()) GTEST_SKIP() << "the system calls are failed on Linux";
+  if (!harness::CanFailCalls()) SKIP_OR_FAIL("strace cannot fail system calls here");
+  // Every fork after each process's first: the starter's, then the first test's.
+  RunOptions traced = harness::Traced({"trace=clone", "inject=clone:error=EAGAIN:when=2+"});
+  traced.terminal = false;
+  traced.directory = ws.Dir();
+  Folder("data");
+  Test("data/1", 0);
+  Test("data/2", 4);
+  const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, traced);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardOutput,
+            "data/1.in: sound\n"
+            "data/2.in: cannot be proven: its process cannot start: Resource temporarily "
+            "unavailable\n"
+            "2 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 1 "
+            "broken\n");
+}
+
 // --- What every program owes its judge --------------------------------------------
 
 // A verdict written to a standard output that was closed at the start reaches
