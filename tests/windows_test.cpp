@@ -77,6 +77,25 @@ TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(2, C("Отсутствует файл ") + missing)));
 }
 
+// Names outside every ANSI code page reach the files as the system gives
+// them: the judged files are opened, and the result file is made beside
+// them, then rewritten in place, with no hidden file left behind.
+TEST_F(Windows, NamesOutsideTheAnsiCodePageAreOpenedAndCreated) {
+  const std::string folder = "тест 😀";
+  mkdir(ws.Path(folder).c_str(), 0755);
+  const std::string input = ws.Write(folder + "/вход.txt", support::kValidInput),
+                    output = ws.Write(folder + "/вывод 😀.txt", support::kValidOutput),
+                    answer = ws.Write(folder + "/ответ.txt", support::kValidAnswer),
+                    result = ws.Path(folder + "/итог.txt");
+  for (const char* turn : {"made", "rewritten"}) {
+    SCOPED_TRACE(turn);
+    const Outcome run = Launch(CHECKER_EXE, {input, output, answer, result});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ResultOf(result), ResultFileBytes(0, "ok", ""));
+    EXPECT_EQ(harness::HiddenFiles(ws.Path(folder)), "");
+  }
+}
+
 TEST_F(Windows, TheVerdictGoesToStandardErrorWhereverItIsSent) {
   // Here the terminal is the standard output, and standard error is captured:
   // the line goes there as code page 866 bytes, and the console stays blank.
