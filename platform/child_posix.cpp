@@ -306,6 +306,8 @@ void RunChildren(int (*entry)(int, char**), std::span<const std::vector<std::str
                  const std::function<void(std::size_t, const ChildEnd&)>& ended) {
   std::size_t told = 0;
   auto tell = [&](Done& d) {
+    // A line cut short (a process stopped while it wrote) still ends its line.
+    if (!d.bytes.empty() && d.bytes.back() != '\n') d.bytes += '\n';
     if (!d.bytes.empty() && !WriteStandardOutput(d.bytes)) {
       d.end.status = -1;
       d.end.reason = "its finding cannot be written";
