@@ -7,6 +7,7 @@
 
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/arguments.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,6 +65,7 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  checker::platform::TakeArguments(argc, argv);
   static constexpr checker::Option kOptions[] = {checker::kHelpOption, checker::kShortHelpOption,
                                                  checker::kVersionOption};
   const checker::ShortString synopsis = checker::CheckerSynopsis(argv[0]);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -1478,6 +1479,208 @@ TEST(Explain, ProvesEveryTestOfAFolder) {
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_NE(run.standardOutput.find("no such folder: cannot be read as a folder"),
             std::string::npos);
+}
+
+// A folder's proof under what a hostile set-up gives it: the listing of each
+// case, the names written as the system writes them, and its exit status.
+class ExplainFolder : public testing::Test {
+ protected:
+  Workspace ws;
+  RunOptions options = [this] {
+    RunOptions o;
+    o.terminal = false;
+    o.directory = ws.Dir();
+    return o;
+  }();
+  void Folder(const char* path) { mkdir(ws.Path(path).c_str(), 0755); }
+  // A sound test, one that accepts no output, and one whose answer is above the minimum.
+  void Test(const std::string& stem, int finding, const char* input = ".in") {
+    const char* in = finding == 1 ? "0\nab\n" : "10\nab cd\n";
+    ws.Write(stem + input, in);
+    ws.Write(stem + ".ans", finding == 4 ? "1\n" : "0\n");
+  }
+  Outcome Prove(const char* folder) {
+    return Launch(CHECKER_EXPLAIN_EXE, {"--test", folder}, options);
+  }
+  static std::string AsShown(const std::string& lines) {
+    return harness::UnderWine() ? Replace(lines, "/", "\\") : lines;
+  }
+};
+
+constexpr const char* kNoLine = "no output can be accepted: word 1 of the report in ";
+
+// Every input beside one answer is a test of its own, in the order of its
+// name whatever the directory's order, on every system alike.
+TEST_F(ExplainFolder, ProvesEveryInputThatSharesAnAnswer) {
+  Folder("data");
+  ws.Write("data/2.in", "10\nab cd\n");
+  ws.Write("data/2.dat", "0\nab\n");
+  ws.Write("data/2.ans", "0\n");
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/2.dat: " + std::string(kNoLine) +
+                    "data/2.dat is 2 characters long, and W is 0: no line can hold it\n"
+                    "data/2.in: sound\n"
+                    "2 tests: 1 sound, 0 with an answer above the minimum, 1 that accept no "
+                    "output, 0 broken\n"));
+}
+
+// A folder reached through a link is entered, and once only, however many
+// links lead to it and though one of them leads back up the tree.
+TEST_F(ExplainFolder, EntersALinkedFolderOnceAndNeverLoops) {
+  Folder("store");
+  Folder("data");
+  Test("store/1", 0);
+  ASSERT_EQ(symlink("../store", ws.Path("data/secret").c_str()), 0);
+  ASSERT_EQ(symlink("../store", ws.Path("data/linked again").c_str()), 0);
+  ASSERT_EQ(symlink("../data", ws.Path("store/back up").c_str()), 0);
+  ASSERT_EQ(symlink(".", ws.Path("store/itself").c_str()), 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/linked again/1.in: sound\n"
+                    "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
+// Names that are not ASCII reach their files as the system gives them: a
+// file's, a folder's, and one outside every Windows ANSI code page.
+TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {
+  Folder("data");
+  Folder("data/dé");
+  Test("data/café", 0);
+  Test("data/dé/1", 4);
+  Test("data/тест 😀", 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/café.in: sound\n"
+                    "data/dé/1.in: the answer 1 in data/dé/1.ans is above the minimum 0, which "
+                    "one word per line beats\n"
+                    "data/тест 😀.in: sound\n"
+                    "3 tests: 2 sound, 1 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
+// The worst finding of a folder is its exit status, for every pair: a broken
+// test is worst, then one that accepts no output, then an answer above the
+// minimum.
+TEST_F(ExplainFolder, TheWorstFindingOfEveryPairIsTheExitStatus) {
+  const int findings[] = {0, 1, 4, 5};
+  for (const int a : findings)
+    for (const int b : findings) {
+      if (a >= b) continue;
+      const std::string folder = "pair " + std::to_string(a) + std::to_string(b);
+      Folder(folder.c_str());
+      for (const int finding : {a, b}) {
+        const std::string stem = folder + "/" + std::to_string(finding);
+        if (finding == 5) {
+          ws.Write(stem + ".in", "10\nab\n");
+          ws.Write(stem + ".ans", "none\n");
+        } else {
+          Test(stem, finding);
+        }
+      }
+      SCOPED_TRACE(folder);
+      EXPECT_EQ(Prove(folder.c_str()).exitStatus, b == 5 ? 5 : a == 1 ? 1 : b);
+    }
+}
+
+// A folder that cannot be listed, among sound ones, and a folder whose
+// entries cannot be looked at: each is named with the reason and counted as
+// broken, and the walk goes on past it.
+TEST_F(ExplainFolder, NamesEveryFolderItCannotReadAndCountsItBroken) {
+  std::string why;
+  if (harness::UnderWine() && geteuid() == 0)
+    GTEST_SKIP() << "Wine runs only as the owner of its prefix, and root reads every folder";
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
+  const std::string explain =
+      harness::UnderWine() ? CHECKER_EXPLAIN_EXE : harness::RunnableCopy(ws, CHECKER_EXPLAIN_EXE);
+  if (!harness::UnderWine()) options.uid = harness::kOrdinaryUser;
+  Folder("data");
+  for (const char* folder : {"data/1", "data/2 lost+found", "data/3", "data/4 unsearchable"})
+    Folder(folder);
+  Test("data/1/1", 0);
+  Test("data/3/3", 0);
+  Test("data/4 unsearchable/4", 0);
+  chmod(ws.Path("data/2 lost+found").c_str(), 0);
+  chmod(ws.Path("data/4 unsearchable").c_str(), 0444);
+  const Outcome run = Launch(explain, {"--test", "data"}, options);
+  chmod(ws.Path("data/2 lost+found").c_str(), 0755);
+  chmod(ws.Path("data/4 unsearchable").c_str(), 0755);
+  EXPECT_EQ(run.exitStatus, 5);
+  // The reason is the system's own words.
+  std::string listing = run.standardOutput;
+  for (const char* after : {"read as a folder: ", "cannot be read: "})
+    for (std::size_t at = listing.find(after); at != std::string::npos;
+         at = listing.find(after, at + 1)) {
+      const std::size_t from = at + std::strlen(after), end = listing.find('\n', from);
+      EXPECT_GT(end, from) << "no reason in " << listing;
+      listing.replace(from, end - from, "{reason}");
+    }
+  // Wine opens no folder that may be listed but not searched: the folder is named instead.
+  const std::string unsearchable =
+      harness::UnderWine()
+          ? "data/4 unsearchable: cannot be read as a folder: {reason}\n"
+            "4 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
+            "broken, 2 of them unreadable\n"
+          : "data/4 unsearchable/4.ans: cannot be read: {reason}\n"
+            "data/4 unsearchable/4.in: cannot be read: {reason}\n"
+            "5 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 3 "
+            "broken, 3 of them unreadable\n";
+  EXPECT_EQ(listing, AsShown("data/1/1.in: sound\n"
+                             "data/2 lost+found: cannot be read as a folder: {reason}\n"
+                             "data/3/3.in: sound\n" +
+                             unsearchable));
+}
+
+// A test whose process the system refuses, here under a limit of one process
+// for the user, gets a line that names it and says why, and counts as broken.
+TEST_F(ExplainFolder, ATestWhoseProcessCannotStartGetsALineWithTheReason) {
+  std::string why;
+  if (harness::UnderWine()) GTEST_SKIP() << "Wine needs processes of its own to start at all";
+  if (!harness::CanRunAsOrdinaryUser(why)) SKIP_OR_FAIL(why);
+  options.uid = harness::kOrdinaryUser;
+  options.wrapper = {"prlimit", "--nproc=1"};
+  // The leak check of a sanitized build needs a process of its own, which the limit refuses.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+  Folder("data");
+  Test("data/1", 0);
+  Test("data/2", 4);
+  const Outcome run =
+      Launch(harness::RunnableCopy(ws, CHECKER_EXPLAIN_EXE), {"--test", "data"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardOutput,
+            "data/1.in: cannot be proven: its process cannot start: Resource temporarily "
+            "unavailable\n"
+            "data/2.in: cannot be proven: its process cannot start: Resource temporarily "
+            "unavailable\n"
+            "2 tests: 0 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
+            "broken\n");
+}
+
+// The starter of the tests' processes refused a process while another runs:
+// it tries again once that one has ended, and a refusal then names the test.
+TEST_F(ExplainFolder, AProcessRefusedWhileAnotherRunsIsTriedAgainThenNamed) {
+  if (harness::UnderWine()) GTEST_SKIP() << "the system calls are failed on Linux";
+  if (!harness::CanFailCalls()) SKIP_OR_FAIL("strace cannot fail system calls here");
+  // Every fork after each process's first: the starter's, then the first test's.
+  RunOptions traced = harness::Traced({"trace=clone", "inject=clone:error=EAGAIN:when=2+"});
+  traced.terminal = false;
+  traced.directory = ws.Dir();
+  Folder("data");
+  Test("data/1", 0);
+  Test("data/2", 4);
+  const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "data"}, traced);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.standardOutput,
+            "data/1.in: sound\n"
+            "data/2.in: cannot be proven: its process cannot start: Resource temporarily "
+            "unavailable\n"
+            "2 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 1 "
+            "broken\n");
 }
 
 // --- What every program owes its judge --------------------------------------------

@@ -2,6 +2,7 @@
 // the judge still holds open, the output through a named pipe, an argv[0] of
 // the judge's choosing, and a console in colours of the judge's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,6 +75,25 @@ TEST_F(Windows, DosNamesWithBackslashesAreOpenedCreatedAndShownAsGiven) {
   run = Launch(CHECKER_EXE, {Dos(in), missing, Dos(ans)});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(2, C("Отсутствует файл ") + missing)));
+}
+
+// Names outside every ANSI code page reach the files as the system gives
+// them: the judged files are opened, and the result file is made beside
+// them, then rewritten in place, with no hidden file left behind.
+TEST_F(Windows, NamesOutsideTheAnsiCodePageAreOpenedAndCreated) {
+  const std::string folder = "тест 😀";
+  mkdir(ws.Path(folder).c_str(), 0755);
+  const std::string input = ws.Write(folder + "/вход.txt", support::kValidInput),
+                    output = ws.Write(folder + "/вывод 😀.txt", support::kValidOutput),
+                    answer = ws.Write(folder + "/ответ.txt", support::kValidAnswer),
+                    result = ws.Path(folder + "/итог.txt");
+  for (const char* turn : {"made", "rewritten"}) {
+    SCOPED_TRACE(turn);
+    const Outcome run = Launch(CHECKER_EXE, {input, output, answer, result});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ResultOf(result), ResultFileBytes(0, "ok", ""));
+    EXPECT_EQ(harness::HiddenFiles(ws.Path(folder)), "");
+  }
 }
 
 TEST_F(Windows, TheVerdictGoesToStandardErrorWhereverItIsSent) {
@@ -188,6 +208,48 @@ TEST_F(Windows, TheUsageNamesTheProgramByTheLastPartOfItsDosPath) {
     Outcome run = Judge({"--argv0", row.argv0}, Checker(), {in, out});
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, usage + "\r\n" + row.shown + synopsis)));
+  }
+}
+
+// The folder proof starts itself again by its own path, which may lie
+// outside every ANSI code page or beyond MAX_PATH: each test is proven all
+// the same, or, where the system refuses to start it, named with the reason.
+TEST_F(Windows, AFolderIsProvenWhereverTheProgramLies) {
+  std::string explain;
+  harness::ReadFile(Environment("EXPLAIN_UNDER_TEST"), explain);
+  ASSERT_FALSE(explain.empty());
+  mkdir(ws.Path("data").c_str(), 0755);
+  ws.Write("data/1.in", "10\nab cd\n");
+  ws.Write("data/1.ans", "0\n");
+  std::string deep = "программа";
+  mkdir(ws.Path(deep).c_str(), 0755);
+  for (int i = 0; i < 6; ++i) {
+    deep += "/" + std::string(50, 'a' + i);
+    mkdir(ws.Path(deep).c_str(), 0755);
+  }
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  for (const std::string& folder : {std::string("программа"), deep}) {
+    SCOPED_TRACE(folder);
+    const std::string copy = ws.Write(folder + "/explain.exe", explain);
+    chmod(copy.c_str(), 0755);
+    const Outcome run = Launch(Environment("UNDER_WINE"), {copy, "--test", "data"}, options);
+    const std::string refused = "data\\1.in: cannot be proven: its process cannot start: ";
+    // Beyond MAX_PATH the system may refuse the start (Wine does): the test is then named.
+    if (folder == deep && run.standardOutput.starts_with(refused)) {
+      const std::size_t end = run.standardOutput.find('\n');
+      EXPECT_GT(end, refused.size());
+      EXPECT_EQ(run.standardOutput.substr(end + 1),
+                "1 test: 0 sound, 0 with an answer above the minimum, 0 that accept no output, 1 "
+                "broken\n");
+      EXPECT_EQ(run.exitStatus, 5);
+    } else {
+      EXPECT_EQ(run.standardOutput,
+                "data\\1.in: sound\n1 test: 1 sound, 0 with an answer above the minimum, 0 that "
+                "accept no output, 0 broken\n");
+      EXPECT_EQ(run.exitStatus, 0);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/arguments.h"
 #include "platform/platform.h"
 
 namespace {
@@ -85,6 +86,7 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::TakeArguments(argc, argv);
   static constexpr Option kOptions[] = {kHelpOption, kShortHelpOption, kVersionOption};
   constexpr const char* kUsageSynopsis =
       CHECKER_NAME "-cms <input file> <correct output> <contestant output>";
