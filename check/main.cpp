@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     ++argv;
   } else if (argc >= 2 && argv[1][0] == '-' && !checker::platform::NamesAFile(argv[1])) {
     // An option the checker does not know: nothing is opened, made or removed.
-    checker::QuitWithUsage(argv[0]);
+    checker::QuitWithUsage(argv[0], checker::DeliverToConsoleOrFile);
   }
-  checker::StartUp(argc, argv);
+  checker::StartUp(argc, argv, checker::DeliverToConsoleOrFile);
   checker::CheckLayout();
 }

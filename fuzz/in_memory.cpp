@@ -43,7 +43,6 @@ Judgement Judge(const Test& test, Implementation implementation) {
   }
   // The streams a failure leaves open, and all else the last run set.
   run.Reset();
-  run.delivery = Watched;
   judgement = Judgement();
   platform::in_memory::Files files;
   const std::string* names[3] = {&test.inputName, &test.outputName, &test.answerName};
@@ -63,7 +62,7 @@ Judgement Judge(const Test& test, Implementation implementation) {
                                         test.answerName.c_str()};
   if (!test.resultName.empty()) arguments.push_back(test.resultName.c_str());
   try {
-    StartUp(static_cast<int>(arguments.size()), arguments.data());
+    StartUp(static_cast<int>(arguments.size()), arguments.data(), Watched);
     CheckLayout();
   } catch (const platform::in_memory::ProcessExit& exit) {
     judgement.exitStatus = exit.status;

@@ -83,7 +83,7 @@ TEST(InMemory, AStartWithNoArgumentsAtAllShowsTheUsageWithoutAName) {
   checker::run.Reset();
   int status = -1;
   try {
-    checker::StartUp(0, nullptr);
+    checker::StartUp(0, nullptr, checker::DeliverToConsoleOrFile);
   } catch (const checker::platform::in_memory::ProcessExit& exit) {
     status = exit.status;
   }

@@ -88,11 +88,10 @@ int main(int argc, char** argv) {
     return Print(kHelp);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Print(CHECKER_NAME "-cms " CHECKER_VERSION "\n");
-  run.delivery = DeliverToCms;
-  if (argc != 4) {
-    Quit(Fail, kUsage, CHECKER_NAME "-cms <input file> <correct output> <contestant output>");
-  }
+  if (argc != 4)
+    QuitWithSynopsis(CHECKER_NAME "-cms <input file> <correct output> <contestant output>",
+                     DeliverToCms);
   const char* const arguments[] = {argv[0], argv[1], argv[3], argv[2]};
-  StartUp(4, arguments);
+  StartUp(4, arguments, DeliverToCms);
   CheckLayout();
 }

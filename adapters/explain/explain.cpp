@@ -115,16 +115,15 @@ int Start(int argc, char** argv) {
   if (first == "--test" && argc == 3) return prove::ProveFolder(argv[2], Start);
   if (first == prove::kOneTest && argc == 4) prove::ProveTest(argv[2], argv[3], true);
   if (first == "--test" && argc == 4) prove::ProveTest(argv[2], argv[3], false);
-  run.delivery = Explain;
   const int files = first == "--brief" ? 2 : 1;
   brief = files == 2;
   if (first == "--test" || argc - files != 3)
-    Quit(Fail, kUsage,
-         CHECKER_NAME
-         "-explain [--brief] <input file> <output file> <answer file>, or --test "
-         "<input file> <answer file>, or --test <folder> (--help tells more)");
+    QuitWithSynopsis(CHECKER_NAME
+                     "-explain [--brief] <input file> <output file> <answer file>, or --test "
+                     "<input file> <answer file>, or --test <folder> (--help tells more)",
+                     Explain);
   const char* const arguments[] = {argv[0], argv[files], argv[files + 1], argv[files + 2]};
-  StartUp(4, arguments);
+  StartUp(4, arguments, Explain);
   CheckLayout();
 }
 
