@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "adapters/feedback/place.h"
@@ -106,8 +108,13 @@ std::string Describe(const Judgement& j) {
   out += "  facts: output " + std::to_string(p.output) + ", input " + std::to_string(p.input);
   if (p.outputText) out += ", output text " + Escaped(*p.outputText);
   if (p.inputText) out += ", input text " + Escaped(*p.inputText);
-  for (std::size_t i = 0; i < Facts::kFigures; ++i)
-    if (p.figures[i]) out += ", figure " + std::to_string(i) + " " + std::to_string(*p.figures[i]);
+  const std::pair<const char*, std::optional<std::int64_t>> values[] = {{"stated", p.stated},
+                                                                        {"measured", p.measured},
+                                                                        {"jury", p.jury},
+                                                                        {"length", p.length},
+                                                                        {"limit", p.limit}};
+  for (const auto& [name, value] : values)
+    if (value) out += std::string(", ") + name + " " + std::to_string(*value);
   out += "\n";
   for (const std::string& line : j.placeLines) out += "  place line: " + Escaped(line) + "\n";
   for (const std::string& line : j.quoteLines) out += "  quote line: " + Escaped(line) + "\n";

@@ -51,8 +51,8 @@ Facts Placed(Facts facts, std::int64_t output, std::int64_t input) {
 }
 Facts Sums(std::int64_t stated, std::int64_t jury) {
   Facts facts;
-  facts.figures[checker::kStatedSum] = stated;
-  facts.figures[checker::kJurySum] = jury;
+  facts.stated = stated;
+  facts.jury = jury;
   return facts;
 }
 
@@ -70,8 +70,11 @@ const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
 
 // A check's own kind that names the file in its second slot.
 using checker::operator""_cp866;
-constexpr MessageKind kTokenInFile{
-    "Токен "_cp866, {checker::Part::Quoted}, " в файле "_cp866, {checker::Part::FileName}};
+constexpr MessageKind kTokenInFile{checker::FrameworkKind::OwnWords,
+                                   "Токен "_cp866,
+                                   {checker::Part::Quoted},
+                                   " в файле "_cp866,
+                                   {checker::Part::FileName}};
 
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
@@ -464,13 +467,13 @@ TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
 // test of a size a machine holds reaches it, so the verdict is made here.
 TEST(PlaceLines, SaySoWhenTheSumSaturated) {
   Facts facts;
-  facts.figures[checker::kStatedSum] = 7;
-  facts.figures[checker::kMeasuredSum] = INT64_MAX;
+  facts.stated = 7;
+  facts.measured = INT64_MAX;
   EXPECT_EQ(checker::feedback::PlaceLines(
                 checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to at least "
                                      "9223372036854775807 (the count stops there)"});
-  facts.figures[checker::kMeasuredSum] = 8;
+  facts.measured = 8;
   EXPECT_EQ(checker::feedback::PlaceLines(
                 checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to 8"});

@@ -230,7 +230,7 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
     Facts f;
     f.output = output;
     f.input = input;
-    for (const auto& [figure, value] : figures) f.figures[figure] = value;
+    for (const auto& [figure, value] : figures) f.*figure = value;
     return f;
   };
   struct Partial {
@@ -245,16 +245,16 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
   const std::vector<std::string> word = {"output:3:1", " 3 | cx", "   | ^~"};
   const Partial rows[] = {
       {"a line too long without its length",
-       told(WrongAnswer, checker::kLineTooLong, facts(9, -1, {{checker::kWidth, 1}})),
+       told(WrongAnswer, checker::kLineTooLong, facts(9, -1, {{&Facts::limit, 1}})),
        {},
        {"output:3:2", " 3 | cx", "   |  ^"}},
       {"a line too long without W",
-       told(WrongAnswer, checker::kLineTooLong, facts(7, -1, {{checker::kLineLength, 9}})),
+       told(WrongAnswer, checker::kLineTooLong, facts(7, -1, {{&Facts::length, 9}})),
        {},
        word},
       {"a line too long without its place",
        told(WrongAnswer, checker::kLineTooLong,
-            facts(-1, -1, {{checker::kLineLength, 9}, {checker::kWidth, 4}})),
+            facts(-1, -1, {{&Facts::length, 9}, {&Facts::limit, 4}})),
        {},
        {}},
       {"a word changed without the input's place",
@@ -274,31 +274,30 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
        {},
        {}},
       {"a wrong sum without the measured sum",
-       told(WrongAnswer, checker::kWrongSum, facts(0, -1, {{checker::kStatedSum, 9}})),
+       told(WrongAnswer, checker::kWrongSum, facts(0, -1, {{&Facts::stated, 9}})),
        {},
        {"output:1:1", " 1 | 0", "   | ^"}},
       {"a wrong sum without the stated sum",
-       told(WrongAnswer, checker::kWrongSum, facts(-1, -1, {{checker::kMeasuredSum, 9}})),
+       told(WrongAnswer, checker::kWrongSum, facts(-1, -1, {{&Facts::measured, 9}})),
        {},
        {}},
       {"a beaten jury without the jury's sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kMeasuredSum, 0}})),
+            facts(-1, -1, {{&Facts::stated, 0}, {&Facts::measured, 0}})),
        {},
        {}},
       {"a beaten jury without the measured sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kJurySum, 4}})),
+            facts(-1, -1, {{&Facts::stated, 0}, {&Facts::jury, 4}})),
        {},
        {}},
       {"a beaten jury without the stated sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kMeasuredSum, 0}, {checker::kJurySum, 4}})),
+            facts(-1, -1, {{&Facts::measured, 0}, {&Facts::jury, 4}})),
        {},
        {}},
       {"a stated sum above the jury's without its place",
-       told(WrongAnswer, checker::kAbove,
-            facts(-1, -1, {{checker::kStatedSum, 5}, {checker::kJurySum, 4}})),
+       told(WrongAnswer, checker::kAbove, facts(-1, -1, {{&Facts::stated, 5}, {&Facts::jury, 4}})),
        {},
        {}},
       // A check that ends "ok" before the output's end: the framework places its rest.
