@@ -393,13 +393,13 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
             "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (“a\"&<>??жЁ?” is not an integer)");
 }
 
-// The README's Messages table and the jury's lines say the same: each kind's
+// The table of messages (docs/messages.md) and the jury's lines say the same: each kind's
 // comment, with sample parts, is a row of the table for its verdict, and the
 // row's meaning, its parts filled in, is the one the jury reads. Every row is
 // some kind's. (A parenthesis within a meaning reads as "; " within the line's own.)
 TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
   std::string readme;
-  ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/README.md", readme));
+  ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/docs/messages.md", readme));
   const std::pair<std::string, int> verdicts[] = {
       {"| WA | ", 1}, {"| PE | ", 2}, {"| ОШИБКА | ", 5}};
   const std::pair<std::string, std::string> parts[] = {
