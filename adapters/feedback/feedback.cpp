@@ -70,8 +70,7 @@ std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refu
   }
   // The mark that an editor put at a file's start, named for what it is.
   const Facts& f = verdict.facts;
-  if (verdict.kind->id == KindId(FrameworkKind::NotANumber) &&
-      f.text.View().starts_with(kByteOrderMark)) {
+  if (row.after == Afterword::ByteOrderMark && f.text.View().starts_with(kByteOrderMark)) {
     if (f.testFile.Empty() && f.output == 0)
       english += ": the output begins with a UTF-8 byte order mark (EF BB BF)";
     if (!f.testFile.Empty() && f.input <= 0)
@@ -198,7 +197,7 @@ std::string BriefLine(const Verdict& verdict) {
 }
 
 bool JuryBeaten(const Verdict& verdict) {
-  return verdict.kind->id == KindId(CheckKind::BrokenTest);
+  return RowOf(verdict.kind->id).after == Afterword::BeatenJury;
 }
 
 }  // namespace checker::feedback

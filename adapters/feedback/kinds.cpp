@@ -29,8 +29,12 @@ KindRow RowOf(FrameworkKind kind) {
       return {"NoNumber", &kNoNumber, "no stated sum",
               "the test's file ends before W or the jury's sum", OutputEnd};
     case NotANumber:
-      return {"NotANumber", &kNotANumber, "“%1” is not an integer",
-              "“%1” is not an integer in the test's file", TokenAt};
+      return {"NotANumber",
+              &kNotANumber,
+              "“%1” is not an integer",
+              "“%1” is not an integer in the test's file",
+              TokenAt,
+              Afterword::ByteOrderMark};
     case TooBig:
       return {"TooBig", &kTooBig, "W is outside -32768 to 32767"};
     case ExtraOutput:
@@ -75,11 +79,8 @@ KindRow RowOf(CheckKind kind) {
     case WrongSum:
       return {"WrongSum", &kWrongSum, "the stated sum is not the sum of the layout", {}, StatedSum};
     case BrokenTest:
-      return {"BrokenTest",
-              &kBrokenTest,
-              "wrong test: a valid layout sums below the jury's answer",
-              {},
-              BeatenJury};
+      return {"BrokenTest", &kBrokenTest, "wrong test: a valid layout sums below the jury's answer",
+              {},           BeatenJury,   Afterword::BeatenJury};
   }
   return {"", &messages::kNoComment, {}};  // no kind of the check's
 }

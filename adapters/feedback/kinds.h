@@ -30,15 +30,23 @@ enum class PlaceWay : std::uint8_t {
   RestAt,       ///< where what is left after the output begins: output
 };
 
+/// What the jury's lines add to a kind's meaning, beyond its parts.
+enum class Afterword : std::uint8_t {
+  None,
+  ByteOrderMark,  ///< a token at a file's start that begins with a UTF-8 byte order mark says so
+  BeatenJury,     ///< a line of its own: what the output that beats the jury means for the test
+};
+
 /// One kind's row. The meanings are UTF-8, with %1 and %2 for the first and
 /// the second part of the message as the comment kept them; an empty one adds
 /// nothing to the Russian line (the check's own words, or no comment).
 struct KindRow {
-  std::string_view name;             ///< the kind's name, as docs/messages.md lists it
-  const MessageKind* kind;           ///< its words in Russian
-  std::string_view english;          ///< what it means of the contestant's output
-  std::string_view inTestFile = {};  ///< what it means in a test's file, where that differs
-  PlaceWay place = PlaceWay::None;   ///< how its place is told, for the contestant's output
+  std::string_view name;              ///< the kind's name, as docs/messages.md lists it
+  const MessageKind* kind;            ///< its words in Russian
+  std::string_view english;           ///< what it means of the contestant's output
+  std::string_view inTestFile = {};   ///< what it means in a test's file, where that differs
+  PlaceWay place = PlaceWay::None;    ///< how its place is told, for the contestant's output
+  Afterword after = Afterword::None;  ///< what its lines add
 };
 
 /// The row of the framework's kind `kind`.
