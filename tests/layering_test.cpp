@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +139,20 @@ std::vector<std::string> DeliveriesPassed(const std::string& text) {
     passed.push_back(last);
   }
   return passed;
+}
+
+// The deliveries a text passes, as the test below reads them: the last
+// argument, whatever the lines and parentheses before it.
+TEST(Layering, TheDeliveryPassedIsTheLastArgumentOfEachStart) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"checker::StartUp(argc, argv, checker::DeliverToConsoleOrFile);",
+       {"DeliverToConsoleOrFile"}},
+      {"QuitWithSynopsis(NAME \"-x <a>, (b)\" \"more\",\n                 Explain);", {"Explain"}},
+      {"run.Begin(DeliverBroken); StartUp(4, Of(a, b), Watched);", {"DeliverBroken", "Watched"}},
+      {"QuitWithUsage(argv[0], delivery)", {"delivery"}},
+      {"Begin(x); run.Reset(); MyStartUp(y);", {}},
+  };
+  for (const auto& [text, passed] : cases) EXPECT_EQ(DeliveriesPassed(text), passed) << text;
 }
 
 // The framework calls up through the delivery alone, and each program names
