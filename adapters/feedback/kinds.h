@@ -39,14 +39,26 @@ enum class Afterword : std::uint8_t {
 
 /// One kind's row. The meanings are UTF-8, with %1 and %2 for the first and
 /// the second part of the message as the comment kept them; an empty one adds
-/// nothing to the Russian line (the check's own words, or no comment).
+/// nothing to the Russian line (the check's own words, or no comment). A row
+/// is made with its kind's name, words and meaning at least, so that none of
+/// them can be left out.
 struct KindRow {
-  std::string_view name;              ///< the kind's name, as docs/messages.md lists it
-  const MessageKind* kind;            ///< its words in Russian
-  std::string_view english;           ///< what it means of the contestant's output
-  std::string_view inTestFile = {};   ///< what it means in a test's file, where that differs
-  PlaceWay place = PlaceWay::None;    ///< how its place is told, for the contestant's output
-  Afterword after = Afterword::None;  ///< what its lines add
+  std::string_view name;        ///< the kind's name, as docs/messages.md lists it
+  const MessageKind* kind;      ///< its words in Russian
+  std::string_view english;     ///< what it means of the contestant's output
+  std::string_view inTestFile;  ///< what it means in a test's file, where that differs
+  PlaceWay place;               ///< how its place is told, for the contestant's output
+  Afterword after;              ///< what its lines add
+
+  constexpr KindRow(std::string_view name, const MessageKind& kind, std::string_view english,
+                    std::string_view inTestFile = {}, PlaceWay place = PlaceWay::None,
+                    Afterword after = Afterword::None)
+      : name(name),
+        kind(&kind),
+        english(english),
+        inTestFile(inTestFile),
+        place(place),
+        after(after) {}
 };
 
 /// The row of the framework's kind `kind`.
