@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "adapters/feedback/kinds.h"
-#include "check/rule/layout_rule.h"
 #include "framework/framework.h"
 #include "text/cp866.h"
 
@@ -31,8 +30,6 @@ std::string Utf8(std::string_view cp866, Refused refused) {
 namespace {
 
 using std::string_view;
-
-using namespace messages;
 
 constexpr string_view kBeatenRussian =
     "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "

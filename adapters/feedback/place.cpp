@@ -1,5 +1,5 @@
-// The place of each of the check's faults in words: which facts each kind of
-// message has, and how a byte offset reads as a line and a column.
+// The place of each of the check's faults in words, the way its kind's row
+// tells it, and how a byte offset reads as a line and a column.
 #include "adapters/feedback/place.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "adapters/feedback/kinds.h"
-#include "check/rule/layout_rule.h"
 #include "framework/messages.h"
 #include "text/contract.h"
 #include "text/cp866.h"
@@ -17,8 +16,6 @@ namespace checker::feedback {
 namespace {
 
 using std::string_view;
-
-using namespace messages;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
