@@ -68,6 +68,7 @@ enum class FrameworkKind : std::uint8_t {
   ResultLocked,
   Usage,  // the last: kFrameworkKinds counts up to it
 };
+/// How many kinds the framework has, numbered from 0.
 inline constexpr std::size_t kFrameworkKinds = static_cast<std::size_t>(FrameworkKind::Usage) + 1;
 
 /// A check's own kinds of message, which the check enumerates where it states
@@ -168,7 +169,7 @@ inline constexpr MessageKind kUsage{
 }  // namespace messages
 
 /// The framework's kind `kind` as its object: a kind with no words fails to compile here.
-constexpr const MessageKind& KindOf(FrameworkKind kind) {
+[[nodiscard]] constexpr const MessageKind& KindOf(FrameworkKind kind) {
   using namespace messages;
   using enum FrameworkKind;
   switch (kind) {
@@ -209,7 +210,7 @@ constexpr const MessageKind& KindOf(FrameworkKind kind) {
 /// True when each of `count` kinds of `Kind`, numbered from 0, is the object
 /// that KindOf gives, and the number after them is no kind.
 template <class Kind>
-constexpr bool KindsCounted(std::size_t count) {
+[[nodiscard]] constexpr bool KindsCounted(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const Kind kind = static_cast<Kind>(i);
     if (!(KindOf(kind).id == KindId(kind))) return false;

@@ -69,6 +69,7 @@ enum class CheckKind : std::uint8_t {
   WrongSum,
   BrokenTest,  // the last: kCheckKinds counts up to it
 };
+/// How many kinds the check has, numbered from 0.
 inline constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::BrokenTest) + 1;
 
 /// The check's kinds of message. Their values in the facts: the output's
@@ -90,7 +91,7 @@ inline constexpr MessageKind kWrongSum{CheckKind::WrongSum,
 inline constexpr MessageKind kBrokenTest{CheckKind::BrokenTest, " Неправильный тест"_cp866};
 
 /// The check's kind `kind` as its object: a kind with no words fails to compile here.
-constexpr const MessageKind& KindOf(CheckKind kind) {
+[[nodiscard]] constexpr const MessageKind& KindOf(CheckKind kind) {
   switch (kind) {
     case CheckKind::Above:
       return kAbove;
