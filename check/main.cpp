@@ -69,14 +69,16 @@ int main(int argc, char** argv) {
   static constexpr checker::Option kOptions[] = {checker::kHelpOption, checker::kShortHelpOption,
                                                  checker::kVersionOption};
   const checker::ShortString synopsis = checker::CheckerSynopsis(argv[0]);
-  const checker::CommandLine line =
-      checker::ReadCommandLine(argc, argv, {CHECKER_NAME, kOptions, synopsis});
+  const checker::CommandLine line = checker::ReadCommandLine(
+      argc, argv, {CHECKER_NAME, kOptions, synopsis}, checker::DeliverToConsoleOrFile);
   if (line.Given(kOptions[0]) || line.Given(kOptions[1])) return Print(kHelp);
   if (line.Given(kOptions[2])) return Print(kVersion);
   // The files after the options, as StartUp takes them after the program's path.
   const char* arguments[6] = {argv[0]};
-  if (line.files.size() + 1 > std::size(arguments)) checker::QuitWithUsage(synopsis);
+  if (line.files.size() + 1 > std::size(arguments))
+    checker::QuitWithSynopsis(synopsis, checker::DeliverToConsoleOrFile);
   std::copy(line.files.begin(), line.files.end(), arguments + 1);
-  checker::StartUp(static_cast<int>(line.files.size()) + 1, arguments);
+  checker::StartUp(static_cast<int>(line.files.size()) + 1, arguments,
+                   checker::DeliverToConsoleOrFile);
   checker::CheckLayout();
 }

@@ -36,7 +36,10 @@ struct StreamOwner {
   Facts facts;
 };
 
-class InStream {
+/// Each stream begins a cache line of its own, so that its fields that the
+/// hot loops read sit where they sit whatever the size of what comes before
+/// it in the run (its facts among them).
+class alignas(64) InStream {
  public:
   /// Read size of the stream's buffer.
   static constexpr std::size_t kBufferSize = 128 * 1024;

@@ -30,7 +30,7 @@ struct Composer {
         Add(Piece::LineBreak, "\r\n");
         return Add(Piece::Filled, facts.text);
       case Part::Figure: {
-        const std::optional<std::int64_t>& figure = facts.figures[slot.figure];
+        const std::optional<std::int64_t>& figure = facts.*slot.figure;
         return Add(Piece::Filled, figure ? Decimal(*figure) : ShortString());
       }
     }

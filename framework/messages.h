@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "text/cp866.h"
 #include "text/short_string.h"
@@ -18,19 +19,25 @@ namespace checker {
 
 /// The facts of a fault, as far as its finder told them before the run
 /// ended: the byte offsets of its places in the contestant's output and in
-/// the input (-1 where none), the words read there, the figures a check adds
-/// at the indices it gives them, the message's text (a token, a file's name),
-/// and the name of the test's file the fault lies in. Only faults have facts.
+/// the input (-1 where none), the words read there, the values and lengths a
+/// check compares, the message's text (a token, a file's name), and the name
+/// of the test's file the fault lies in. Only faults have facts.
 struct Facts {
-  static constexpr std::size_t kFigures = 6;
   std::int64_t output = -1;
   std::int64_t input = -1;
   std::optional<ShortString> outputText, inputText;
-  std::optional<std::int64_t> figures[kFigures];
+  std::optional<std::int64_t> stated;    ///< the value the output states
+  std::optional<std::int64_t> measured;  ///< the value the output's solution has
+  std::optional<std::int64_t> jury;      ///< the jury's value
+  std::optional<std::int64_t> length;    ///< the length of what passes a limit
+  std::optional<std::int64_t> limit;     ///< the limit it passes
   ShortString text;
   ShortString testFile;
   bool operator==(const Facts&) const = default;
 };
+
+/// One of the facts' values, named by its field.
+using Figure = std::optional<std::int64_t> Facts::*;
 
 /// What fills a slot of a message.
 enum class Part : std::uint8_t {
@@ -39,17 +46,47 @@ enum class Part : std::uint8_t {
   FileName,  ///< the facts' text, a file's name
   Quoted,    ///< the facts' text in double quotes (a token)
   OwnLine,   ///< the facts' text on a line of its own (the usage's synopsis)
-  Figure,    ///< a figure of the facts in signed decimal
+  Figure,    ///< a value of the facts in signed decimal
 };
 
-/// One kind of message: its words around at most two slots. Each kind is
-/// one object, and a verdict names it by its address.
+/// The framework's kinds of message, each a row of words below
+/// (messages::kMissingFile and the rest).
+enum class FrameworkKind : std::uint8_t {
+  NoComment,
+  OwnWords,
+  MissingFile,
+  OpenFailed,
+  ReadError,
+  ReadPastEnd,
+  TokenTooLong,
+  NoNumber,
+  NotANumber,
+  TooBig,
+  ExtraOutput,
+  BadCode,
+  NoResultFile,
+  ResultLocked,
+  Usage,  // the last: kFrameworkKinds counts up to it
+};
+/// How many kinds the framework has, numbered from 0.
+inline constexpr std::size_t kFrameworkKinds = static_cast<std::size_t>(FrameworkKind::Usage) + 1;
+
+/// A check's own kinds of message, which the check enumerates where it states
+/// their words; the framework knows none of them.
+enum class CheckKind : std::uint8_t;
+
+/// Which kind a message is: the framework's or the check's.
+using KindId = std::variant<FrameworkKind, CheckKind>;
+
+/// One kind of message: which it is, and its words around at most two slots.
+/// Each kind is one object, and a verdict names it by its address.
 struct MessageKind {
   struct Slot {
     Part part = Part::None;
-    std::size_t figure = 0;  ///< which figure, for Part::Figure
+    Figure figure = nullptr;  ///< which value, for Part::Figure
   };
-  std::string_view before;
+  KindId id;
+  std::string_view before = {};
   Slot first = {};
   std::string_view between = {};
   Slot second = {};
@@ -93,29 +130,96 @@ inline constexpr std::string_view kFailure = "ОШИБКА"_cp866;
 inline constexpr std::string_view kPartial = " Частично верный ответ"_cp866;
 
 // The framework's kinds of message.
-inline constexpr MessageKind kNoComment{};
+inline constexpr MessageKind kNoComment{FrameworkKind::NoComment};
 /// A check's own words, shown as they are.
-inline constexpr MessageKind kOwnWords{{}, {Part::Text}};
-inline constexpr MessageKind kMissingFile{"Отсутствует файл "_cp866, {Part::FileName}};
-inline constexpr MessageKind kOpenFailed{"Ошибка открытия файла "_cp866, {Part::FileName}};
-inline constexpr MessageKind kReadError{"Ошибка чтения файла"_cp866};
-inline constexpr MessageKind kReadPastEnd{"Чтение после конца файла"_cp866};
-inline constexpr MessageKind kTokenTooLong{"Слишком длинная строка во входном файле"_cp866};
-inline constexpr MessageKind kNoNumber{"Неожиданный конец файла, ожидалось целое число"_cp866};
+inline constexpr MessageKind kOwnWords{FrameworkKind::OwnWords, {}, {Part::Text}};
+inline constexpr MessageKind kMissingFile{
+    FrameworkKind::MissingFile, "Отсутствует файл "_cp866, {Part::FileName}};
+inline constexpr MessageKind kOpenFailed{
+    FrameworkKind::OpenFailed, "Ошибка открытия файла "_cp866, {Part::FileName}};
+inline constexpr MessageKind kReadError{FrameworkKind::ReadError, "Ошибка чтения файла"_cp866};
+inline constexpr MessageKind kReadPastEnd{FrameworkKind::ReadPastEnd,
+                                          "Чтение после конца файла"_cp866};
+inline constexpr MessageKind kTokenTooLong{FrameworkKind::TokenTooLong,
+                                           "Слишком длинная строка во входном файле"_cp866};
+inline constexpr MessageKind kNoNumber{FrameworkKind::NoNumber,
+                                       "Неожиданный конец файла, ожидалось целое число"_cp866};
 inline constexpr MessageKind kNotANumber{
-    "Вместо "_cp866, {Part::Quoted}, " ожидалось целое число"_cp866};
-inline constexpr MessageKind kTooBig{"Слишком большое число (ожидалось Integer)"_cp866};
-inline constexpr MessageKind kExtraOutput{"Лишняя информация в выходном файле"_cp866};
-inline constexpr MessageKind kBadCode{"Неверный код результата проверки"_cp866};
-inline constexpr MessageKind kNoResultFile{"Невозможно создать файл с результатом проверки "_cp866,
+    FrameworkKind::NotANumber, "Вместо "_cp866, {Part::Quoted}, " ожидалось целое число"_cp866};
+inline constexpr MessageKind kTooBig{FrameworkKind::TooBig,
+                                     "Слишком большое число (ожидалось Integer)"_cp866};
+inline constexpr MessageKind kExtraOutput{FrameworkKind::ExtraOutput,
+                                          "Лишняя информация в выходном файле"_cp866};
+inline constexpr MessageKind kBadCode{FrameworkKind::BadCode,
+                                      "Неверный код результата проверки"_cp866};
+inline constexpr MessageKind kNoResultFile{FrameworkKind::NoResultFile,
+                                           "Невозможно создать файл с результатом проверки "_cp866,
                                            {Part::FileName}};
 /// The result file's lock, held by another process for the whole wait.
 inline constexpr MessageKind kResultLocked{
-    "Истекло ожидание блокировки файла с результатом проверки "_cp866, {Part::FileName}};
+    FrameworkKind::ResultLocked,
+    "Истекло ожидание блокировки файла с результатом проверки "_cp866,
+    {Part::FileName}};
 /// The usage: its first line, then the synopsis of the arguments.
 inline constexpr MessageKind kUsage{
-    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866, {Part::OwnLine}};
+    FrameworkKind::Usage,
+    "Тестирующая программа должна вызываться со следующими параметрами:"_cp866,
+    {Part::OwnLine}};
 
 }  // namespace messages
+
+/// The framework's kind `kind` as its object: a kind with no words fails to compile here.
+[[nodiscard]] constexpr const MessageKind& KindOf(FrameworkKind kind) {
+  using namespace messages;
+  using enum FrameworkKind;
+  switch (kind) {
+    case NoComment:
+      return kNoComment;
+    case OwnWords:
+      return kOwnWords;
+    case MissingFile:
+      return kMissingFile;
+    case OpenFailed:
+      return kOpenFailed;
+    case ReadError:
+      return kReadError;
+    case ReadPastEnd:
+      return kReadPastEnd;
+    case TokenTooLong:
+      return kTokenTooLong;
+    case NoNumber:
+      return kNoNumber;
+    case NotANumber:
+      return kNotANumber;
+    case TooBig:
+      return kTooBig;
+    case ExtraOutput:
+      return kExtraOutput;
+    case BadCode:
+      return kBadCode;
+    case NoResultFile:
+      return kNoResultFile;
+    case ResultLocked:
+      return kResultLocked;
+    case Usage:
+      return kUsage;
+  }
+  return kNoComment;  // no kind: what the count must never reach
+}
+
+/// True when each of `count` kinds of `Kind`, numbered from 0, is the object
+/// that KindOf gives, and the number after them is no kind.
+template <class Kind>
+[[nodiscard]] constexpr bool KindsCounted(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Kind kind = static_cast<Kind>(i);
+    if (!(KindOf(kind).id == KindId(kind))) return false;
+  }
+  const Kind past = static_cast<Kind>(count);
+  return !(KindOf(past).id == KindId(past));
+}
+
+static_assert(KindsCounted<FrameworkKind>(kFrameworkKinds),
+              "every framework kind is its own object, and kFrameworkKinds counts them all");
 
 }  // namespace checker

@@ -103,6 +103,8 @@ Run::Run()
   quit = checker::Quit;  // the run of this process, the one Run there is
 }
 
+void Run::Begin(Delivery delivery) { delivery_ = delivery; }
+
 void Run::Quit(ResultCode code, const MessageKind& kind, std::string_view text) {
   // Only "ok" reads the rest of the output, where a read error enters Quit
   // again and that inner call ends the run.
@@ -111,7 +113,7 @@ void Run::Quit(ResultCode code, const MessageKind& kind, std::string_view text) 
                            outputFile.Name()};
   facts.text = ShortString(text);
   Verdict verdict = Decide(code, kind, facts, output);
-  const int status = delivery(verdict, *this);
+  const int status = delivery_(verdict, *this);
   // A failure leaves the streams as they are.
   if (verdict.code != Fail) {
     inputFile.Close();
@@ -127,7 +129,7 @@ void Run::Reset() {
   answerFile.Close();
   resultFileName = FileName();
   for (const char*& name : judgedFiles) name = "";
-  delivery = DeliverToConsoleOrFile;
+  delivery_ = DeliverToConsoleOrFile;
   allowReadAtEof = false;
   facts = Facts();
 }

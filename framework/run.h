@@ -1,7 +1,8 @@
 // The run: the state of one judged run in one object (the three streams, the
-// result file's name, the judged files' names, the delivery, and whether a
-// look at an end is allowed), and Quit, the one way a run ends. A second run
-// in one process (the fuzz target, the in-process tests) resets this alone.
+// result file's name, the judged files' names, the delivery the program
+// began it with, and whether a look at an end is allowed), and Quit, the one
+// way a run ends. A second run in one process (the fuzz target, the
+// in-process tests) resets this alone.
 #pragma once
 
 #include <string_view>
@@ -47,23 +48,29 @@ class Run final : public StreamOwner {
   /// The whole names of the input, output and answer files, set by StartUp
   /// before it opens any: the result file may be none of them.
   const char* judgedFiles[3] = {"", "", ""};
-  /// How the verdict goes out: DeliverToConsoleOrFile, unless a program
-  /// chooses another before StartUp.
-  Delivery delivery = DeliverToConsoleOrFile;
+  /// Begins the run with `delivery`, the one way a verdict of it goes out,
+  /// which its program passes here before anything can end the run (StartUp
+  /// and the usage's quits pass it on). Until then, and after Reset, it is
+  /// DeliverToConsoleOrFile.
+  void Begin(Delivery delivery);
 
   /// Decides the verdict for `code` with a message of `kind`, whose text is
-  /// `text`, about the fault of `facts`; hands it to the delivery, closes the
-  /// three streams unless the run failed, and ends the process.
+  /// `text`, about the fault the finder told in `facts` (StreamOwner) before
+  /// it quit; hands it to the delivery the run began with, closes the three
+  /// streams unless the run failed, and ends the process.
   [[noreturn]] void Quit(ResultCode code, const MessageKind& kind, std::string_view text);
 
   /// Forgets everything of a run before, for another in the same process.
   void Reset();
+
+ private:
+  Delivery delivery_ = DeliverToConsoleOrFile;
 };
 
 /// The run of this process.
 extern Run run;
 
-/// run.Quit: the way every check ends a run, with its facts told in run.facts.
+/// run.Quit: the way every check ends a run, with its fault's facts told in run.facts first.
 [[noreturn]] void Quit(ResultCode code, const MessageKind& kind = messages::kNoComment,
                        std::string_view text = {});
 

@@ -24,11 +24,11 @@ ShortString Quoted(std::string_view argument) {
 }
 
 // The caller's slip in one line on the console, then the usage.
-[[noreturn]] void QuitWithSlip(const Usage& usage, std::string_view before, std::string_view shown,
-                               std::string_view after = {}) {
+[[noreturn]] void QuitWithSlip(const Usage& usage, Delivery delivery, std::string_view before,
+                               std::string_view shown, std::string_view after = {}) {
   platform::ConsoleWrite(platform::Colour::LightGrey,
                          Concat(usage.program, ": ", before, shown, after, "\r\n"));
-  QuitWithUsage(usage.synopsis);
+  QuitWithSynopsis(usage.synopsis, delivery);
 }
 
 }  // namespace
@@ -38,7 +38,8 @@ bool CommandLine::Given(const Option& option) const {
   return (given >> (&option - options.data()) & 1) != 0;
 }
 
-CommandLine ReadCommandLine(int argc, const char* const* argv, const Usage& usage) {
+CommandLine ReadCommandLine(int argc, const char* const* argv, const Usage& usage,
+                            Delivery delivery) {
   CHECKER_EXPECTS(usage.options.size() <= CommandLine::kMostOptions);
   CommandLine line;
   line.options = usage.options;
@@ -52,17 +53,24 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, const Usage& usag
     if (!argument.starts_with('-') || platform::NamesAFile(argv[at])) break;
     std::size_t known = 0;
     while (known < usage.options.size() && usage.options[known].name != argument) ++known;
-    if (known == usage.options.size()) QuitWithSlip(usage, "unknown option ", Quoted(argument));
+    if (known == usage.options.size())
+      QuitWithSlip(usage, delivery, "unknown option ", Quoted(argument));
     if (usage.options[known].alone && argc != 2)
-      QuitWithSlip(usage, "", Quoted(argument), " is taken alone, with no other argument");
+      QuitWithSlip(usage, delivery, "", Quoted(argument),
+                   " is taken alone, with no other argument");
     line.given |= std::uint32_t{1} << known;
   }
   line.files = std::span<const char* const>(argv + at, argc > at ? argc - at : 0);
   for (std::size_t i = 0; i < line.files.size() && i < kNamedFiles; ++i)
     if (*line.files[i] == '\0')
-      QuitWithSlip(usage, "argument ", Decimal(at + static_cast<int>(i)),
+      QuitWithSlip(usage, delivery, "argument ", Decimal(at + static_cast<int>(i)),
                    ", a file's name, is empty");
   return line;
+}
+
+void QuitWithSynopsis(std::string_view synopsis, Delivery delivery) {
+  run.Begin(delivery);
+  Quit(Fail, kUsage, synopsis);
 }
 
 ShortString CheckerSynopsis(const char* argument0) {
@@ -76,11 +84,14 @@ ShortString CheckerSynopsis(const char* argument0) {
   return synopsis;
 }
 
-void QuitWithUsage(std::string_view synopsis) { Quit(Fail, kUsage, synopsis); }
+void QuitWithUsage(const char* argument0, Delivery delivery) {
+  QuitWithSynopsis(CheckerSynopsis(argument0), delivery);
+}
 
-void StartUp(int argc, const char* const* argv) {
+void StartUp(int argc, const char* const* argv, Delivery delivery) {
+  run.Begin(delivery);
   int count = argc - 1;  // argument 0 is the program's own path
-  if (count != 3 && count != 4) QuitWithUsage(CheckerSynopsis(argc > 0 ? argv[0] : nullptr));
+  if (count != 3 && count != 4) QuitWithUsage(argc > 0 ? argv[0] : nullptr, delivery);
   run.resultFileName = count == 4 ? FileName(argv[4]) : FileName();
   // Known before any is opened, so that a run ended by one open still keeps the others.
   for (int i = 0; i < 3; ++i) run.judgedFiles[i] = argv[i + 1];

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/messages.h"
+#include "framework/run.h"
 #include "text/short_string.h"
 
 namespace checker {
@@ -52,19 +53,27 @@ struct CommandLine {
 /// taken alone given with others, and an empty name among the first three
 /// files (the input, output and answer in each program's order; a fourth, the
 /// result file, may be empty and fails when it is written). Each is named in
-/// one line on the console before the usage.
-[[nodiscard]] CommandLine ReadCommandLine(int argc, const char* const* argv, const Usage& usage);
+/// one line on the console before the usage, which begins the run with
+/// `delivery`.
+[[nodiscard]] CommandLine ReadCommandLine(int argc, const char* const* argv, const Usage& usage,
+                                          Delivery delivery);
 
 /// The synopsis of the checker's own usage, which names the program by the
 /// last DOS path component of `argument0` (none when it is null).
 [[nodiscard]] ShortString CheckerSynopsis(const char* argument0);
 
-/// Ends the run with the usage message, its synopsis `synopsis`, as a failure.
-[[noreturn]] void QuitWithUsage(std::string_view synopsis);
+/// Begins the run of this process with `delivery`, checks the number of
+/// arguments (the usage message and a failure otherwise), takes the result
+/// file name and opens input, answer and output in this order.
+void StartUp(int argc, const char* const* argv, Delivery delivery);
 
-/// Checks the number of arguments (the usage message and a failure otherwise),
-/// takes the result file name and opens input, answer and output in this
-/// order, into the run of this process.
-void StartUp(int argc, const char* const* argv);
+/// Begins the run with `delivery` and ends it with the usage message, which
+/// names the program by the last DOS path component of `argument0`, as a
+/// failure.
+[[noreturn]] void QuitWithUsage(const char* argument0, Delivery delivery);
+
+/// Begins the run with `delivery` and ends it with the usage message, whose
+/// synopsis is `synopsis`, as a failure: for a program with arguments of its own.
+[[noreturn]] void QuitWithSynopsis(std::string_view synopsis, Delivery delivery);
 
 }  // namespace checker

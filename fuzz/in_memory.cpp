@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "adapters/feedback/place.h"
@@ -43,7 +45,6 @@ Judgement Judge(const Test& test, Implementation implementation) {
   }
   // The streams a failure leaves open, and all else the last run set.
   run.Reset();
-  run.delivery = Watched;
   judgement = Judgement();
   platform::in_memory::Files files;
   const std::string* names[3] = {&test.inputName, &test.outputName, &test.answerName};
@@ -63,7 +64,7 @@ Judgement Judge(const Test& test, Implementation implementation) {
                                         test.answerName.c_str()};
   if (!test.resultName.empty()) arguments.push_back(test.resultName.c_str());
   try {
-    StartUp(static_cast<int>(arguments.size()), arguments.data());
+    StartUp(static_cast<int>(arguments.size()), arguments.data(), Watched);
     CheckLayout();
   } catch (const platform::in_memory::ProcessExit& exit) {
     judgement.exitStatus = exit.status;
@@ -107,8 +108,13 @@ std::string Describe(const Judgement& j) {
   out += "  facts: output " + std::to_string(p.output) + ", input " + std::to_string(p.input);
   if (p.outputText) out += ", output text " + Escaped(*p.outputText);
   if (p.inputText) out += ", input text " + Escaped(*p.inputText);
-  for (std::size_t i = 0; i < Facts::kFigures; ++i)
-    if (p.figures[i]) out += ", figure " + std::to_string(i) + " " + std::to_string(*p.figures[i]);
+  const std::pair<const char*, std::optional<std::int64_t>> values[] = {{"stated", p.stated},
+                                                                        {"measured", p.measured},
+                                                                        {"jury", p.jury},
+                                                                        {"length", p.length},
+                                                                        {"limit", p.limit}};
+  for (const auto& [name, value] : values)
+    if (value) out += std::string(", ") + name + " " + std::to_string(*value);
   out += "\n";
   for (const std::string& line : j.placeLines) out += "  place line: " + Escaped(line) + "\n";
   for (const std::string& line : j.quoteLines) out += "  quote line: " + Escaped(line) + "\n";

@@ -24,6 +24,14 @@ string Told(const support::TextPlace& place) {
   return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
 }
 
+// Where the output's stated sum ends: its digits belong to no line that is
+// measured, so the first line measured begins there.
+std::size_t StatedEnd(string_view output) {
+  std::size_t at = 0;
+  while (at < output.size() && IsBlank(static_cast<unsigned char>(output[at]))) ++at;
+  return at + support::WordFrom(output, at).size();
+}
+
 }  // namespace
 
 string MisplacedFault(const Pair& pair, const in_memory::Judgement& judged) {
@@ -37,11 +45,14 @@ string MisplacedFault(const Pair& pair, const in_memory::Judgement& judged) {
   if (facts.output >= 0 && pair.readAgain[kOutputFile]) {
     auto at = static_cast<std::size_t>(facts.output);
     std::size_t length = support::WordFrom(output, at).size();
-    // A line too long is marked where it passes W, up to where its fault was found.
-    if (judged.comment == kLineTooLong.before && facts.figures[kWidth]) {
+    // A line too long is marked where it passes W, from where the line is
+    // measured (after the stated sum on its line) up to where its fault was found.
+    if (judged.comment == kLineTooLong.before && facts.limit) {
+      std::size_t start = support::PlaceOf(output, at).lineStart;
+      if (const std::size_t stated = StatedEnd(output); stated > start && stated <= at)
+        start = stated;
       const std::size_t mark =
-          support::PlaceOf(output, at).lineStart +
-          static_cast<std::size_t>(std::max<std::int64_t>(*facts.figures[kWidth], 0));
+          start + static_cast<std::size_t>(std::max<std::int64_t>(*facts.limit, 0));
       length = at > mark ? at - mark : 0;
       at = mark;
     }

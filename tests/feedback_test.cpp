@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "adapters/feedback/kinds.h"
 #include "adapters/feedback/place.h"
 #include "check/rule/layout_rule.h"
 #include "tests/ejudge_comment.h"
@@ -51,8 +53,8 @@ Facts Placed(Facts facts, std::int64_t output, std::int64_t input) {
 }
 Facts Sums(std::int64_t stated, std::int64_t jury) {
   Facts facts;
-  facts.figures[checker::kStatedSum] = stated;
-  facts.figures[checker::kJurySum] = jury;
+  facts.stated = stated;
+  facts.jury = jury;
   return facts;
 }
 
@@ -70,8 +72,11 @@ const std::string kHostile = std::string("a\"&<>\x01\x7f") + C("жЁ") + "\xff";
 
 // A check's own kind that names the file in its second slot.
 using checker::operator""_cp866;
-constexpr MessageKind kTokenInFile{
-    "Токен "_cp866, {checker::Part::Quoted}, " в файле "_cp866, {checker::Part::FileName}};
+constexpr MessageKind kTokenInFile{checker::FrameworkKind::OwnWords,
+                                   "Токен "_cp866,
+                                   {checker::Part::Quoted},
+                                   " в файле "_cp866,
+                                   {checker::Part::FileName}};
 
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
@@ -390,87 +395,193 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
             "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (“a\"&<>??жЁ?” is not an integer)");
 }
 
-// The README's Messages table and the jury's lines say the same: each kind's
-// comment, with sample parts, is a row of the table for its verdict, and the
-// row's meaning, its parts filled in, is the one the jury reads. Every row is
-// some kind's. (A parenthesis within a meaning reads as "; " within the line's own.)
-TEST(Feedback, EachMeaningIsTheOneTheReadmeGives) {
-  std::string readme;
-  ASSERT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/README.md", readme));
-  const std::pair<std::string, int> verdicts[] = {
-      {"| WA | ", 1}, {"| PE | ", 2}, {"| ОШИБКА | ", 5}};
-  const std::pair<std::string, std::string> parts[] = {
-      {"`", ""}, {"*S*", "12"}, {"*J*", "7"}, {"*name*", "f.txt"}, {"*token*", "1.5"}};
-  // The table's rows: verdict and comment, with the meaning.
-  std::map<std::pair<int, std::string>, std::string> rows;
-  for (std::size_t at = 0, end; (end = readme.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string line = readme.substr(at, end - at);
-    for (const auto& [start, code] : verdicts) {
-      if (line.rfind(start, 0) != 0 || line.find('`') == std::string::npos) continue;
-      const std::size_t bar = line.find(" | ", start.size());
-      std::string comment = line.substr(start.size(), bar - start.size());
-      std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
-      for (const auto& [from, to] : parts) {
-        comment = support::Replace(comment, from, to);
-        meaning = support::Replace(meaning, from, to);
-      }
-      if (const std::size_t open = meaning.find(" (");
-          open != std::string::npos && meaning.back() == ')')
-        meaning =
-            meaning.substr(0, open) + "; " + meaning.substr(open + 2, meaning.size() - open - 3);
-      rows[{code, comment}] = meaning;
+// --- The table of messages (docs/messages.md) -----------------------------
+
+struct TableRow {
+  std::string verdict, comment, meaning, inTestFile;
+};
+
+// The table's rows by kind, each cell as it is written.
+std::map<std::string, TableRow> TableOfMessages() {
+  std::string text;
+  EXPECT_TRUE(ReadFile(CHECKER_SOURCE_DIR "/docs/messages.md", text));
+  std::map<std::string, TableRow> rows;
+  bool inTable = false;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("| Kind |", 0) == 0) inTable = true;
+    if (!inTable || line.rfind("| `", 0) != 0) continue;
+    // The cells between the bars, each without the spaces around it.
+    std::vector<std::string> cells;
+    for (std::size_t from = 1, bar; (bar = line.find('|', from)) != std::string::npos;
+         from = bar + 1) {
+      std::string cell = line.substr(from, bar - from);
+      cell.erase(0, cell.find_first_not_of(' '));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      cells.push_back(cell);
     }
+    EXPECT_EQ(cells.size(), 5u) << line;
+    cells.resize(5);
+    const std::string kind = support::Replace(cells[0], "`", "");
+    EXPECT_FALSE(rows.contains(kind)) << kind << " has two rows";
+    rows[kind] = {cells[1], cells[2], cells[3], cells[4]};
   }
-  ASSERT_FALSE(rows.empty()) << "no message rows found in the README";
-  Facts name = Text("f.txt"), testFile = Text("f.txt", "f.txt");
-  const std::tuple<int, const MessageKind*, Facts> kinds[] = {{1, &checker::kAbove, Sums(12, 7)},
-                                                              {1, &checker::kLineTooLong, {}},
-                                                              {1, &checker::kReportChanged, {}},
-                                                              {1, &checker::kReportLonger, {}},
-                                                              {1, &checker::kReportShorter, {}},
-                                                              {1, &checker::kWrongSum, {}},
-                                                              {2, &m::kMissingFile, name},
-                                                              {2, &m::kNoNumber, {}},
-                                                              {2, &m::kNotANumber, Text("1.5")},
-                                                              {2, &m::kTokenTooLong, {}},
-                                                              {5, &checker::kBrokenTest, {}},
-                                                              {5, &m::kMissingFile, testFile},
-                                                              {5, &m::kOpenFailed, testFile},
-                                                              {5, &m::kReadError, {}},
-                                                              {5, &m::kTooBig, {}},
-                                                              {5, &m::kNoResultFile, name},
-                                                              {5, &m::kResultLocked, name},
-                                                              {5, &m::kUsage, {}}};
-  std::size_t found = 0;
-  for (const auto& [code, kind, facts] : kinds) {
-    const checker::Verdict verdict =
-        checker::Decide(static_cast<checker::ResultCode>(code), *kind, facts, {});
-    const auto lines = checker::feedback::JuryLines(verdict);
-    ASSERT_GE(lines.size(), 2u) << lines[0];
-    const std::string comment = Utf8OfCp866(
-        std::string(verdict.comment.View().substr(0, verdict.comment.View().find('\r'))));
-    const auto row = rows.find({code, comment});
-    if (row == rows.end()) {
-      ADD_FAILURE() << "the README has no row for " << lines[0] << ": " << comment;
+  return rows;
+}
+
+// A part of a message as the table writes it: as it stands in the comment,
+// or named in a meaning.
+std::string Placeholder(const MessageKind::Slot& slot, bool inComment) {
+  using checker::Part;
+  switch (slot.part) {
+    case Part::None:
+      return "";
+    case Part::Text:
+      return "*text*";
+    case Part::FileName:
+      return "*name*";
+    case Part::Quoted:
+      return inComment ? "\"*token*\"" : "*token*";
+    case Part::OwnLine:
+      return inComment ? " ⏎ *synopsis*" : "*synopsis*";
+    case Part::Figure:
+      break;
+  }
+  const std::pair<checker::Figure, const char*> values[] = {{&Facts::stated, "*S*"},
+                                                            {&Facts::jury, "*J*"},
+                                                            {&Facts::measured, "*M*"},
+                                                            {&Facts::length, "*L*"},
+                                                            {&Facts::limit, "*W*"}};
+  for (const auto& [figure, shown] : values)
+    if (slot.figure == figure) return shown;
+  ADD_FAILURE() << "a value the table has no name for";
+  return "*?*";
+}
+
+// A kind's comment as the table writes it: its words in code spans, the
+// spaces between them and the parts outside, the parts in italics.
+std::string CommentCell(const MessageKind& kind) {
+  struct Piece {
+    std::string_view words;
+    const MessageKind::Slot* slot;
+  };
+  std::vector<Piece> pieces;
+  for (const Piece& piece :
+       {Piece{kind.before, nullptr}, Piece{{}, &kind.first}, Piece{kind.between, nullptr},
+        Piece{{}, &kind.second}, Piece{kind.after, nullptr}})
+    if (piece.slot ? piece.slot->part != checker::Part::None : !piece.words.empty())
+      pieces.push_back(piece);
+  std::string cell;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].slot) {
+      cell += Placeholder(*pieces[i].slot, true);
       continue;
     }
-    EXPECT_EQ(lines[1], comment + " (" + row->second + ")");
-    ++found;
+    std::string words = Utf8OfCp866(pieces[i].words), before, after;
+    while (i > 0 && words.starts_with(' ')) before += ' ', words.erase(0, 1);
+    while (i + 1 < pieces.size() && words.ends_with(' ')) after += ' ', words.pop_back();
+    cell += before + "`" + words + "`" + after;
   }
-  EXPECT_EQ(found, rows.size()) << "a row of the README is no kind's";
+  return cell;
+}
+
+// A meaning as the table writes it: its parts named.
+std::string MeaningCell(std::string_view english, const MessageKind& kind) {
+  std::string cell(english);
+  cell = support::Replace(cell, "%1", Placeholder(kind.first, false));
+  return support::Replace(cell, "%2", Placeholder(kind.second, false));
+}
+
+// Every kind has its row in the table, with its Russian words and its English
+// meanings, and every row of the table is some kind's.
+TEST(TableOfMessages, HoldsEveryKindsRowAndNoOther) {
+  std::map<std::string, TableRow> table = TableOfMessages();
+  ASSERT_FALSE(table.empty()) << "no rows found in docs/messages.md";
+  for (const checker::feedback::KindRow& row : checker::feedback::EveryRow()) {
+    const auto found = table.find(std::string(row.name));
+    if (found == table.end()) {
+      ADD_FAILURE() << "docs/messages.md has no row for " << row.name;
+      continue;
+    }
+    EXPECT_EQ(found->second.comment, CommentCell(*row.kind)) << row.name;
+    EXPECT_EQ(found->second.meaning, MeaningCell(row.english, *row.kind)) << row.name;
+    EXPECT_EQ(found->second.inTestFile, MeaningCell(row.inTestFile, *row.kind)) << row.name;
+    table.erase(found);
+  }
+  for (const auto& [kind, row] : table) ADD_FAILURE() << "a row for " << kind << ", no kind's";
+}
+
+// Each row is its own kind's: the name the table lists it by, and the object
+// whose words the comment is made of.
+TEST(TableOfMessages, EachRowIsItsOwnKinds) {
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < checker::kFrameworkKinds; ++i) {
+    const auto kind = static_cast<checker::FrameworkKind>(i);
+    const checker::feedback::KindRow row = checker::feedback::RowOf(kind);
+    EXPECT_EQ(row.kind, &checker::KindOf(kind)) << row.name;
+    EXPECT_TRUE(row.kind->id == checker::KindId(kind)) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+  }
+  for (std::size_t i = 0; i < checker::kCheckKinds; ++i) {
+    const auto kind = static_cast<checker::CheckKind>(i);
+    const checker::feedback::KindRow row = checker::feedback::RowOf(kind);
+    EXPECT_EQ(row.kind, &checker::KindOf(kind)) << row.name;
+    EXPECT_TRUE(row.kind->id == checker::KindId(kind)) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+  }
+}
+
+// The table and the jury's lines say the same: each row's comment, with
+// sample parts, is the line the jury reads, followed by the row's meaning,
+// for the contestant's output and for a test's file.
+TEST(TableOfMessages, EachMeaningIsTheOneTheJuryReads) {
+  const std::pair<std::string, std::string> parts[] = {
+      {"`", ""},           {" ⏎ *synopsis*", ""}, {"*S*", "12"},  {"*J*", "7"},
+      {"*name*", "f.txt"}, {"*token*", "1.5"},    {"*text*", "t"}};
+  auto filled = [&](std::string cell) {
+    for (const auto& [from, to] : parts) cell = support::Replace(cell, from, to);
+    return cell;
+  };
+  const std::map<std::string, TableRow> table = TableOfMessages();
+  for (const checker::feedback::KindRow& row : checker::feedback::EveryRow()) {
+    const auto found = table.find(std::string(row.name));
+    if (found == table.end() || found->second.meaning.empty()) continue;
+    const TableRow& cells = found->second;
+    for (const bool inTestFile : {false, true}) {
+      Facts facts = Text("1.5");
+      if (cells.comment.find("*name*") != std::string::npos)
+        facts.text = checker::ShortString("f.txt");
+      facts.stated = 12;
+      facts.jury = 7;
+      std::string comment = filled(cells.comment);
+      if (inTestFile) {
+        facts.testFile = checker::ShortString("f.txt");
+        // The file's name ends the message: on its last line, the first unless the usage follows.
+        if (cells.comment.find("*name*") == std::string::npos &&
+            cells.comment.find("⏎") == std::string::npos)
+          comment += " (f.txt)";
+      }
+      const std::string meaning =
+          filled(inTestFile && !cells.inTestFile.empty() ? cells.inTestFile : cells.meaning);
+      const auto lines =
+          checker::feedback::JuryLines(checker::Decide(checker::Fail, *row.kind, facts, {}));
+      ASSERT_GE(lines.size(), 2u) << row.name;
+      EXPECT_EQ(lines[1], comment + " (" + meaning + ")") << row.name;
+    }
+  }
 }
 
 // A sum past 64 bits stops at the count's ceiling, which the line says: no
 // test of a size a machine holds reaches it, so the verdict is made here.
 TEST(PlaceLines, SaySoWhenTheSumSaturated) {
   Facts facts;
-  facts.figures[checker::kStatedSum] = 7;
-  facts.figures[checker::kMeasuredSum] = INT64_MAX;
+  facts.stated = 7;
+  facts.measured = INT64_MAX;
   EXPECT_EQ(checker::feedback::PlaceLines(
                 checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to at least "
                                      "9223372036854775807 (the count stops there)"});
-  facts.figures[checker::kMeasuredSum] = 8;
+  facts.measured = 8;
   EXPECT_EQ(checker::feedback::PlaceLines(
                 checker::Decide(checker::WrongAnswer, checker::kWrongSum, facts, {}), checker::run),
             std::vector<std::string>{"the output states 7, and its layout sums to 8"});

@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
   // A processor without it: the tests take this status as a skip.
   if (!checker::ForceImplementation(checker::Implementation::CHECKER_IMPLEMENTATION)) return 77;
-  checker::StartUp(argc, argv);
+  checker::StartUp(argc, argv, checker::DeliverToConsoleOrFile);
   checker::CheckLayout();
 }

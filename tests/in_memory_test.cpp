@@ -83,7 +83,7 @@ TEST(InMemory, AStartWithNoArgumentsAtAllShowsTheUsageWithoutAName) {
   checker::run.Reset();
   int status = -1;
   try {
-    checker::StartUp(0, nullptr);
+    checker::StartUp(0, nullptr, checker::DeliverToConsoleOrFile);
   } catch (const checker::platform::in_memory::ProcessExit& exit) {
     status = exit.status;
   }
@@ -102,17 +102,24 @@ TEST(InMemory, JudgementsDifferInEachFactTheyHold) {
   judged.facts.input = 6;
   judged.facts.outputText = checker::ShortString("cx");
   judged.facts.inputText = checker::ShortString("cd");
-  judged.facts.figures[3] = 9;
+  judged.facts.stated = 1;
+  judged.facts.measured = 2;
+  judged.facts.jury = 3;
+  judged.facts.length = 9;
   judged.facts.text = checker::ShortString("1.5");
   judged.facts.testFile = checker::ShortString("in");
-  std::vector<Judgement> others(7, judged);
+  std::vector<Judgement> others(11, judged);
   others[0].facts.output = 8;
   others[1].facts.input = -1;
   others[2].facts.outputText.reset();
   others[3].facts.inputText = checker::ShortString("ce");
-  others[4].facts.figures[5] = 9;
+  others[4].facts.limit = 9;
   others[5].facts.text = checker::ShortString();
   others[6].facts.testFile = checker::ShortString("ans");
+  others[7].facts.stated.reset();
+  others[8].facts.measured = 3;
+  others[9].facts.jury = 2;
+  others[10].facts.length = 8;
   for (const Judgement& other : others) EXPECT_NE(other, judged);
   EXPECT_EQ(Judgement(judged), judged);
 }

@@ -1,6 +1,7 @@
 // The product's includes point down its layers, and no two of its files
 // include each other, directly or round about: a newcomer reads it from the
-// bottom up, and each file knows what it may touch.
+// bottom up, and each file knows what it may touch. The one call up, the
+// delivery of a verdict, is named where the program begins its run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +101,88 @@ TEST(Layering, NoFilesIncludeEachOtherEvenRoundAbout) {
   };
   for (const auto& [unit, targets] : edges)
     if (state[unit] == 0) visit(unit);
+}
+
+// The product's files given from the source root, each with its text.
+std::map<std::string, std::string> ProductTexts(const fs::path& root) {
+  std::map<std::string, std::string> texts;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string extension = entry.path().extension().string();
+    const std::string path = fs::relative(entry.path(), root).generic_string();
+    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp") || LayerOf(path) < 0)
+      continue;
+    std::ifstream file(entry.path());
+    std::ostringstream text;
+    text << file.rdbuf();
+    texts[path] = text.str();
+  }
+  return texts;
+}
+
+// The last argument of each call of a function that begins the run, in `text`.
+std::vector<std::string> DeliveriesPassed(const std::string& text) {
+  static const std::regex kCall(
+      R"re(\b(StartUp|QuitWithUsage|QuitWithSynopsis|ReadCommandLine|\.Begin)\s*\()re");
+  std::vector<std::string> passed;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kCall);
+       it != std::sregex_iterator(); ++it) {
+    std::size_t depth = 1, at = static_cast<std::size_t>(it->position() + it->length());
+    std::size_t lastComma = at;
+    for (; at < text.size() && depth > 0; ++at) {
+      if (text[at] == '(') ++depth;
+      if (text[at] == ')') --depth;
+      if (text[at] == ',' && depth == 1) lastComma = at + 1;
+    }
+    std::string last = text.substr(lastComma, at - 1 - lastComma);
+    last.erase(0, last.find_first_not_of(" \n"));
+    last.erase(last.find_last_not_of(" \n") + 1);
+    if (last.rfind("checker::", 0) == 0) last.erase(0, 9);
+    passed.push_back(last);
+  }
+  return passed;
+}
+
+// The deliveries a text passes, as the test below reads them: the last
+// argument, whatever the lines and parentheses before it.
+TEST(Layering, TheDeliveryPassedIsTheLastArgumentOfEachStart) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"checker::StartUp(argc, argv, checker::DeliverToConsoleOrFile);",
+       {"DeliverToConsoleOrFile"}},
+      {"QuitWithSynopsis(NAME \"-x <a>, (b)\" \"more\",\n                 Explain);", {"Explain"}},
+      {"run.Begin(DeliverBroken); StartUp(4, Of(a, b), Watched);", {"DeliverBroken", "Watched"}},
+      {"QuitWithUsage(argv[0], delivery)", {"delivery"}},
+      {"Begin(x); run.Reset(); MyStartUp(y);", {}},
+  };
+  for (const auto& [text, passed] : cases) EXPECT_EQ(DeliveriesPassed(text), passed) << text;
+}
+
+// The framework calls up through the delivery alone, and each program names
+// the one it begins its run with: the checker's own, or a function of its own
+// file. No file but the run's reaches the delivery it holds.
+TEST(Layering, EveryRunBeginsWithTheDeliveryItsProgramNames) {
+  const std::map<std::string, std::string> texts = ProductTexts(CHECKER_SOURCE_DIR);
+  for (const auto& [path, text] : texts) {
+    if (path.rfind("framework/run.", 0) != 0) {
+      EXPECT_EQ(text.find("delivery_"), std::string::npos) << path << " reaches the run's delivery";
+    }
+    const bool passesOn =
+        path.rfind("framework/startup.", 0) == 0 || path.rfind("framework/run.", 0) == 0;
+    for (const std::string& delivery : DeliveriesPassed(text)) {
+      if (delivery.find(' ') != std::string::npos) continue;  // a declaration's parameter
+      if (passesOn && delivery == "delivery") continue;
+      const bool own = std::regex_search(
+          text,
+          std::regex("\\bint\\s+" + delivery + "\\s*\\(\\s*Verdict&\\s*\\w*\\s*,\\s*const Run&"));
+      EXPECT_TRUE(delivery == "DeliverToConsoleOrFile" || own)
+          << path << " begins a run with " << delivery
+          << ", which is neither the checker's own delivery nor a function of that file";
+    }
+    // A program of the product judges through the framework; a build tool has no run.
+    if (text.find("int main(") != std::string::npos &&
+        text.find("#include \"framework/") != std::string::npos) {
+      EXPECT_FALSE(DeliveriesPassed(text).empty()) << path << " never begins its run";
+    }
+  }
 }
 
 }  // namespace

@@ -113,9 +113,8 @@ std::vector<Part> ModelParts(const checker::MessageKind& kind, const checker::Fa
         parts.insert(parts.end(), {{Part::Break, "\r\n"}, {Part::Filled, text}});
         break;
       case checker::Part::Figure:
-        parts.push_back({Part::Filled, facts.figures[s.figure]
-                                           ? std::to_string(*facts.figures[s.figure])
-                                           : string()});
+        parts.push_back(
+            {Part::Filled, facts.*s.figure ? std::to_string(*(facts.*s.figure)) : string()});
         break;
     }
   };
@@ -303,8 +302,8 @@ TEST(MessageModel, EveryKindAtEveryCutIsToldWhole) {
         checker::Facts facts;
         facts.text = checker::ShortString(TextOf(random, textLength));
         facts.testFile = checker::ShortString(TextOf(random, fileLength));
-        facts.figures[checker::kStatedSum] = stated;
-        facts.figures[checker::kJurySum] = jury;
+        facts.stated = stated;
+        facts.jury = jury;
         const checker::Verdict verdict =
             checker::Decide(told.code, kind, facts,
                             {.absent = false, .blanksOnly = true, .restAt = -1, .name = {}});

@@ -64,6 +64,35 @@ const Row kRows[] = {
      {"line 3 of the output is 6 characters long, and W is 5; it begins \"cdefgh\""},
      {"the line that ends at byte 11 of the output is 6 characters long, and W is 5"},
      {"output:3:6", " 3 | cdefgh", "   |      ^"}},
+    // The report's first line follows the stated sum on the output's first line.
+    {"Длина строки слишком большая, after the stated sum",
+     "3\r\nabcdef\r\n",
+     "0 abcdef\r\n",
+     "0",
+     1,
+     {"line 1 of the output, after the stated sum, is 7 characters long, and W is 3; it begins "
+      "\" abcdef\""},
+     {"the line that ends at byte 8 of the output is 7 characters long, and W is 3"},
+     {"output:1:5", " 1 | 0 abcdef", "   |     ^~~~"}},
+    // A W below 0: no line fits, not even the empty one after the stated sum.
+    {"Длина строки слишком большая, with W below 0",
+     "-1\r\nab\r\n",
+     "0\r\nab\r\n",
+     "0",
+     1,
+     {"W is -1, below 0: no line fits, not even an empty one; the first line ends at line 1 of "
+      "the output"},
+     {"W is -1, below 0: no line fits, not even an empty one"},
+     {"output:1:2", " 1 | 0", "   |  ^"}},
+    // A tab shows as an arrow in the line's beginning as in its quote.
+    {"Длина строки слишком большая, with a tab",
+     "4\r\nab cd\r\n",
+     "0\r\nab\tcd\r\n",
+     "0",
+     1,
+     {"line 2 of the output is 5 characters long, and W is 4; it begins \"ab→cd\""},
+     {"the line that ends at byte 8 of the output is 5 characters long, and W is 4"},
+     {"output:2:5", " 2 | ab→cd", "   |     ^"}},
     {"Изменился отчет",
      kInput,
      "0\r\nab\r\ncx\r\nef\r\n",
@@ -230,7 +259,7 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
     Facts f;
     f.output = output;
     f.input = input;
-    for (const auto& [figure, value] : figures) f.figures[figure] = value;
+    for (const auto& [figure, value] : figures) f.*figure = value;
     return f;
   };
   struct Partial {
@@ -245,16 +274,16 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
   const std::vector<std::string> word = {"output:3:1", " 3 | cx", "   | ^~"};
   const Partial rows[] = {
       {"a line too long without its length",
-       told(WrongAnswer, checker::kLineTooLong, facts(9, -1, {{checker::kWidth, 1}})),
+       told(WrongAnswer, checker::kLineTooLong, facts(9, -1, {{&Facts::limit, 1}})),
        {},
        {"output:3:2", " 3 | cx", "   |  ^"}},
       {"a line too long without W",
-       told(WrongAnswer, checker::kLineTooLong, facts(7, -1, {{checker::kLineLength, 9}})),
+       told(WrongAnswer, checker::kLineTooLong, facts(7, -1, {{&Facts::length, 9}})),
        {},
        word},
       {"a line too long without its place",
        told(WrongAnswer, checker::kLineTooLong,
-            facts(-1, -1, {{checker::kLineLength, 9}, {checker::kWidth, 4}})),
+            facts(-1, -1, {{&Facts::length, 9}, {&Facts::limit, 4}})),
        {},
        {}},
       {"a word changed without the input's place",
@@ -274,31 +303,30 @@ TEST(PlaceLines, TellOnlyTheFactsThatWereTold) {
        {},
        {}},
       {"a wrong sum without the measured sum",
-       told(WrongAnswer, checker::kWrongSum, facts(0, -1, {{checker::kStatedSum, 9}})),
+       told(WrongAnswer, checker::kWrongSum, facts(0, -1, {{&Facts::stated, 9}})),
        {},
        {"output:1:1", " 1 | 0", "   | ^"}},
       {"a wrong sum without the stated sum",
-       told(WrongAnswer, checker::kWrongSum, facts(-1, -1, {{checker::kMeasuredSum, 9}})),
+       told(WrongAnswer, checker::kWrongSum, facts(-1, -1, {{&Facts::measured, 9}})),
        {},
        {}},
       {"a beaten jury without the jury's sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kMeasuredSum, 0}})),
+            facts(-1, -1, {{&Facts::stated, 0}, {&Facts::measured, 0}})),
        {},
        {}},
       {"a beaten jury without the measured sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kStatedSum, 0}, {checker::kJurySum, 4}})),
+            facts(-1, -1, {{&Facts::stated, 0}, {&Facts::jury, 4}})),
        {},
        {}},
       {"a beaten jury without the stated sum",
        told(checker::Fail, checker::kBrokenTest,
-            facts(-1, -1, {{checker::kMeasuredSum, 0}, {checker::kJurySum, 4}})),
+            facts(-1, -1, {{&Facts::measured, 0}, {&Facts::jury, 4}})),
        {},
        {}},
       {"a stated sum above the jury's without its place",
-       told(WrongAnswer, checker::kAbove,
-            facts(-1, -1, {{checker::kStatedSum, 5}, {checker::kJurySum, 4}})),
+       told(WrongAnswer, checker::kAbove, facts(-1, -1, {{&Facts::stated, 5}, {&Facts::jury, 4}})),
        {},
        {}},
       // A check that ends "ok" before the output's end: the framework places its rest.

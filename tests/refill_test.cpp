@@ -132,7 +132,7 @@ const Placed kPlaced[] = {
      "0",
      1,
      harness::kLongLine,
-     {"line 3 of the output is 23 characters long, and W is 10; it begins \"" + kLong + " ? \""},
+     {"line 3 of the output is 23 characters long, and W is 10; it begins \"" + kLong + " → \""},
      {"the line that ends at byte 30 of the output is 23 characters long, and W is 10"}},
     {"the report shorter",
      kIn,

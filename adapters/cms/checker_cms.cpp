@@ -90,13 +90,12 @@ int main(int argc, char** argv) {
   static constexpr Option kOptions[] = {kHelpOption, kShortHelpOption, kVersionOption};
   constexpr const char* kUsageSynopsis =
       CHECKER_NAME "-cms <input file> <correct output> <contestant output>";
-  run.delivery = DeliverToCms;
   const CommandLine line =
-      ReadCommandLine(argc, argv, {CHECKER_NAME "-cms", kOptions, kUsageSynopsis});
+      ReadCommandLine(argc, argv, {CHECKER_NAME "-cms", kOptions, kUsageSynopsis}, DeliverToCms);
   if (line.Given(kOptions[0]) || line.Given(kOptions[1])) return Print(kHelp);
   if (line.Given(kOptions[2])) return Print(CHECKER_NAME "-cms " CHECKER_VERSION "\n");
-  if (line.files.size() != 3) QuitWithUsage(kUsageSynopsis);
+  if (line.files.size() != 3) QuitWithSynopsis(kUsageSynopsis, DeliverToCms);
   const char* const arguments[] = {argv[0], line.files[0], line.files[2], line.files[1]};
-  StartUp(4, arguments);
+  StartUp(4, arguments, DeliverToCms);
   CheckLayout();
 }

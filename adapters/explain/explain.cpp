@@ -118,23 +118,22 @@ constexpr const char* kUsageSynopsis = CHECKER_NAME
 
 // The program, which the folder's proof starts again for each test.
 int Start(int argc, char** argv) {
-  run.delivery = Explain;  // the usage too, like every verdict
   const CommandLine line =
-      ReadCommandLine(argc, argv, {CHECKER_NAME "-explain", kOptions, kUsageSynopsis});
+      ReadCommandLine(argc, argv, {CHECKER_NAME "-explain", kOptions, kUsageSynopsis}, Explain);
   if (line.Given(kOptions[0]) || line.Given(kOptions[1]))
     return Print("Usage: ", (std::string(kSynopsis) + kHelp).c_str());
   if (line.Given(kOptions[2])) return Print(kVersion);
   const std::size_t files = line.files.size();
   const int given = line.Given(kBrief) + line.Given(kTest) + line.Given(kTestLine);
-  if (given > 1) QuitWithUsage(kUsageSynopsis);
+  if (given > 1) QuitWithSynopsis(kUsageSynopsis, Explain);
   if (line.Given(kTest) && files == 1) return prove::ProveFolder(line.files[0], Start);
   if (line.Given(kTestLine) && files == 2) prove::ProveTest(line.files[0], line.files[1], true);
   if (line.Given(kTest) && files == 2) prove::ProveTest(line.files[0], line.files[1], false);
   brief = line.Given(kBrief);
-  if (given > 0 && !brief) QuitWithUsage(kUsageSynopsis);
-  if (files != 3) QuitWithUsage(kUsageSynopsis);
+  if (given > 0 && !brief) QuitWithSynopsis(kUsageSynopsis, Explain);
+  if (files != 3) QuitWithSynopsis(kUsageSynopsis, Explain);
   const char* const arguments[] = {argv[0], line.files[0], line.files[1], line.files[2]};
-  StartUp(4, arguments);
+  StartUp(4, arguments, Explain);
   CheckLayout();
 }
 

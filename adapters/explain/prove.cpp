@@ -66,7 +66,7 @@ int DeliverBroken(Verdict& verdict, const Run& run) {
 void ProveTest(const char* input, const char* answer, bool asOneLine) {
   oneLine = asOneLine;
   inputPath = input;
-  run.delivery = DeliverBroken;
+  run.Begin(DeliverBroken);
   run.judgedFiles[0] = input;
   run.judgedFiles[2] = answer;
   // In the checker's order: the answer's sum first, then W and the words.

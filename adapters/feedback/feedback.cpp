@@ -1,7 +1,6 @@
 // The jury's lines, rendered from the verdict's kind of message and its
-// facts, in step with the README's Messages table: each kind's English
-// meaning, with the parts the comment kept in it, and the brief line from the
-// same pieces, whole.
+// facts: each kind's English meaning from its row, with the parts the comment
+// kept in it, and the brief line from the same pieces, whole.
 #include "adapters/feedback/feedback.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/rule/layout_rule.h"
+#include "adapters/feedback/kinds.h"
 #include "framework/framework.h"
 #include "text/cp866.h"
 
@@ -33,8 +32,6 @@ namespace {
 
 using std::string_view;
 
-using namespace messages;
-
 constexpr string_view kBeatenRussian =
     "Правильная раскладка в выводе даёт сумму меньше ответа жюри: ответ жюри не минимален по "
     "правилам этой проверки, жюри следует проверить тест"_cp866;
@@ -46,51 +43,17 @@ constexpr string_view kCut = "; the message was cut at 255 bytes";
 constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr string_view kEllipsis = "…";
 
-// What a kind means: about the contestant's output (or the checker itself),
-// and about a test's file where that differs. %1 and %2 stand for the first
-// and the second part, as the comment kept them.
-struct Meaning {
-  const MessageKind* kind;
-  string_view output, test = {};
-};
-
-constexpr Meaning kMeanings[] = {
-    {&kAbove, "the stated sum %1 is above the jury's %2"},
-    {&kLineTooLong, "a line is longer than W"},
-    {&kReportChanged, "a word differs, or words are missing before a final line break"},
-    {&kReportLonger, "words after the end of the report"},
-    {&kReportShorter, "the output ends before the report does"},
-    {&kWrongSum, "the stated sum is not the sum of the layout"},
-    {&kBrokenTest, "wrong test: a valid layout sums below the jury's answer"},
-    {&kExtraOutput, "more than blanks after the end of the output"},
-    {&kBadCode, "an invalid verdict code"},
-    {&kNoNumber, "no stated sum", "the test's file ends before W or the jury's sum"},
-    {&kNotANumber, "“%1” is not an integer", "“%1” is not an integer in the test's file"},
-    {&kTokenTooLong, "a word longer than 255 bytes",
-     "a word or number longer than 255 bytes in the test's file"},
-    {&kTooBig, "W is outside -32768 to 32767"},
-    {&kReadError, "a read error", "a read error in the test's file"},
-    {&kReadPastEnd, "a read past the end of a file", "a read past the end of the test's file"},
-    {&kMissingFile, "no output file", "the input or answer file is missing"},
-    {&kOpenFailed, "a file that exists but cannot be opened"},
-    {&kNoResultFile, "the result file cannot be written, or is one of the files read"},
-    {&kResultLocked, "another process held the result file's lock for 5 seconds"},
-    {&kUsage, "wrong arguments; the usage follows"},
-};
-
 // The meaning of `verdict`'s message in UTF-8, its parts filled in from
 // `kept`, characters `refused` in them as "?"; empty for a kind with none (a
 // check's own words).
 std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refused refused) {
-  const Meaning* meaning = nullptr;
-  for (const Meaning& m : kMeanings)
-    if (m.kind == verdict.kind) meaning = &m;
-  if (!meaning) return {};
+  const KindRow row = RowOf(verdict.kind->id);
+  if (row.english.empty()) return {};
   std::vector<string_view> parts;
   for (const Piece& piece : kept)
     if (piece.role == Piece::Filled) parts.push_back(piece.bytes);
   const string_view text =
-      !verdict.facts.testFile.Empty() && !meaning->test.empty() ? meaning->test : meaning->output;
+      !verdict.facts.testFile.Empty() && !row.inTestFile.empty() ? row.inTestFile : row.english;
   std::string english;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::size_t part = i + 1 < text.size() && text[i] == '%'
@@ -105,7 +68,7 @@ std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refu
   }
   // The mark that an editor put at a file's start, named for what it is.
   const Facts& f = verdict.facts;
-  if (verdict.kind == &kNotANumber && f.text.View().starts_with(kByteOrderMark)) {
+  if (row.after == Afterword::ByteOrderMark && f.text.View().starts_with(kByteOrderMark)) {
     if (f.testFile.Empty() && f.output == 0)
       english += ": the output begins with a UTF-8 byte order mark (EF BB BF)";
     if (!f.testFile.Empty() && f.input <= 0)
@@ -224,7 +187,7 @@ std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused) {
   if (const std::string english = EnglishOf(verdict, kept, cut, refused); !english.empty())
     lines.back() += " (" + english + ")";
   for (std::size_t i = 1; i < russian.size(); ++i) add(russian[i], {});
-  if (verdict.kind == &kBrokenTest) add(kBeatenRussian, kBeatenEnglish);
+  if (JuryBeaten(verdict)) add(kBeatenRussian, kBeatenEnglish);
   return lines;
 }
 
@@ -237,6 +200,8 @@ std::string BriefLine(const Verdict& verdict) {
   return Fitted(Compose(*verdict.kind, verdict.facts));
 }
 
-bool JuryBeaten(const Verdict& verdict) { return verdict.kind == &kBrokenTest; }
+bool JuryBeaten(const Verdict& verdict) {
+  return RowOf(verdict.kind->id).after == Afterword::BeatenJury;
+}
 
 }  // namespace checker::feedback

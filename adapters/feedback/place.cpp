@@ -1,12 +1,12 @@
-// The place of each of the check's faults in words: which facts each kind of
-// message has, and how a byte offset reads as a line and a column.
+// The place of each of the check's faults in words, the way its kind's row
+// tells it, and how a byte offset reads as a line and a column.
 #include "adapters/feedback/place.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "check/rule/layout_rule.h"
+#include "adapters/feedback/kinds.h"
 #include "framework/messages.h"
 #include "text/contract.h"
 #include "text/cp866.h"
@@ -17,13 +17,20 @@ namespace {
 
 using std::string_view;
 
-using namespace messages;
-
 std::string Number(std::int64_t n) { return std::to_string(n); }
+
+// Code page 866 bytes of a file as UTF-8, a tab shown as one character, "→",
+// wherever a file's bytes are shown: in a quoted line it keeps the caret
+// under its byte.
+std::string Shown(string_view cp866, Refused refused) {
+  std::string text;
+  for (char byte : cp866) text += byte == '\t' ? std::string("→") : Utf8({&byte, 1}, refused);
+  return text;
+}
 
 // Code page 866 bytes as UTF-8 in quotes, cut to kShownBytes with "…".
 std::string Quoted(string_view cp866, Refused refused) {
-  const std::string text = Utf8(cp866.substr(0, kShownBytes), refused);
+  const std::string text = Shown(cp866.substr(0, kShownBytes), refused);
   return "\"" + text + (cp866.size() > kShownBytes ? "…\"" : "\"");
 }
 
@@ -49,8 +56,7 @@ void Quote(const Mark& mark, const Run& run, Refused refused, std::vector<std::s
   const bool cutAfter = bytes->size() > kQuotedColumns;
   const std::string_view shown = std::string_view(*bytes).substr(0, kQuotedColumns);
   std::string text = cutBefore ? "…" : "";
-  // A tab shows as one character, so that the caret stays under its byte.
-  for (char byte : shown) text += byte == '\t' ? std::string("→") : Utf8({&byte, 1}, refused);
+  text += Shown(shown, refused);
   if (cutAfter) text += "…";
   // The caret under the mark's first byte, the tildes under the rest that is shown.
   const std::size_t column = static_cast<std::size_t>(mark.offset - start) + (cutBefore ? 1 : 0);
@@ -91,10 +97,14 @@ std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refu
   };
   if (p.output >= 0) {
     Mark mark{&run.outputFile, p.output, word(run.outputFile, p.output)};
-    // A line too long is marked where it passes W, up to its end.
-    if (verdict.kind == &kLineTooLong && p.figures[kWidth]) {
+    // A line too long is marked where it passes W, up to its end; its bytes
+    // end at the break, after the stated sum on the first line.
+    if (RowOf(verdict.kind->id).place == PlaceWay::LongLine && p.limit) {
       if (const std::optional<Location> line = Locate(run.outputFile, p.output)) {
-        mark.offset = line->lineStart + std::max<std::int64_t>(*p.figures[kWidth], 0);
+        const std::int64_t begins =
+            p.length ? std::max(p.output - std::max<std::int64_t>(*p.length, 0), line->lineStart)
+                     : line->lineStart;
+        mark.offset = begins + std::max<std::int64_t>(*p.limit, 0);
         mark.length = p.output - mark.offset;
       }
     }
@@ -107,71 +117,105 @@ std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refu
 
 std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refused refused) {
   const Facts& p = verdict.facts;
-  const MessageKind* kind = verdict.kind;
   const InStream &output = run.outputFile, &input = run.inputFile;
   CHECKER_EXPECTS((p.output < 0 || output.IsOpen()) && (p.input < 0 || input.IsOpen()));
-  auto figure = [&](Figure f) { return p.figures[f]; };
-  std::vector<std::string> lines;
 
   // Each place is located once, by one pass over its file from the start.
   const std::optional<Location> out = p.output >= 0 ? Locate(output, p.output) : std::nullopt;
   const std::optional<Location> in = p.input >= 0 ? Locate(input, p.input) : std::nullopt;
   const std::string outAt = At(out, p.output), inAt = At(in, p.input);
+  const bool inOutput = verdict.code == PresentationError && p.output >= 0;
 
-  if (kind == &kLineTooLong && p.output >= 0 && figure(kLineLength) && figure(kWidth)) {
-    const std::string length = " is " + Number(*figure(kLineLength)) +
-                               " characters long, and W is " + Number(*figure(kWidth));
-    std::optional<std::string> start;
-    if (out) start = LineFrom(output, out->lineStart, kShownBytes + 1);
-    if (out && start)
-      lines.push_back("line " + Number(out->line) + " of the output" + length + "; it begins " +
-                      Quoted(*start, refused));
-    else
-      lines.push_back("the line that ends at byte " + Number(p.output) + " of the output" + length);
-  } else if (kind == &kReportChanged && p.output >= 0 && p.input >= 0) {
-    // The report's words are the input's but its width, which comes before them.
-    std::string line;
-    if (in) line = "word " + Number(in->wordsBefore) + " of the report: ";
-    if (p.outputText && !p.outputText->Empty())
-      line += "the output has " + Quoted(*p.outputText, refused) + " at " + outAt + ", the input ";
-    else
-      line += "the output ends at " + outAt + ", where the input has ";
-    if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
-    lines.push_back(line + "at " + inAt);
-  } else if (kind == &kReportLonger && p.output >= 0) {
-    std::string line = "the first word after the report's end";
-    if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
-    lines.push_back(line + " is at " + outAt + " of the output");
-  } else if (kind == &kReportShorter && p.input >= 0) {
-    const std::optional<std::int64_t> total = in ? WordsIn(input) : std::nullopt;
-    std::string line = "the output";
-    // The words before the missing one, and the input's words but its width.
-    if (in && total)
-      line += " has " + Number(in->wordsBefore - 1) + " of the report's " + Number(*total - 1) +
-              " words, and";
-    if (p.output >= 0) line += " ends at " + outAt;
-    line += "; the first missing word";
-    if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
-    lines.push_back(line + " is at " + inAt + " of the input");
-  } else if (kind == &kWrongSum && figure(kStatedSum) && figure(kMeasuredSum)) {
-    lines.push_back("the output states " + Number(*figure(kStatedSum)) +
-                    ", and its layout sums to " + Sum(*figure(kMeasuredSum)));
-  } else if (kind == &kBrokenTest && figure(kStatedSum) && figure(kMeasuredSum) &&
-             figure(kJurySum)) {
-    lines.push_back("the output states " + Number(*figure(kStatedSum)) + ", its layout sums to " +
-                    Sum(*figure(kMeasuredSum)) + " as well, and the jury's answer is " +
-                    Number(*figure(kJurySum)));
-  } else if (kind == &kAbove && p.output >= 0) {
-    lines.push_back("the stated sum is at " + outAt + " of the output");
-  } else if (verdict.code == PresentationError && p.output >= 0) {
-    const std::string at = outAt + " of the output";
-    if (kind == &kNoNumber) lines.push_back("the output ends at " + outAt);
-    if (kind == &kNotANumber) lines.push_back("the token is at " + at);
-    if (kind == &kTokenTooLong) lines.push_back("the word begins at " + at);
-    if (kind == &kExtraOutput) lines.push_back("what is left begins at " + at);
-  } else if (verdict.code == Fail && p.input >= 0) {
+  // The place as the kind's row tells it, or none where its facts are missing.
+  auto told = [&]() -> std::optional<std::string> {
+    switch (RowOf(verdict.kind->id).place) {
+      case PlaceWay::None:
+        return std::nullopt;
+      case PlaceWay::LongLine: {
+        if (p.output < 0 || !p.length || !p.limit) return std::nullopt;
+        const std::string w = Number(*p.limit);
+        // The line's bytes end at the break; on the first line, the stated sum comes before them.
+        const std::int64_t ends = p.output - std::max<std::int64_t>(*p.length, 0);
+        const std::int64_t begins = out ? std::max(ends, out->lineStart) : ends;
+        const bool afterTheSum = out && begins > out->lineStart;
+        if (*p.limit < 0) {
+          std::string line = "W is " + w + ", below 0: no line fits, not even an empty one";
+          if (out) line += "; the first line ends at line " + Number(out->line) + " of the output";
+          return line;
+        }
+        const std::string length = " is " + Number(*p.length) + " characters long, and W is " + w;
+        std::optional<std::string> start;
+        if (out && begins >= 0) start = LineFrom(output, begins, kShownBytes + 1);
+        if (!start)
+          return "the line that ends at byte " + Number(p.output) + " of the output" + length;
+        return "line " + Number(out->line) + " of the output" +
+               (afterTheSum ? ", after the stated sum," : "") + length + "; it begins " +
+               Quoted(*start, refused);
+      }
+      case PlaceWay::ChangedWord: {
+        if (p.output < 0 || p.input < 0) return std::nullopt;
+        // The report's words are the input's but its width, which comes before them.
+        std::string line;
+        if (in) line = "word " + Number(in->wordsBefore) + " of the report: ";
+        if (p.outputText && !p.outputText->Empty())
+          line +=
+              "the output has " + Quoted(*p.outputText, refused) + " at " + outAt + ", the input ";
+        else
+          line += "the output ends at " + outAt + ", where the input has ";
+        if (p.inputText) line += Quoted(*p.inputText, refused) + " ";
+        return line + "at " + inAt;
+      }
+      case PlaceWay::WordAfter: {
+        if (p.output < 0) return std::nullopt;
+        std::string line = "the first word after the report's end";
+        if (const auto word = WordAt(output, p.output)) line += ", " + Quoted(*word, refused) + ",";
+        return line + " is at " + outAt + " of the output";
+      }
+      case PlaceWay::MissingWord: {
+        if (p.input < 0) return std::nullopt;
+        const std::optional<std::int64_t> total = in ? WordsIn(input) : std::nullopt;
+        std::string line = "the output";
+        // The words before the missing one, and the input's words but its width.
+        if (in && total)
+          line += " has " + Number(in->wordsBefore - 1) + " of the report's " + Number(*total - 1) +
+                  " words, and";
+        if (p.output >= 0) line += " ends at " + outAt;
+        line += "; the first missing word";
+        if (const auto word = WordAt(input, p.input)) line += ", " + Quoted(*word, refused) + ",";
+        return line + " is at " + inAt + " of the input";
+      }
+      case PlaceWay::StatedSum:
+        if (!p.stated || !p.measured) return std::nullopt;
+        return "the output states " + Number(*p.stated) + ", and its layout sums to " +
+               Sum(*p.measured);
+      case PlaceWay::BeatenJury:
+        if (!p.stated || !p.measured || !p.jury) return std::nullopt;
+        return "the output states " + Number(*p.stated) + ", its layout sums to " +
+               Sum(*p.measured) + " as well, and the jury's answer is " + Number(*p.jury);
+      case PlaceWay::SumAt:
+        if (p.output < 0) return std::nullopt;
+        return "the stated sum is at " + outAt + " of the output";
+      case PlaceWay::OutputEnd:
+        if (!inOutput) return std::nullopt;
+        return "the output ends at " + outAt;
+      case PlaceWay::TokenAt:
+        if (!inOutput) return std::nullopt;
+        return "the token is at " + outAt + " of the output";
+      case PlaceWay::LongTokenAt:
+        if (!inOutput) return std::nullopt;
+        return "the word begins at " + outAt + " of the output";
+      case PlaceWay::RestAt:
+        if (!inOutput) return std::nullopt;
+        return "what is left begins at " + outAt + " of the output";
+    }
+    return std::nullopt;
+  };
+
+  std::vector<std::string> lines;
+  if (std::optional<std::string> line = told())
+    lines.push_back(std::move(*line));
+  else if (verdict.code == Fail && p.input >= 0)  // a fault in the input, of any kind
     lines.push_back("at " + inAt + " of the input");
-  }
   return lines;
 }
 

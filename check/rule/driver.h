@@ -46,8 +46,8 @@ template <ReadingStrategy Strategy>
   Strategy::ScanGaps(line, run.inputFile, false);
   const std::int32_t statedValue = run.outputFile.ReadInt32();
   Facts& facts = run.facts;  // the fault's facts, told before the run ends
-  facts.figures[kStatedSum] = statedValue;
-  facts.figures[kJurySum] = juryValue;
+  facts.stated = statedValue;
+  facts.jury = juryValue;
   if (statedValue > juryValue) {
     facts.output = run.outputFile.TokenOffset();
     Quit(WrongAnswer, kAbove);
@@ -89,7 +89,7 @@ template <ReadingStrategy Strategy>
     Quit(WrongAnswer, kReportShorter);
   }
   // The sums are told, and the stated one is placed where it stands.
-  facts.figures[kMeasuredSum] = gapSum;
+  facts.measured = gapSum;
   facts.output = run.outputFile.TokenOffset();
   if (gapSum != statedValue) Quit(WrongAnswer, kWrongSum);
   // A valid layout better than the jury's: the test itself is wrong.

@@ -59,25 +59,59 @@ constexpr std::int64_t SaturatingCube(std::int64_t gap) {
   return cube;
 }
 
-/// The figures the check adds to a fault's facts (Facts::figures), by index.
-enum Figure : std::size_t {
-  kStatedSum,    ///< the output's stated sum
-  kMeasuredSum,  ///< the sum the layout has, saturated at INT64_MAX
-  kJurySum,      ///< the jury's sum
-  kLineLength,   ///< the length of the line past the width
-  kWidth,        ///< W
+/// The check's kinds of message, each a row of words below (kAbove and the rest).
+enum class CheckKind : std::uint8_t {
+  Above,
+  LineTooLong,
+  ReportChanged,
+  ReportLonger,
+  ReportShorter,
+  WrongSum,
+  BrokenTest,  // the last: kCheckKinds counts up to it
 };
+/// How many kinds the check has, numbered from 0.
+inline constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::BrokenTest) + 1;
 
-/// The check's kinds of message.
-inline constexpr MessageKind kAbove{
-    {}, {Part::Figure, kStatedSum}, " вместо "_cp866, {Part::Figure, kJurySum}};
-inline constexpr MessageKind kLineTooLong{"Длина строки слишком большая"_cp866};
-inline constexpr MessageKind kReportChanged{"Изменился отчет"_cp866};
-inline constexpr MessageKind kReportLonger{"Отчет удлинился"_cp866};
-inline constexpr MessageKind kReportShorter{"Отчет укоротился"_cp866};
-inline constexpr MessageKind kWrongSum{"Неправильно подсчитана сумма кубов пустот"_cp866};
-inline constexpr MessageKind kBrokenTest{" Неправильный тест"_cp866};
+/// The check's kinds of message. Their values in the facts: the output's
+/// stated sum (stated), the sum its layout has, saturated at INT64_MAX
+/// (measured), the jury's sum (jury), and of a line past the width its length
+/// (length) and W (limit).
+inline constexpr MessageKind kAbove{CheckKind::Above,
+                                    {},
+                                    {Part::Figure, &Facts::stated},
+                                    " вместо "_cp866,
+                                    {Part::Figure, &Facts::jury}};
+inline constexpr MessageKind kLineTooLong{CheckKind::LineTooLong,
+                                          "Длина строки слишком большая"_cp866};
+inline constexpr MessageKind kReportChanged{CheckKind::ReportChanged, "Изменился отчет"_cp866};
+inline constexpr MessageKind kReportLonger{CheckKind::ReportLonger, "Отчет удлинился"_cp866};
+inline constexpr MessageKind kReportShorter{CheckKind::ReportShorter, "Отчет укоротился"_cp866};
+inline constexpr MessageKind kWrongSum{CheckKind::WrongSum,
+                                       "Неправильно подсчитана сумма кубов пустот"_cp866};
+inline constexpr MessageKind kBrokenTest{CheckKind::BrokenTest, " Неправильный тест"_cp866};
 
-static_assert(kWidth < Facts::kFigures, "the facts have room for every figure of the check");
+/// The check's kind `kind` as its object: a kind with no words fails to compile here.
+[[nodiscard]] constexpr const MessageKind& KindOf(CheckKind kind) {
+  switch (kind) {
+    case CheckKind::Above:
+      return kAbove;
+    case CheckKind::LineTooLong:
+      return kLineTooLong;
+    case CheckKind::ReportChanged:
+      return kReportChanged;
+    case CheckKind::ReportLonger:
+      return kReportLonger;
+    case CheckKind::ReportShorter:
+      return kReportShorter;
+    case CheckKind::WrongSum:
+      return kWrongSum;
+    case CheckKind::BrokenTest:
+      return kBrokenTest;
+  }
+  return messages::kNoComment;  // no kind: what the count must never reach
+}
+
+static_assert(KindsCounted<CheckKind>(kCheckKinds),
+              "every kind of the check is its own object, and kCheckKinds counts them all");
 
 }  // namespace checker

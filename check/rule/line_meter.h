@@ -20,8 +20,8 @@ struct LineMeter {
   void EndLine(OffsetOfTheBreak at) {
     if (!LineFits(lineLength, width)) [[unlikely]] {
       run.facts.output = at();
-      run.facts.figures[kLineLength] = lineLength;
-      run.facts.figures[kWidth] = width;
+      run.facts.length = lineLength;
+      run.facts.limit = width;
       Quit(WrongAnswer, kLineTooLong);
     }
     lineLength = 0;
