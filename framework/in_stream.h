@@ -67,6 +67,10 @@ class InStream {
   /// True from an Open that found the file until Close.
   [[nodiscard]] bool IsOpen() const { return opened_; }
 
+  /// Which opening of a file the stream holds: a number that no other Open of
+  /// the process gave, so that what was learnt of one file is never taken for another's.
+  [[nodiscard]] std::uint64_t Opening() const { return opening_; }
+
   /// True when the stream is an output that is not there (see Open).
   [[nodiscard]] bool Absent() const { return absent_; }
 
@@ -218,6 +222,7 @@ class InStream {
   bool opened_ = false;
   bool absent_ = false;
   bool physicalEnd_ = false;
+  std::uint64_t opening_ = 0;
   std::int64_t bufferStart_ = 0;  // the file's offset of the buffer's first byte
   std::int64_t tokenStart_ = -1;
   unsigned char* buffer_;
