@@ -23,6 +23,7 @@ struct Location {
   std::int64_t column = 1;       ///< from 1, in bytes
   std::int64_t lineStart = 0;    ///< the offset where its line begins
   std::int64_t wordsBefore = 0;  ///< the words (runs of bytes that are no blanks) before it
+  bool operator==(const Location&) const = default;
 };
 
 /// The lines and words of a file's bytes so far, carried from one piece of it to the next.
