@@ -11,10 +11,10 @@ namespace support {
 /// second to a second here, and ten times that and more under the sanitizers
 /// or on a busy machine of two cores.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-inline constexpr unsigned kDeadlineSeconds = 120;
+inline constexpr unsigned kDeadlineSeconds = 60;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-inline constexpr unsigned kDeadlineSeconds = 120;
+inline constexpr unsigned kDeadlineSeconds = 60;
 #else
 inline constexpr unsigned kDeadlineSeconds = 20;
 #endif
