@@ -57,6 +57,7 @@ struct Masks {
 
 // Adds a block of `count` bytes (at most 64) of masks `m` to the tally.
 [[gnu::always_inline]] inline void Fold(Tally& t, const Masks& m, unsigned count) {
+  CHECKER_EXPECTS(count <= 64);
   std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   if (const std::uint64_t end = m.end & valid) {
     count = static_cast<unsigned>(__builtin_ctzll(end));
@@ -77,6 +78,7 @@ struct Masks {
   t.next += count;
 }
 
+// The masks of p[0..63], sixteen at a time.
 Masks ClassifySixtyFour(const unsigned char* p) {
   Masks m;
 #if defined(__SSE2__)
@@ -106,22 +108,26 @@ Masks ClassifySixtyFour(const unsigned char* p) {
   return m;
 }
 
-// A last block shorter than 64 bytes, classified from a copy.
-template <class Classify>
-[[gnu::always_inline]] inline void FoldLast(Tally& t, const unsigned char* p, std::size_t n,
-                                            Classify classify) {
-  unsigned char last[64] = {};
-  std::memcpy(last, p, n);
-  Fold(t, classify(last), static_cast<unsigned>(n));
-}
+// Whole blocks in place, and a last one shorter than 64 bytes from a copy. The
+// tally is counted in a copy, which stays in registers where the bytes read
+// might be the tally's.
+#define CHECKER_ADD_BLOCKS(classify)                                      \
+  Tally t = tally;                                                        \
+  for (; n >= 64 && !t.ended; p += 64, n -= 64) Fold(t, classify(p), 64); \
+  if (n > 0 && !t.ended) {                                                \
+    unsigned char last[64] = {};                                          \
+    std::memcpy(last, p, n);                                              \
+    Fold(t, classify(last), static_cast<unsigned>(n));                    \
+  }                                                                       \
+  tally = t
 
-void AddSixteen(Tally& t, const unsigned char* p, std::size_t n) {
-  for (; n >= 64 && !t.ended; p += 64, n -= 64) Fold(t, ClassifySixtyFour(p), 64);
-  if (n > 0 && !t.ended) FoldLast(t, p, n, ClassifySixtyFour);
+void AddSixteen(Tally& tally, const unsigned char* p, std::size_t n) {
+  CHECKER_ADD_BLOCKS(ClassifySixtyFour);
 }
 
 #if defined(CHECKER_LOCATE_WIDE)
 
+// The masks of p[0..63], thirty-two at a time.
 AVX2_TARGET inline Masks ClassifySixtyFourAvx2(const unsigned char* p) {
   Masks m;
   for (unsigned i = 0; i < 64; i += 32) {
@@ -143,18 +149,12 @@ AVX2_TARGET inline Masks ClassifySixtyFourAvx2(const unsigned char* p) {
   return m;
 }
 
-AVX2_TARGET void AddAvx2(Tally& t, const unsigned char* p, std::size_t n) {
-  for (; n >= 64 && !t.ended; p += 64, n -= 64) Fold(t, ClassifySixtyFourAvx2(p), 64);
-  if (n > 0 && !t.ended) {
-    unsigned char last[64] = {};
-    std::memcpy(last, p, n);
-    Fold(t, ClassifySixtyFourAvx2(last), static_cast<unsigned>(n));
-  }
+AVX2_TARGET void AddAvx2(Tally& tally, const unsigned char* p, std::size_t n) {
+  CHECKER_ADD_BLOCKS(ClassifySixtyFourAvx2);
 }
 
 AVX512_TARGET void AddAvx512(Tally& tally, const unsigned char* p, std::size_t n) {
-  // A copy, which stays in registers where the bytes read might be the tally's.
-  Tally t = tally;
+  Tally t = tally;  // in registers, as above
   while (n > 0 && !t.ended) {
     const unsigned count = n < 64 ? static_cast<unsigned>(n) : 64;
     // A masked load reads nothing past the data.
@@ -193,6 +193,7 @@ bool Avx2Runs() { return false; }
 bool Avx512Runs() { return false; }
 
 #endif
+#undef CHECKER_ADD_BLOCKS
 
 // The tallies counted last, each of one opening of a file: a place asked for
 // again, or one further on, is counted on from there, so that the quotes and
