@@ -222,12 +222,12 @@ class InStream {
   bool opened_ = false;
   bool absent_ = false;
   bool physicalEnd_ = false;
-  std::uint64_t opening_ = 0;
   std::int64_t bufferStart_ = 0;  // the file's offset of the buffer's first byte
   std::int64_t tokenStart_ = -1;
   unsigned char* buffer_;
   unsigned char* pos_;
   unsigned char* end_;
+  std::uint64_t opening_ = 0;  // last, after the fields the hot loops read
 };
 
 }  // namespace checker
