@@ -2,8 +2,10 @@
 # Measures the checker against the cost of just reading its files, on a matrix
 # of shapes of text: for each shape, the whole check of a large valid test next
 # to reading the same two files with dd (64 KiB reads), the time per word and
-# the peak memory; then the start-up on a tiny test next to /bin/true, and the
-# worst ratio of check to read last. Each figure is the median of the turns.
+# the peak memory; then the start-up on a tiny test next to /bin/true, explain
+# and the CMS checker next to the check on a fault at the end of the first
+# shape's test, and the worst ratio of check to read last. Each figure is the
+# median of the turns.
 #   bench/run.sh [size in MiB, 128] [turns, 7] [start-up runs, 1000] [shape ...]
 # Shapes are chosen by name (shell patterns); all of them by default.
 # BASELINE=<checker> also times another build of the checker in the same turns,
@@ -57,8 +59,10 @@ for tool in hyperfine /usr/bin/time; do
 done
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target checker generate >/dev/null
+cmake --build --preset release --target checker checker-explain checker-cms generate >/dev/null
 checker=$root/build/release/layout-checker
+explain=$root/build/release/layout-checker-explain
+cms=$root/build/release/layout-checker-cms
 generate=$root/build/release/bench/generate
 baseline=${BASELINE:-}
 pin=()
@@ -117,7 +121,7 @@ for entry in "${shapes[@]}"; do
     [[ $name == $pattern ]] && chosen=1
   done
   [[ -n $chosen ]] || continue
-  [[ -n $first ]] || first=$name
+  [[ -n $first ]] || { first=$name; first_shape=$shape; }
 
   make_test "$name-small" 1 "$shape" >/dev/null
   small_peak=$(peak_of "$name-small")
@@ -157,9 +161,46 @@ tiny_commands=("$checker $work/tin $work/tout $work/tans $work/result" /bin/true
 timed -w 20 -r "$startups" --export-csv "$work/start.csv" "${tiny_commands[@]}"
 read -r tiny nothing basetiny <<<"$(times_of "$work/start.csv")"
 
+# Changes the last byte of file $1's last word (its last byte that is no blank)
+# to another letter.
+change_last_word() {
+  local at byte letter=q
+  at=$(($(stat -c %s "$1") - 1))
+  while ((at >= 0)); do
+    byte=$(tail -c +$((at + 1)) "$1" | head -c 1 | od -An -tu1 | tr -d ' ')
+    case $byte in 9 | 10 | 13 | 32) at=$((at - 1)) ;; *) break ;; esac
+  done
+  [[ $byte != 113 ]] || letter=z
+  printf %s "$letter" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
+}
+
+# A fault at the end: the first shape's test with the output's last word
+# changed, judged in turns by the checker, by explain and by the CMS checker,
+# which also find the fault's line and column in both files (and the
+# baseline's own explain and CMS checker, where they lie beside it).
+make_test fault "$size" "$first_shape" >/dev/null
+change_last_word "$work/fault.out"
+fault=("$checker $work/fault.in $work/fault.out $work/fault.ans $work/result"
+  "$explain $work/fault.in $work/fault.out $work/fault.ans" "$cms $work/fault.in $work/fault.ans $work/fault.out")
+based=
+if [[ -n $baseline && -x ${baseline%/*}/layout-checker-explain && -x ${baseline%/*}/layout-checker-cms ]]; then
+  based=1
+  fault+=("$baseline $work/fault.in $work/fault.out $work/fault.ans $work/result"
+    "${baseline%/*}/layout-checker-explain $work/fault.in $work/fault.out $work/fault.ans"
+    "${baseline%/*}/layout-checker-cms $work/fault.in $work/fault.ans $work/fault.out")
+fi
+timed -i -r 1 "${fault[@]}"  # warm-up
+: >"$work/fault-turns"
+for ((turn = 0; turn < runs; turn++)); do
+  timed -i -r 1 --export-csv "$work/turn.csv" "${fault[@]}"
+  times_of "$work/turn.csv" >>"$work/fault-turns"
+done
+faults=$(awk '{ for (i = 1; i <= NF; i++) t[i] = t[i] $i ":" } END { for (i = 1; i <= NF; i++) printf "%s ", t[i] }' "$work/fault-turns")
+rm -f "$work"/fault.*
+
 awk -v size="$size" -v runs="$runs" -v cores="$(nproc)" -v baseline="$baseline" \
     -v tiny="$tiny" -v nothing="$nothing" -v basetiny="${basetiny:-0}" -v wc="${wc_seconds:-0}" -v wccheck="${wc_check:-0}" \
-    -v first="$first" '
+    -v first="$first" -v faults="$faults" -v based="$based" '
 function median(list, n,   i, j, t, v) {
   for (i = 1; i <= n; i++) v[i] = list[i]
   for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
@@ -207,5 +248,20 @@ END {
   row("/bin/true (ms)", nothing * 1000, "", "")
   row("tiny test / true", tiny / nothing, "<= 1.5", verdict(tiny / nothing <= 1.5))
   row("worst check / read (" worstName ")", worst, "<= 1.5", verdict(worst <= 1.5))
+  # The fault at the end: the median of each program, and explain and the CMS checker to the check.
+  k = split(faults, program, " ")
+  for (i = 1; i <= k; i++) {
+    n = split(program[i], parts, ":") - 1
+    for (j = 1; j <= n; j++) vals[j] = parts[j]
+    fm[i] = median(vals, n)
+  }
+  row("fault at the end: check (ms)", fm[1] * 1000, "", "")
+  row("fault at the end: explain / check", fm[2] / fm[1], "<= 3", verdict(fm[2] / fm[1] <= 3))
+  row("fault at the end: CMS checker / check", fm[3] / fm[1], "<= 3", verdict(fm[3] / fm[1] <= 3))
+  if (based != "") {
+    row("fault at the end: baseline check (ms)", fm[4] * 1000, "", "")
+    row("fault at the end: baseline explain / check", fm[5] / fm[4], "", "")
+    row("fault at the end: baseline CMS checker / check", fm[6] / fm[4], "", "")
+  }
 }
 function row(name, value, target, holds) { printf "%-44s %10.2f  %-22s %s\n", name, value, target, holds }' "$work/table"

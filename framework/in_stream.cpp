@@ -18,6 +18,8 @@ using namespace messages;
 }  // namespace
 
 void InStream::Open(const char* path, StreamKind kind, std::span<const InStream* const> jury) {
+  static std::uint64_t openings = 0;
+  opening_ = ++openings;
   path_ = path;
   name_ = ShortString(path);
   kind_ = kind;

@@ -70,6 +70,10 @@ class alignas(64) InStream {
   /// True from an Open that found the file until Close.
   [[nodiscard]] bool IsOpen() const { return opened_; }
 
+  /// Which opening of a file the stream holds: a number that no other Open of
+  /// the process gave, so that what was learnt of one file is never taken for another's.
+  [[nodiscard]] std::uint64_t Opening() const { return opening_; }
+
   /// True when the stream is an output that is not there (see Open).
   [[nodiscard]] bool Absent() const { return absent_; }
 
@@ -226,6 +230,7 @@ class alignas(64) InStream {
   unsigned char* buffer_;
   unsigned char* pos_;
   unsigned char* end_;
+  std::uint64_t opening_ = 0;  // last, after the fields the hot loops read
 };
 
 }  // namespace checker

@@ -1,4 +1,5 @@
-// Runs the pairs target on files, outside the fuzzer, as under the sanitizers:
+// Runs the pairs target on files, outside the fuzzer, as under the sanitizers,
+// each input with a deadline of its own:
 //   pair_replay [--seeds] <file or directory>...  every input (and the seeds); aborts at a
 //                                                 difference
 //   pair_replay --write-seeds <directory>         the seeds as files, for the fuzzer
@@ -14,6 +15,7 @@
 
 #include "fuzz/in_memory.h"
 #include "fuzz/pairs.h"
+#include "tests/support/deadline.h"
 #include "tests/support/fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   for (const std::string& arg : args) {
     if (arg == "--seeds") {
       for (const auto& seed : pairs::Seeds()) {
+        support::SetDeadline("the seed " + seed.first);
         Run(seed.second);
         ++replayed;
       }
@@ -104,10 +107,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       std::fprintf(stderr, "%s\n", file.c_str());
+      support::SetDeadline(file.string());
       Run(bytes);
       ++replayed;
     }
   }
+  support::EndDeadline();
   std::printf("replayed %zu inputs, all implementations agreeing\n", replayed);
   return replayed > 0 ? 0 : 2;
 }

@@ -1257,6 +1257,85 @@ TEST(Explain, TellsThePlaceAsItsPageShowsIt) {
       << run.standardOutput;
 }
 
+// Code page 866 box-drawing letters, three bytes each in UTF-8, the widest a
+// byte of the files becomes: `n` of them, cycling through three.
+std::string Box(std::size_t n, unsigned char first = 0xB0) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 3);
+  return s;
+}
+
+// DOMjudge's pages show a judge message's first 2000 bytes. The longest
+// messages of every kind, with tokens, lines and names of the widest letters,
+// stay within them, and every quote keeps its line and its caret line whole.
+TEST(Explain, KeepsEveryMessageWithinWhatDomjudgeShowsWithItsQuotesWhole) {
+  const std::string word = Box(255), other = Box(255, 0xB1), line = word + " " + word;
+  const struct {
+    const char* fault;
+    std::string input, output, answer;
+    bool longName = false;  // the input's name: 255 bytes of letters outside ASCII
+  } rows[] = {
+      {"a stated sum of 255 letters", "10\r\nab cd\r\n", word + "\r\nab cd\r\n", "1\r\n"},
+      {"a word of 256 letters for the sum", "10\r\nab cd\r\n", Box(256) + "\r\nab cd\r\n", "1\r\n"},
+      {"a word changed inside long lines", "2000\r\n" + line + " " + line + "\r\n",
+       "0\r\n" + line + " " + other + " " + word + "\r\n", "0\r\n"},
+      {"the report shorter", "2000\r\n" + line + " " + line + "\r\n",
+       "0\r\n" + line + " " + word + "\r\n", "0\r\n"},
+      {"the report longer", "255\r\n" + word + "\r\n", "0\r\n" + word + "\r\n" + word + "\r\n",
+       "0\r\n"},
+      {"a line too long", "1000\r\n" + line + " " + line + " " + line + "\r\n",
+       "0\r\n" + line + " " + line + " " + line + "\r\n", "0\r\n"},
+      {"the jury beaten", "255\r\n" + word + "\r\n", "0\r\n" + word + "\r\n", "5\r\n"},
+      {"a width of 255 letters in a long name", line + "\r\n" + word + "\r\n",
+       "0\r\n" + word + "\r\n", "0\r\n", true},
+      {"a word of 256 letters in a long name", "255\r\n" + Box(256) + "\r\n",
+       "0\r\n" + word + "\r\n", "0\r\n", true},
+      {"a jury's sum of 255 letters", "255\r\n" + word + "\r\n", "0\r\n" + word + "\r\n",
+       word + "\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fault);
+    Workspace ws;
+    std::string name = "in";
+    if (row.longName) {
+      // "é" in UTF-8, two bytes that are two box letters again in the message.
+      std::string folder;
+      while (folder.size() < 250) folder += "\xC3\xA9";
+      mkdir(ws.Path(folder).c_str(), 0755);
+      name = folder + "/in";
+    }
+    const std::string in = ws.Write(name, row.input), out = ws.Write("out", row.output),
+                      ans = ws.Write("ans", row.answer);
+    RunOptions options;
+    options.terminal = false;
+    const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_LE(run.standardOutput.size(), 2000u) << run.standardOutput;
+    // Each quote: its place, the line, and the caret line under it, to the end.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < run.standardOutput.size();) {
+      const std::size_t end = run.standardOutput.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << "a last line without its end";
+      lines.push_back(run.standardOutput.substr(at, end - at));
+      at = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("output:", 0) != 0 && lines[i].rfind("input:", 0) != 0) continue;
+      ASSERT_LT(i + 2, lines.size()) << "a quote without its lines";
+      const std::string number =
+          lines[i].substr(lines[i].find(':') + 1, lines[i].rfind(':') - lines[i].find(':') - 1);
+      EXPECT_EQ(lines[i + 1].rfind(" " + number + " | ", 0), 0u) << lines[i + 1];
+      const std::string margin = " " + std::string(number.size(), ' ') + " | ";
+      ASSERT_EQ(lines[i + 2].rfind(margin, 0), 0u) << lines[i + 2];
+      const std::string marks = lines[i + 2].substr(margin.size());
+      const std::size_t caret = marks.find('^');
+      ASSERT_NE(caret, std::string::npos) << lines[i + 2];
+      EXPECT_EQ(marks.find_first_not_of(' '), caret);
+      EXPECT_EQ(marks.find_first_not_of('~', caret + 1), std::string::npos) << lines[i + 2];
+    }
+  }
+}
+
 // A verdict that cannot be written is no verdict; nor is a run started with
 // any other arguments, which shows the usage.
 TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {

@@ -62,6 +62,9 @@ constexpr const char* kVersion = CHECKER_NAME "-explain " CHECKER_VERSION "\n";
 
 bool brief = false;
 
+/// The most bytes of the lines without --brief, which DOMjudge shows whole.
+constexpr std::size_t kMostBytes = 2000;
+
 int ExitStatus(const Verdict& verdict) {
   if (feedback::JuryBeaten(verdict)) return 4;
   switch (verdict.code) {
@@ -77,9 +80,19 @@ int ExitStatus(const Verdict& verdict) {
 // With --brief, ejudge reads the log's first 120 bytes as the comment: the
 // short line, then where the fault is; "ok" is said once.
 int Explain(Verdict& verdict, const Run& run) {
-  const std::vector<std::string> jury = feedback::JuryLines(verdict),
-                                 place = feedback::PlaceLines(verdict, run),
+  std::vector<std::string> jury = feedback::JuryLines(verdict);
+  const std::vector<std::string> place = feedback::PlaceLines(verdict, run),
                                  quotes = feedback::QuoteLines(verdict, run);
+  // DOMjudge's pages show a judge message's first kMostBytes: to keep the
+  // quotes and their carets whole, what the files brought to the jury's lines is cut first.
+  auto bytes = [](const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const std::string& line : lines) n += line.size() + 1;
+    return n;
+  };
+  for (const std::size_t most : {feedback::kShownBytes, std::size_t{0}})
+    if (!brief && bytes(jury) + bytes(place) + bytes(quotes) > kMostBytes)
+      jury = feedback::JuryLines(verdict, feedback::IsControl, most);
   std::string text;
   auto add = [&](const std::vector<std::string>& lines) {
     for (const std::string& line : lines) text += line + "\n";

@@ -43,10 +43,17 @@ constexpr string_view kCut = "; the message was cut at 255 bytes";
 constexpr string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr string_view kEllipsis = "…";
 
+// A part the files brought, in UTF-8, cut after `most` of its bytes with "…".
+std::string Shown(string_view cp866, std::size_t most, Refused refused) {
+  if (cp866.size() <= most) return Utf8(cp866, refused);
+  return Utf8(cp866.substr(0, most), refused) + std::string(kEllipsis);
+}
+
 // The meaning of `verdict`'s message in UTF-8, its parts filled in from
 // `kept`, characters `refused` in them as "?"; empty for a kind with none (a
 // check's own words).
-std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refused refused) {
+std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, std::size_t most,
+                      Refused refused) {
   const KindRow row = RowOf(verdict.kind->id);
   if (row.english.empty()) return {};
   std::vector<string_view> parts;
@@ -60,7 +67,7 @@ std::string EnglishOf(const Verdict& verdict, const Pieces& kept, bool cut, Refu
                                  ? static_cast<std::size_t>(text[i + 1] - '1')
                                  : parts.size();
     if (part < parts.size()) {
-      english += Utf8(parts[part], refused);
+      english += Shown(parts[part], most, refused);
       ++i;
     } else {
       english += text[i];
@@ -162,7 +169,7 @@ std::string Fitted(const Pieces& pieces) {
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
-std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused) {
+std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused, std::size_t most) {
   std::vector<std::string> lines;
   auto add = [&](string_view russian, string_view english) {
     std::string line = Utf8(russian, refused);
@@ -177,16 +184,18 @@ std::vector<std::string> JuryLines(const Verdict& verdict, Refused refused) {
   bool cut = false;
   std::vector<std::string> russian(1);
   for (std::size_t i = 0; i < kept.count; ++i) {
-    cut = cut || kept.piece[i].bytes.Length() < whole.piece[i].bytes.Length();
-    if (kept.piece[i].role == Piece::LineBreak)
+    const Piece& piece = kept.piece[i];
+    cut = cut || piece.bytes.Length() < whole.piece[i].bytes.Length();
+    if (piece.role == Piece::LineBreak)
       russian.emplace_back();
     else
-      russian.back() += kept.piece[i].bytes.View();
+      russian.back() += piece.role == Piece::Filled ? Shown(piece.bytes.View(), most, refused)
+                                                    : Utf8(piece.bytes.View(), refused);
   }
-  lines.push_back(Utf8(russian[0], refused));
-  if (const std::string english = EnglishOf(verdict, kept, cut, refused); !english.empty())
+  lines.push_back(russian[0]);
+  if (const std::string english = EnglishOf(verdict, kept, cut, most, refused); !english.empty())
     lines.back() += " (" + english + ")";
-  for (std::size_t i = 1; i < russian.size(); ++i) add(russian[i], {});
+  for (std::size_t i = 1; i < russian.size(); ++i) lines.push_back(russian[i]);
   if (JuryBeaten(verdict)) add(kBeatenRussian, kBeatenEnglish);
   return lines;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,11 @@ using Refused = bool (*)(char32_t c);
 /// line of the comment, each followed by its English meaning in parentheses
 /// ("WA Неверный ответ (wrong answer)"); for the output that beats the jury, a
 /// last line says what that means for the test. Characters `refused` are "?".
+/// A part the files brought (a token, a name) longer than `most` bytes shows
+/// its first `most`, then "…".
 [[nodiscard]] std::vector<std::string> JuryLines(const Verdict& verdict,
-                                                 Refused refused = IsControl);
+                                                 Refused refused = IsControl,
+                                                 std::size_t most = SIZE_MAX);
 
 /// The most bytes of BriefLine: a judge that shows a short comment keeps up
 /// to 128 bytes and cuts a longer one to 120.

@@ -38,12 +38,13 @@ std::string Quoted(string_view cp866, Refused refused) {
 struct Mark {
   const InStream* file;
   std::int64_t offset, length;
+  std::optional<Location> where;  // of `offset`; nothing where the file cannot be read again
 };
 
 // The quote of a mark's line, cut around the mark: which of the run's files,
 // the line's number and the column, the line, and the caret line under it.
 void Quote(const Mark& mark, const Run& run, Refused refused, std::vector<std::string>& lines) {
-  const std::optional<Location> where = Locate(*mark.file, mark.offset);
+  const std::optional<Location>& where = mark.where;
   if (!where) return;
   // Some context before the mark, and no more than kQuotedColumns in all.
   constexpr std::int64_t kBefore = 40;
@@ -96,22 +97,24 @@ std::vector<std::string> QuoteLines(const Verdict& verdict, const Run& run, Refu
     return at ? static_cast<std::int64_t>(at->Length()) : 1;
   };
   if (p.output >= 0) {
-    Mark mark{&run.outputFile, p.output, word(run.outputFile, p.output)};
+    Mark mark{&run.outputFile, p.output, word(run.outputFile, p.output),
+              Locate(run.outputFile, p.output)};
     // A line too long is marked where it passes W, up to its end; its bytes
     // end at the break, after the stated sum on the first line.
-    if (RowOf(verdict.kind->id).place == PlaceWay::LongLine && p.limit) {
-      if (const std::optional<Location> line = Locate(run.outputFile, p.output)) {
-        const std::int64_t begins =
-            p.length ? std::max(p.output - std::max<std::int64_t>(*p.length, 0), line->lineStart)
-                     : line->lineStart;
-        mark.offset = begins + std::max<std::int64_t>(*p.limit, 0);
-        mark.length = p.output - mark.offset;
-      }
+    if (RowOf(verdict.kind->id).place == PlaceWay::LongLine && p.limit && mark.where) {
+      const std::int64_t begins =
+          p.length
+              ? std::max(p.output - std::max<std::int64_t>(*p.length, 0), mark.where->lineStart)
+              : mark.where->lineStart;
+      mark.offset = begins + std::max<std::int64_t>(*p.limit, 0);
+      mark.length = p.output - mark.offset;
+      mark.where->column = mark.offset - mark.where->lineStart + 1;
     }
     Quote(mark, run, refused, lines);
   }
   if (p.input >= 0)
-    Quote({&run.inputFile, p.input, word(run.inputFile, p.input)}, run, refused, lines);
+    Quote({&run.inputFile, p.input, word(run.inputFile, p.input), Locate(run.inputFile, p.input)},
+          run, refused, lines);
   return lines;
 }
 
