@@ -86,13 +86,15 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
     if (verdict.code != Fail) {
       const platform::WriteOutcome written = WriteResultFile(verdict, run);
       if (written == platform::WriteOutcome::Written) return 0;
+      // A write that failed left the path as it found it, or took back its own part.
       verdict = Failure(written == platform::WriteOutcome::Locked ? messages::kResultLocked
                                                                   : messages::kNoResultFile,
                         run.resultFileName.text);
+    } else {
+      // A failed run leaves no verdict at the result path, not even an earlier
+      // run's; a file that holds anything else stays as it is.
+      platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles, BeginsAVerdict);
     }
-    // A failed run leaves no verdict at the result path, not even an earlier
-    // run's; a file that holds anything else stays as it is.
-    platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles, BeginsAVerdict);
   }
   ShowOnConsole(verdict);
   return static_cast<std::uint8_t>(verdict.code);

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,14 +17,21 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -394,50 +403,35 @@ void Close(File& file) {
 
 namespace {
 
-void Tick(int) {}
-
-// Every wait of the result file ends by kWaitSeconds: from then on, a timer's
-// signal interrupts the call that waits (for a lock, or for a pipe or a
-// terminal that no one reads), which then fails instead of hanging. Signals
-// that end the process are heard meanwhile, as the wait holds none.
+// Every wait of a write ends by kWaitSeconds, measured by the monotonic
+// clock alone: no timer, no signal and no /proc that the caller's environment
+// could take away. Signals that end the process are heard meanwhile, as the
+// wait holds none.
 class Deadline {
  public:
   Deadline() {
     ::clock_gettime(CLOCK_MONOTONIC, &end_);
     end_.tv_sec += kWaitSeconds;
-    struct sigaction tick = {};
-    tick.sa_handler = Tick;  // without SA_RESTART: the waiting call returns EINTR
-    sigemptyset(&tick.sa_mask);
-    ::sigaction(SIGRTMIN, &tick, nullptr);
-    sigset_t ticks;
-    sigemptyset(&ticks);
-    sigaddset(&ticks, SIGRTMIN);
-    ::sigprocmask(SIG_UNBLOCK, &ticks, &caller_);
-    struct sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGRTMIN;
-    armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    // Then again every 10 ms, lest a tick come just before the call it was for.
-    const struct itimerspec when = {{0, 10'000'000}, {kWaitSeconds, 0}};
-    if (armed_) ::timer_settime(timer_, 0, &when, nullptr);
   }
-  ~Deadline() {
-    if (armed_) ::timer_delete(timer_);
-    ::sigprocmask(SIG_SETMASK, &caller_, nullptr);
-  }
-  Deadline(const Deadline&) = delete;
-  Deadline& operator=(const Deadline&) = delete;
 
   [[nodiscard]] bool Passed() const { return MillisecondsLeft() == 0; }
 
   // Waits until `fd` takes a write, or the deadline; true when it may.
-  bool WaitToWrite(int fd) const {
+  [[nodiscard]] bool WaitToWrite(int fd) const {
     struct pollfd ready = {fd, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, MillisecondsLeft());
     return (polled > 0 || (polled < 0 && errno == EINTR)) && !Passed();
   }
 
- private:
+  // Sleeps a hundredth of a second, or what is left; false once it has passed.
+  [[nodiscard]] bool Pause() const {
+    const int left = MillisecondsLeft();
+    if (left == 0) return false;
+    struct timespec nap = {0, (left < 10 ? left : 10) * 1'000'000L};
+    ::nanosleep(&nap, nullptr);
+    return true;
+  }
+
   [[nodiscard]] int MillisecondsLeft() const {
     struct timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -446,14 +440,13 @@ class Deadline {
     return left > 0 ? static_cast<int>(left) : 0;
   }
 
+ private:
   struct timespec end_;
-  timer_t timer_;
-  bool armed_ = false;
-  sigset_t caller_;
 };
 
 // Writes all of `bytes`, retrying interrupted and partial writes; with a
-// deadline, one that has not gone through by then fails instead.
+// deadline, a descriptor of the checker's own open that takes nothing
+// (EAGAIN) is waited for until then, and the write fails after it.
 bool WriteAll(int fd, const char* bytes, std::size_t length, const Deadline* deadline = nullptr) {
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
@@ -464,6 +457,88 @@ bool WriteAll(int fd, const char* bytes, std::size_t length, const Deadline* dea
     length -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// A blocking write to a descriptor shared with the caller (a pipe, a socket
+// or a terminal), whose O_NONBLOCK is the caller's too and stays as it is.
+struct SharedWrite {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;  // under `lock`
+  bool ok = false;
+  int fd;
+  std::string bytes;
+};
+
+// Descriptors whose write once outlived its deadline: they take nothing more.
+bool stuck[3] = {false, false, false};
+
+// Writes what a descriptor shared with the caller takes without waiting:
+// while it has room, a pipe a piece it takes whole (PIPE_BUF), a socket what
+// it takes (MSG_DONTWAIT), a terminal a short piece. Returns the bytes
+// written, or -1 on an error.
+std::ptrdiff_t WriteWhileReady(int fd, const struct stat& st, const char* bytes,
+                               std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    const std::size_t left = length - done;
+    const std::size_t piece = S_ISFIFO(st.st_mode) ? (left < PIPE_BUF ? left : PIPE_BUF)
+                              : ::isatty(fd) == 1  ? (left < 64 ? left : 64)
+                                                   : left;
+    const ssize_t n = S_ISSOCK(st.st_mode)
+                          ? ::send(fd, bytes + done, piece, MSG_DONTWAIT | MSG_NOSIGNAL)
+                          : ::write(fd, bytes + done, piece);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return -1;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(done);
+}
+
+// Writes to a descriptor shared with the caller, which may block for ever:
+// what it takes at once is written here, and the rest by a thread of its own,
+// which the run leaves behind once the deadline has passed (the process's
+// exit ends it). A stored file, which does not block so, is written directly.
+bool WriteShared(int fd, const char* bytes, std::size_t length, const Deadline& deadline) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return WriteAll(fd, bytes, length);
+  if (fd >= 0 && fd <= 2 && stuck[fd]) return false;
+  const std::ptrdiff_t written = WriteWhileReady(fd, st, bytes, length);
+  if (written < 0) return false;
+  if (static_cast<std::size_t>(written) == length) return true;
+  auto job = std::make_shared<SharedWrite>();
+  job->fd = fd;
+  job->bytes.assign(bytes + written, length - static_cast<std::size_t>(written));
+  try {
+    std::thread([job] {
+      const bool ok = WriteAll(job->fd, job->bytes.data(), job->bytes.size());
+      const std::lock_guard<std::mutex> held(job->lock);
+      job->ok = ok;
+      job->finished = true;
+      job->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the rest is not waited for
+  }
+  std::unique_lock<std::mutex> held(job->lock);
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline.MillisecondsLeft());
+  if (!job->done.wait_until(held, end, [&] { return job->finished; })) {
+    if (fd >= 0 && fd <= 2) stuck[fd] = true;
+    return false;
+  }
+  return job->ok;
+}
+
+// The console line's bytes, to standard error, which may be a pipe or a
+// terminal that takes nothing: given up on after kWaitSeconds.
+void ConsoleBytes(const char* bytes, std::size_t length) {
+  (void)WriteShared(STDERR_FILENO, bytes, length, Deadline());
 }
 
 // The console is standard error, as for every other tool: redirected, it
@@ -639,16 +714,19 @@ void RemoveEntry(const char* path, const struct stat& made) {
 
 // To a pipe, a socket, a terminal or another device, which stores nothing
 // that a write could destroy: a terminal gets the safe bytes, no signal
-// waits, and neither does the write past the deadline.
-bool WriteToStream(int fd, std::string_view bytes, std::string_view shown) {
+// waits, and neither does the write past the deadline. `shared` is a
+// descriptor the caller shares, whose blocking mode is left alone.
+bool WriteToStream(int fd, std::string_view bytes, std::string_view shown, bool shared) {
   const std::string text = ::isatty(fd) == 1 ? ForTerminal(shown) : std::string(bytes);
-  Deadline deadline;
-  return WriteAll(fd, text.data(), text.size(), &deadline);
+  const Deadline deadline;
+  return shared ? WriteShared(fd, text.data(), text.size(), deadline)
+                : WriteAll(fd, text.data(), text.size(), &deadline);
 }
 
 // Through one of the process's descriptors, where it stands: a log opened to
-// append gets the verdict at its end, and nothing before it is lost. One that
-// was closed at the start reaches no one.
+// append gets the verdict at its end, and nothing before it is lost; a write
+// that fails there is cut back to where it began. One that was closed at the
+// start reaches no one.
 WriteOutcome WriteThrough(int fd, std::string_view bytes, std::string_view shown,
                           std::span<const char* const> judged, std::optional<SignalsHeld>& held) {
   struct stat st;
@@ -656,45 +734,91 @@ WriteOutcome WriteThrough(int fd, std::string_view bytes, std::string_view shown
     return WriteOutcome::Failed;
   if (!Stores(st)) {
     held.reset();
-    return WriteToStream(fd, bytes, shown) ? WriteOutcome::Written : WriteOutcome::Failed;
+    return WriteToStream(fd, bytes, shown, true) ? WriteOutcome::Written : WriteOutcome::Failed;
   }
-  return WriteAll(fd, bytes.data(), bytes.size()) ? WriteOutcome::Written : WriteOutcome::Failed;
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t start = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+  if (WriteAll(fd, bytes.data(), bytes.size())) return WriteOutcome::Written;
+  // Only what this write added at the file's end is taken back; another
+  // appender's lines after it would go too, which a log shared so risks.
+  struct stat now;
+  if (S_ISREG(st.st_mode) && start >= 0 && start >= st.st_size && ::fstat(fd, &now) == 0 &&
+      now.st_size > start) {
+    if (::ftruncate(fd, start) == 0 && (flags & O_APPEND) == 0) ::lseek(fd, start, SEEK_SET);
+  }
+  return WriteOutcome::Failed;
 }
 
-// Whether the process holds the lock of the file `made` already, through a
-// descriptor of its own other than `fd` (inherited from a judge that locked
-// the file for the run), as /proc tells.
+// Whether a lock that `fd` cannot have is held through a descriptor of this
+// process's own, other than `fd`, on the same file `made`: one inherited from
+// a judge that locked the file for the run. Asked of each descriptor itself,
+// which needs no /proc: a lock request through the description that holds the
+// lock already succeeds, as the kernel keeps flock locks per description.
 bool LockedByThisProcess(int fd, const struct stat& made) {
-  DIR* list = ::opendir("/proc/self/fdinfo");
-  if (list == nullptr) return false;
-  bool locked = false;
-  while (const dirent* entry = ::readdir(list)) {
-    const int other = Number(entry->d_name);
+  struct rlimit limit;
+  rlim_t last = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    last = limit.rlim_cur;
+  if (last > 65536) last = 65536;
+  for (int other = 0; static_cast<rlim_t>(other) < last; ++other) {
     struct stat st;
-    if (other < 0 || other == fd || other == ::dirfd(list) || ::fstat(other, &st) != 0 ||
+    if (other == fd || ::fcntl(other, F_GETFD) < 0 || ::fstat(other, &st) != 0 ||
         !SameFile(st, made))
       continue;
-    const Fd info(
-        ::open(("/proc/self/fdinfo/" + std::string(entry->d_name)).c_str(), O_RDONLY | O_CLOEXEC));
-    static char text[4096];
-    const ssize_t n = info.get() < 0 ? -1 : ::read(info.get(), text, sizeof text);
-    const std::string_view lines(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-    const std::size_t lock = lines.find("\nlock:");
-    if (lock != std::string_view::npos && lines.find("FLOCK", lock) != std::string_view::npos) {
-      locked = true;
-      break;
-    }
+    if (::flock(other, LOCK_EX | LOCK_NB) == 0) return true;
   }
-  ::closedir(list);
-  return locked;
+  return false;
 }
 
-// Waits for the lock, hearing every signal, until the deadline.
-bool WaitForLock(int fd) {
-  Deadline deadline;
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR || deadline.Passed()) return false;
-  return true;
+#if defined(F_OFD_SETLK)
+// Another checker's open of the same file, which may hold the same inherited
+// flock lock as this one: a lock of the open file description itself (which
+// flock locks do not see) keeps the two apart. A process's own record lock
+// (lockf, fcntl) stays a judge's business, as it always was.
+enum class OwnLock : std::uint8_t { Had, Waiting, Failed };
+OwnLock LockDescription(int fd) {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return OwnLock::Had;
+  if (errno == EINVAL) return OwnLock::Had;  // a system without such locks
+  if (errno != EAGAIN && errno != EACCES) return OwnLock::Failed;
+  struct flock other = {};
+  other.l_type = F_WRLCK;
+  other.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &other) != 0) return OwnLock::Failed;
+  // A record lock of a process (not a description's) names that process.
+  return other.l_type != F_UNLCK && other.l_pid == -1 ? OwnLock::Waiting : OwnLock::Had;
+}
+#endif
+
+// Takes the lock of the regular file `made` open at `fd`, waiting for another
+// process's until kWaitSeconds have passed (a nap between tries, so that
+// nothing waits beyond it and signals are heard, as none are held while it
+// waits). A lock the process holds through an inherited descriptor is its own.
+enum class Lock : std::uint8_t { Had, Held, Failed };
+Lock TakeLock(int fd, const struct stat& made, std::optional<SignalsHeld>& held) {
+  const Deadline deadline;
+  auto pause = [&] {
+    held.reset();
+    return deadline.Pause();
+  };
+  for (bool ours = false; !ours;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK) return Lock::Failed;
+    ours = LockedByThisProcess(fd, made);
+    if (!ours && !pause()) return Lock::Held;
+  }
+#if defined(F_OFD_SETLK)
+  for (;;) {
+    const OwnLock own = LockDescription(fd);
+    if (own == OwnLock::Had) break;
+    if (own == OwnLock::Failed) return Lock::Failed;
+    if (!pause()) return Lock::Held;
+  }
+#endif
+  if (!held) held.emplace();
+  return Lock::Had;
 }
 
 // In place: the file keeps its owner, mode and links, a directory the checker
@@ -704,23 +828,19 @@ WriteOutcome WriteInPlace(Fd file, const char* path, std::string_view bytes, std
                           std::span<const char* const> judged, std::optional<SignalsHeld>& held) {
   const int fd = file.get();
   struct stat made;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &made) != 0 || IsJudged(made, judged) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return WriteOutcome::Failed;
+  if (::fstat(fd, &made) != 0 || IsJudged(made, judged)) return WriteOutcome::Failed;
   if (!Stores(made)) {
+    // Opened here without blocking, which the wait for room needs.
     held.reset();
-    return WriteToStream(fd, bytes, shown) ? WriteOutcome::Written : WriteOutcome::Failed;
+    return WriteToStream(fd, bytes, shown, false) ? WriteOutcome::Written : WriteOutcome::Failed;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return WriteOutcome::Failed;
   const bool regular = S_ISREG(made.st_mode);
   // Another checker writing the same file waits here until this one has closed it.
-  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return WriteOutcome::Failed;
-    if (!LockedByThisProcess(fd, made)) {
-      held.reset();
-      if (!WaitForLock(fd)) return WriteOutcome::Locked;
-      held.emplace();
-    }
+  if (regular) {
+    const Lock lock = TakeLock(fd, made, held);
+    if (lock != Lock::Had) return lock == Lock::Held ? WriteOutcome::Locked : WriteOutcome::Failed;
   }
   bool ok = (!regular || Empty(fd)) && WriteAll(fd, bytes.data(), bytes.size());
   // Removed while still locked, so that no other checker's whole verdict goes with it.
@@ -747,8 +867,7 @@ WriteOutcome WriteNew(const char* path, std::string_view bytes,
                       std::span<const char* const> judged) {
   Walked entry;
   // Another checker may make the file meanwhile; the rename then replaces it whole.
-  if (Walk(path, Follow::Any, true, entry) != WalkEnd::Done ||
-      (entry.lastLinked && !entry.trusted) || IsJudgedEntry(entry, judged))
+  if (Walk(path, Follow::Trusted, true, entry) != WalkEnd::Done || IsJudgedEntry(entry, judged))
     return WriteOutcome::Failed;
   const std::string target =
       entry.lastLinked ? Joined(entry.directoryText, entry.name) : std::string(path);
@@ -781,6 +900,23 @@ WriteOutcome WriteNew(const char* path, std::string_view bytes,
 
 }  // namespace
 
+namespace {
+
+// The standard descriptor, open for writing, whose open file is `file`, or -1.
+int StandardDescriptorOf(const struct stat& file) {
+  if (!Stores(file)) return -1;
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat st;
+    const int flags = closedAtStart[fd] ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &st) == 0 &&
+        SameFile(st, file))
+      return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
                                  std::span<const char* const> judged) {
   if (*path == '\0') return WriteOutcome::Failed;
@@ -788,14 +924,37 @@ WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::
   std::optional<SignalsHeld> held(std::in_place);
   const int own = OwnDescriptor(path);
   if (own >= 0) return WriteThrough(own, bytes, shown, judged, held);
-  int fd;
-  // Neither created nor truncated yet: the file may be one the run reads.
-  // Non-blocking, so that a named pipe without a reader fails (ENXIO)
-  // instead of waiting.
-  do fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
-  if (fd >= 0) return WriteInPlace(Fd(fd), path, bytes, shown, judged, held);
-  return errno == ENOENT ? WriteNew(path, bytes, judged) : WriteOutcome::Failed;
+  // Every link on the way, to a file there or not, is the user's or root's.
+  // Another checker may make or replace the file between the walk and the
+  // open: the walk is then made again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Walked at;
+    if (Walk(path, Follow::Trusted, true, at) != WalkEnd::Done) return WriteOutcome::Failed;
+    if (!at.exists && at.linked) return WriteNew(path, bytes, judged);
+    // Neither created nor truncated yet: the file may be one the run reads.
+    // Non-blocking, so that a named pipe without a reader fails (ENXIO)
+    // instead of waiting, and a full one is waited for no longer than allowed.
+    // A path without links opens by its whole name, and must still be the entry walked to.
+    constexpr int kOpen = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd;
+    do
+      fd = at.linked ? ::openat(at.directory.get(), at.name.c_str(),
+                                kOpen | (at.kernelLink ? 0 : O_NOFOLLOW))
+                     : ::open(path, kOpen | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT) return WriteNew(path, bytes, judged);
+    if (fd < 0 && errno == ELOOP && !at.linked) continue;
+    if (fd < 0) return WriteOutcome::Failed;
+    Fd file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return WriteOutcome::Failed;
+    if (!at.linked && (!at.exists || !SameFile(st, at.entry))) continue;
+    // The open file behind a standard descriptor, by whatever name, is written where it stands.
+    const int standard = StandardDescriptorOf(st);
+    if (standard >= 0) return WriteThrough(standard, bytes, shown, judged, held);
+    return WriteInPlace(std::move(file), path, bytes, shown, judged, held);
+  }
+  return WriteOutcome::Failed;
 }
 
 void RemoveStaleFile(const char* path, std::span<const char* const> judged,
@@ -817,6 +976,9 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
   struct stat opened;
   char start[32];
   if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !SameFile(opened, at.entry)) return;
+  // A file whose lock another process holds is in its hands, a verdict or not.
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && !LockedByThisProcess(file.get(), opened))
+    return;
   const ssize_t n = ::pread(file.get(), start, sizeof start, 0);
   if (n <= 0 || !holdsAVerdict(std::string_view(start, static_cast<std::size_t>(n)))) return;
   if (::unlinkat(dir, at.name.c_str(), 0) == 0) return;
@@ -850,7 +1012,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
   }
   for (char byte : bytes) {
     if (n + kLongestUtf8 > sizeof line) {
-      WriteAll(STDERR_FILENO, line, n);
+      ConsoleBytes(line, n);
       n = 0;
     }
     if (c.utf8) {
@@ -859,24 +1021,29 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
       line[n++] = byte;
     }
   }
-  if (n > 0) WriteAll(STDERR_FILENO, line, n);
+  if (n > 0) ConsoleBytes(line, n);
 }
 
 void ConsoleTone(int hertz, int milliseconds) {
   Console& c = OpenConsole();
-  SignalsHeld held;
-  bool sounding = false;
-  if (c.terminal) {
-#if defined(KIOCSOUND)
-    // The Linux text console has a speaker tone; any other terminal gets a bell.
-    sounding = ::ioctl(STDERR_FILENO, KIOCSOUND, 1193180 / hertz) == 0;
-#endif
-    if (!sounding) WriteAll(STDERR_FILENO, "\a", 1);
+  if (!c.terminal) {
+    Sleep(milliseconds);
+    return;
   }
-  Sleep(milliseconds);
 #if defined(KIOCSOUND)
-  if (sounding) ::ioctl(STDERR_FILENO, KIOCSOUND, 0);
+  {
+    // The Linux text console has a speaker tone; any other terminal gets a bell.
+    SignalsHeld held;
+    if (::ioctl(STDERR_FILENO, KIOCSOUND, 1193180 / hertz) == 0) {
+      Sleep(milliseconds);
+      ::ioctl(STDERR_FILENO, KIOCSOUND, 0);
+      return;
+    }
+  }
 #endif
+  // The bell's write may wait, so it holds no signal.
+  ConsoleBytes("\a", 1);
+  Sleep(milliseconds);
 }
 
 int RunAsChild(int (*entry)(int, char**), std::span<const char* const> args) {
@@ -901,7 +1068,7 @@ bool WriteStandardOutput(std::string_view text) {
 
 void ExitProcess(int status) {
   // Leave the user's shell in its own colours.
-  if (console.coloured) WriteAll(STDERR_FILENO, "\x1b[39m", 5);
+  if (console.coloured) ConsoleBytes("\x1b[39m", 5);
   std::exit(status);
 }
 
