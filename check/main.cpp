@@ -7,6 +7,7 @@
 
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/arguments.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,6 +65,7 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  checker::platform::TakeArguments(argc, argv);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     return Print(kHelp);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);

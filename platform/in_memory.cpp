@@ -123,9 +123,6 @@ bool NamesAFile(const char* path) {
 
 bool StandardStreamWasClosed(int) { return false; }
 
-// Memory holds one process: nothing runs beside it.
-int RunAsChild(int (*)(int, char**), std::span<const char* const>) { return -1; }
-
 void ConsoleWrite(Colour, std::string_view bytes) { memory.shown.console += bytes; }
 
 void ConsoleTone(int, int) { memory.shown.tone = true; }

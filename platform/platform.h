@@ -108,14 +108,6 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
 /// started: what is written there reaches no one.
 [[nodiscard]] bool StandardStreamWasClosed(int stream);
 
-/// Runs `entry(argc, argv)` on `args` (argument 0 first) as a process of
-/// its own, which shares the standard streams, and waits for it: a fork on
-/// POSIX, this program started again on Windows (whose `main` must then do
-/// what `entry` does). Returns its exit status, or -1 when it could not be
-/// started or did not exit.
-[[nodiscard]] int RunAsChild(int (*entry)(int argc, char** argv),
-                             std::span<const char* const> args);
-
 /// PC text attribute colours (foreground), by number.
 enum class Colour : std::uint8_t {
   LightGrey = 7,

@@ -1046,22 +1046,6 @@ void ConsoleTone(int hertz, int milliseconds) {
   Sleep(milliseconds);
 }
 
-int RunAsChild(int (*entry)(int, char**), std::span<const char* const> args) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
-    argv.push_back(nullptr);
-    std::exit(entry(static_cast<int>(args.size()), argv.data()));
-  }
-  int status = 0;
-  if (child < 0) return -1;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool WriteStandardOutput(std::string_view text) {
   return WriteAll(STDOUT_FILENO, text.data(), text.size());
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/windows_wide.h"
 #include "text/cp866.h"
 
 namespace checker::platform {
@@ -60,9 +61,9 @@ bool StoredIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 OpenOutcome OpenForReading(const char* path, LinkRule, File& file) {
   // The judge may still hold the file open, even for writing or deleting. A
   // directory does not open without backup semantics, as a text file it is not.
-  HANDLE handle = ::CreateFileA(
-      path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = ::CreateFileW(
+      Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     file.handle = reinterpret_cast<std::intptr_t>(handle);
     return OpenOutcome::Opened;
@@ -72,7 +73,7 @@ OpenOutcome OpenForReading(const char* path, LinkRule, File& file) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
     return OpenOutcome::Absent;
   // A directory is refused as access denied; it counts as no file, as on POSIX.
-  const DWORD attributes = ::GetFileAttributesA(path);
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return OpenOutcome::Absent;
@@ -169,8 +170,8 @@ Console& OpenConsole() {
     console.screen = true;
     console.original = info.wAttributes;
     // NO_COLOR set and not empty, by its common convention, asks for no colours.
-    char noColor[2];
-    console.colours = ::GetEnvironmentVariableA("NO_COLOR", noColor, sizeof noColor) == 0;
+    wchar_t noColor[2];
+    console.colours = ::GetEnvironmentVariableW(L"NO_COLOR", noColor, 2) == 0;
   }
   return console;
 }
@@ -204,8 +205,9 @@ namespace {
 // The identity of the file `path` names, asking for no access at all, so that
 // no share mode of another handle stands in the way.
 bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
-  HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
   ::CloseHandle(handle);
@@ -244,11 +246,7 @@ Entry EntryOf(const char* path) {
 // A name as Windows takes it: without trailing dots and spaces, in UTF-16.
 std::wstring AsWindowsTakesIt(std::string_view name) {
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  std::wstring wide(name.size(), L'\0');
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                      wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return wide;
+  return Wide(name);
 }
 
 // Whether two paths name one directory entry, whether or not it exists: names
@@ -270,7 +268,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Whether the name as given is itself a link (a reparse point), whose target
 // a failure never removes.
 bool IsLink(const char* path) {
-  const DWORD attributes = ::GetFileAttributesA(path);
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -341,7 +339,7 @@ WriteOutcome WriteInPlace(HANDLE handle, bool deletable, const char* path, std::
   if (!::CloseHandle(handle)) ok = false;
   BY_HANDLE_FILE_INFORMATION left;
   if (!ok && deletable && !deleted && IdentityOf(path, left) && SameFile(left, made))
-    ::DeleteFileA(path);
+    ::DeleteFileW(Wide(path).c_str());
   return ok ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
@@ -354,7 +352,12 @@ WriteOutcome WriteByRename(const char* path, std::string_view bytes, std::string
   const Entry entry = EntryOf(path);
   std::string stem = entry.directory;
   if (stem.back() != '\\' && stem.back() != '/') stem += '\\';
-  stem += "." + std::string(entry.name.substr(0, 200)) + ".";
+  // At most 200 bytes of the name, cut before a whole character.
+  std::size_t kept = entry.name.size() < 200 ? entry.name.size() : 200;
+  while (kept < entry.name.size() && kept > 0 &&
+         (static_cast<unsigned char>(entry.name[kept]) & 0xC0) == 0x80)
+    --kept;
+  stem += "." + std::string(entry.name.substr(0, kept)) + ".";
   unsigned long long seed =
       ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
   std::string temporary;
@@ -365,7 +368,7 @@ WriteOutcome WriteByRename(const char* path, std::string_view bytes, std::string
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
       temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 33) % 36];
     }
-    handle = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    handle = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
       return WriteOutcome::Failed;
@@ -374,14 +377,14 @@ WriteOutcome WriteByRename(const char* path, std::string_view bytes, std::string
   bool ok = WriteAll(handle, bytes.data(), bytes.size());
   ok = ::CloseHandle(handle) && ok;
   // Shown as a plain file once it is in place.
-  if (ok && ::SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) &&
-      ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING))
+  if (ok && ::SetFileAttributesW(Wide(temporary).c_str(), FILE_ATTRIBUTE_NORMAL) &&
+      ::MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
     return WriteOutcome::Written;
-  ::DeleteFileA(temporary.c_str());
+  ::DeleteFileW(Wide(temporary).c_str());
   if (!ok) return WriteOutcome::Failed;
   // Another checker's file, made meanwhile and still open, may refuse to be
   // replaced: it is written in place instead, in its turn.
-  handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+  handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return WriteOutcome::Failed;
   return WriteInPlace(handle, false, path, bytes, shown, judged, held);
@@ -398,11 +401,11 @@ WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::
   // lets a failed write remove the very file it opened; without that right
   // the name is used instead.
   bool deletable = true;
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
     deletable = false;
-    handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+    handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (handle != INVALID_HANDLE_VALUE)
@@ -414,11 +417,11 @@ WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::
 void RemoveStaleFile(const char* path, std::span<const char* const> judged,
                      bool (*holdsAVerdict)(std::string_view start)) {
   EventsHeld held;
-  const DWORD attributes = ::GetFileAttributesA(path);
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return;
-  HANDLE handle = ::CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION info;
@@ -432,9 +435,9 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
   if (!verdict || IsJudged(info, judged)) return;
   for (const char* name : judged)
     if (SameEntry(path, name)) return;
-  if (::DeleteFileA(path)) return;
+  if (::DeleteFileW(Wide(path).c_str())) return;
   // A file that may not be deleted (read-only directory, say) is emptied instead.
-  handle = ::CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+  handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION opened;
@@ -442,7 +445,9 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
   ::CloseHandle(handle);
 }
 
-bool NamesAFile(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool NamesAFile(const char* path) {
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool StandardStreamWasClosed(int stream) {
   static const DWORD kHandles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -484,49 +489,6 @@ void ConsoleTone(int hertz, int milliseconds) {
   const ULONGLONG spent = ::GetTickCount64() - start;
   if (spent < static_cast<ULONGLONG>(milliseconds))
     ::Sleep(static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) - spent));
-}
-
-// A command line that the C runtime splits back into `args`: each quoted,
-// its quotes escaped, and the backslashes before a quote doubled.
-std::string CommandLine(std::span<const char* const> args) {
-  std::string line;
-  for (const char* arg : args) {
-    if (!line.empty()) line += ' ';
-    line += '"';
-    std::size_t backslashes = 0;
-    for (const char* c = arg; *c; ++c) {
-      if (*c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      line.append(*c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += *c;
-    }
-    line.append(2 * backslashes, '\\');
-    line += '"';
-  }
-  return line;
-}
-
-int RunAsChild(int (*)(int, char**), std::span<const char* const> args) {
-  std::fflush(stdout);
-  char self[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return -1;
-  std::string line = CommandLine(args);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-    return -1;
-  ::CloseHandle(process.hThread);
-  DWORD status = 0;
-  const bool exited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
-  return exited ? static_cast<int>(status) : -1;
 }
 
 bool WriteStandardOutput(std::string_view text) {

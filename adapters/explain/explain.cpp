@@ -18,6 +18,7 @@
 #include "adapters/feedback/place.h"
 #include "check/check_layout.h"
 #include "framework/framework.h"
+#include "platform/arguments.h"
 #include "platform/platform.h"
 
 namespace {
@@ -130,4 +131,7 @@ int Start(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Start(argc, argv); }
+int main(int argc, char** argv) {
+  platform::TakeArguments(argc, argv);
+  return Start(argc, argv);
+}

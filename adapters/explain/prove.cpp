@@ -4,11 +4,11 @@
 #include "adapters/explain/prove.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "adapters/feedback/feedback.h"
@@ -16,6 +16,8 @@
 #include "check/rule/byte_by_byte.h"
 #include "check/rule/layout_rule.h"
 #include "framework/framework.h"
+#include "platform/child.h"
+#include "platform/folder.h"
 #include "platform/platform.h"
 
 namespace checker::prove {
@@ -136,39 +138,101 @@ void ProveTest(const char* input, const char* answer, bool asOneLine) {
 
 namespace {
 
-namespace fs = std::filesystem;
+// Paths ordered folder by folder: a separator sorts before every other byte,
+// so that a folder's own files come before a sibling whose name begins like
+// the folder's, on every system alike.
+bool Before(const string& a, const string& b) {
+  const auto key = [](char c) {
+    return c == '/' || c == '\\' ? 0 : static_cast<int>(static_cast<unsigned char>(c)) + 1;
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return key(x) < key(y); });
+}
 
-// A test found in a folder: its input and answer, either of which may be missing.
-struct Found {
-  fs::path input, answer;
+// A file met on the walk, with the folder it is in.
+struct Met {
+  string path, name, folderName, parent;
 };
 
-// Where the judges keep a test's answer beside its input, and which naming
-// a file takes part in: NAME.in or NAME.dat with NAME.ans (Kattis and
-// DOMjudge; ejudge's own suffixes), NAME with NAME.a (ejudge's corr_sfx ".a",
-// Polygon's packages), and input/inputN.txt with output/outputN.txt (CMS).
-void Sort(const fs::path& file, std::map<fs::path, Found>& tests) {
-  const string name = file.filename().string(), ext = file.extension().string();
-  const fs::path dir = file.parent_path();
-  auto cms = [&](string_view role) {
-    return dir.filename() == role && name.starts_with(role) && name.ends_with(".txt") &&
-           name.size() > role.size() + 4;
-  };
-  if (ext == ".in" || ext == ".dat") {
-    tests[fs::path(file).replace_extension()].input = file;
-  } else if (ext == ".ans") {
-    tests[fs::path(file).replace_extension()].answer = file;
-  } else if (ext == ".a") {
-    const fs::path stem = fs::path(file).replace_extension();
-    tests[stem].answer = file;
-    if (fs::is_regular_file(stem)) tests[stem].input = stem;
-  } else if (cms("input")) {
-    const string n = name.substr(5, name.size() - 5 - 4);
-    tests[dir.parent_path() / ("test " + n)].input = file;
-  } else if (cms("output")) {
-    const string n = name.substr(6, name.size() - 6 - 4);
-    tests[dir.parent_path() / ("test " + n)].answer = file;
+// What a walk under a folder finds: its files, and what it could not read,
+// each folder entered once however many links lead to it.
+struct Walk {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+  std::vector<Met> files;
+  std::vector<std::pair<string, string>> unread;  // a path, and why
+};
+
+// Enters the folder `path`, named `name` in `parent`; false when it cannot be listed.
+bool Enter(const string& path, const string& name, const string& parent, Walk& walk,
+           string& reason) {
+  platform::FolderListing listing;
+  if (!platform::ListFolder(path, listing, reason)) return false;
+  if (!walk.entered.insert({listing.device, listing.index}).second) return true;
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (const platform::FolderEntry& entry : listing.entries) {
+    switch (entry.kind) {
+      case platform::EntryKind::File:
+        walk.files.push_back({entry.path, entry.name, name, parent});
+        break;
+      case platform::EntryKind::Folder: {
+        string why;
+        if (!Enter(entry.path, entry.name, path, walk, why))
+          walk.unread.emplace_back(entry.path, "cannot be read as a folder: " + why);
+        break;
+      }
+      case platform::EntryKind::Failed:
+        walk.unread.emplace_back(entry.path, "cannot be read: " + entry.reason);
+        break;
+      case platform::EntryKind::Other:
+        break;
+    }
   }
+  return true;
+}
+
+// The answer that each naming of the judges gives an input, and the inputs
+// each answer has: NAME.in or NAME.dat with NAME.ans (Kattis and DOMjudge;
+// ejudge's own suffixes), NAME with NAME.a (ejudge's corr_sfx ".a",
+// Polygon's packages), and input/inputN.txt with output/outputN.txt (CMS).
+// Two inputs of one answer are two tests.
+struct Answer {
+  bool found = false;
+  std::vector<string> inputs;
+};
+
+std::map<string, Answer, decltype(&Before)> Pair(const std::vector<Met>& files) {
+  std::map<string, Answer, decltype(&Before)> answers(Before);
+  std::set<string> paths;
+  for (const Met& file : files) paths.insert(file.path);
+  for (const Met& file : files) {
+    const string& name = file.name;
+    const std::size_t dot = name.rfind('.');
+    const string ext = dot != string::npos && dot > 0 ? name.substr(dot) : "";
+    const string stem = file.path.substr(0, file.path.size() - ext.size());
+    auto cms = [&](string_view role) {
+      return file.folderName == role && name.starts_with(role) && name.ends_with(".txt") &&
+             name.size() > role.size() + 4;
+    };
+    if (ext == ".in" || ext == ".dat") {
+      answers[stem + ".ans"].inputs.push_back(file.path);
+    } else if (ext == ".ans") {
+      answers[file.path].found = true;
+    } else if (ext == ".a") {
+      Answer& answer = answers[file.path];
+      answer.found = true;
+      if (paths.contains(stem)) answer.inputs.push_back(stem);
+    } else if (cms("input")) {
+      const string n = name.substr(5, name.size() - 5 - 4);
+      const string output = platform::JoinPath(file.parent, "output");
+      answers[platform::JoinPath(output, "output" + n + ".txt")].inputs.push_back(file.path);
+    } else if (cms("output")) {
+      answers[file.path].found = true;
+    }
+  }
+  for (auto& [path, answer] : answers)
+    std::sort(answer.inputs.begin(), answer.inputs.end(), Before);
+  return answers;
 }
 
 // The worse of two findings: a broken test, then one that accepts no output,
@@ -186,14 +250,14 @@ int Rank(int finding) {
   }
 }
 
-// Each test in a process of its own, since a broken file ends the process
-// that reads it, as it ends the checker.
-int ProveInChild(const Found& test, int (*entry)(int, char**)) {
-  const string input = test.input.string(), answer = test.answer.string();
-  const char* const args[] = {CHECKER_NAME "-explain", kOneTest, input.c_str(), answer.c_str()};
-  const int status = platform::RunAsChild(entry, args);
-  return status < 0 ? Broken : status;
-}
+// One line of the listing, in its place: a test to prove in a process of its
+// own, or a line already known (a file with no partner, what cannot be read).
+struct Item {
+  string key;
+  string input, answer;  // a test, when `line` is empty
+  string line;
+  bool unread = false;
+};
 
 }  // namespace
 
@@ -201,32 +265,74 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
   // Written as the tests' own lines are, so that every line ends alike.
   bool written = true;
   auto say = [&](const string& line) { written = platform::WriteStandardOutput(line) && written; };
-  std::error_code error;
-  std::map<fs::path, Found> tests;
-  fs::recursive_directory_iterator it(folder, error), end;
-  if (error) {
-    say(Shown(folder) + ": cannot be read as a folder: " + error.message() + "\n");
+  const string root = folder;
+  const std::size_t cut = root.find_last_of("/\\", root.find_last_not_of("/\\"));
+  const string rootName = root.substr(cut == string::npos ? 0 : cut + 1);
+  Walk walk;
+  string reason;
+  if (!Enter(root, rootName.substr(0, rootName.find_first_of("/\\")),
+             cut == string::npos ? "" : root.substr(0, cut), walk, reason)) {
+    say(Shown(folder) + ": cannot be read as a folder: " + reason + "\n");
     return Broken;
   }
-  for (; it != end; it.increment(error)) {
-    if (error) break;
-    if (it->is_regular_file(error)) Sort(it->path(), tests);
-  }
-  int worst = Sound, counts[6] = {}, orphans = 0;
-  for (const auto& [stem, test] : tests) {
-    if (test.input.empty() || test.answer.empty()) {
-      if (test.input.empty())
-        say(Shown(test.answer.string()) + ": an answer with no input\n");
-      else
-        say(Shown(test.input.string()) + ": an input with no answer\n");
-      ++orphans;
-      worst = Broken;
-      continue;
+  std::vector<Item> items;
+  for (const auto& [path, answer] : Pair(walk.files)) {
+    if (!answer.found) {
+      for (const string& input : answer.inputs)
+        items.push_back({path, {}, {}, Shown(input) + ": an input with no answer\n"});
+    } else if (answer.inputs.empty()) {
+      items.push_back({path, {}, {}, Shown(path) + ": an answer with no input\n"});
+    } else {
+      for (const string& input : answer.inputs) items.push_back({path, input, path, {}});
     }
-    const int finding = ProveInChild(test, entry);
-    ++counts[finding == Sound || finding == NoOutput || finding == AboveLeast ? finding : Broken];
-    if (Rank(finding) > Rank(worst)) worst = finding;
   }
+  for (const auto& [path, why] : walk.unread)
+    items.push_back({path, {}, {}, Shown(path) + ": " + why + "\n", true});
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return Before(a.key, b.key); });
+
+  int worst = Sound, counts[6] = {}, orphans = 0, unread = 0;
+  std::vector<std::vector<string>> runs;
+  std::vector<std::size_t> runItem;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].line.empty()) continue;
+    runs.push_back({CHECKER_NAME "-explain", kOneTest, items[i].input, items[i].answer});
+    runItem.push_back(i);
+  }
+  // The known lines up to the next test, each in its turn.
+  std::size_t shown = 0;
+  auto showUpTo = [&](std::size_t end) {
+    for (; shown < end; ++shown) {
+      const Item& item = items[shown];
+      say(item.line);
+      ++(item.unread ? unread : orphans);
+      worst = Broken;
+    }
+  };
+  // Each test's own line reaches standard output just before its end is told here.
+  showUpTo(runItem.empty() ? items.size() : runItem[0]);
+  platform::RunChildren(entry, runs, [&](std::size_t run, const platform::ChildEnd& end) {
+    const Item& item = items[runItem[run]];
+    int finding = end.status;
+    if (end.status < 0) {
+      say(Shown(item.input) + ": cannot be proven: " + end.reason + "\n");
+      finding = Broken;
+    } else if (finding != Sound && finding != NoOutput && finding != AboveLeast &&
+               finding != Broken) {
+      say(Shown(item.input) + ": cannot be proven: its process ended with status " +
+          std::to_string(end.status) + "\n");
+      finding = Broken;
+    } else if (!end.wrote) {
+      say(Shown(item.input) + ": cannot be proven: its process wrote no finding\n");
+      finding = Broken;
+    }
+    ++counts[finding];
+    if (Rank(finding) > Rank(worst)) worst = finding;
+    shown = runItem[run] + 1;
+    showUpTo(run + 1 < runItem.size() ? runItem[run + 1] : items.size());
+  });
+  showUpTo(items.size());
+  counts[Broken] += unread;
   const int proven = counts[Sound] + counts[NoOutput] + counts[AboveLeast] + counts[Broken];
   if (proven == 0 && orphans == 0) {
     say(Shown(folder) +
@@ -239,6 +345,7 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
                  to_string(counts[Sound]) + " sound, " + to_string(counts[AboveLeast]) +
                  " with an answer above the minimum, " + to_string(counts[NoOutput]) +
                  " that accept no output, " + to_string(counts[Broken]) + " broken";
+  if (unread) total += ", " + to_string(unread) + " of them unreadable";
   if (orphans)
     total += "; " + to_string(orphans) + (orphans == 1 ? " file" : " files") + " with no partner";
   say(total + "\n");

@@ -1,0 +1,90 @@
+// A folder's entries by FindFirstFileW, its identity by its volume and file
+// index; a reparse point (a link or a junction) is followed to what it leads to.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include "platform/folder.h"
+#include "platform/windows_wide.h"
+
+namespace checker::platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens what `path` leads to, asking for no access, so that no share mode stands in the way.
+bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info, DWORD& error) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError();
+    return false;
+  }
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  error = known ? 0 : ::GetLastError();
+  ::CloseHandle(handle);
+  return known;
+}
+
+}  // namespace
+
+bool ListFolder(const std::string& path, FolderListing& listing, std::string& reason) {
+  listing = {};
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD error = 0;
+  if (!Identity(path, info, error)) {
+    reason = SystemReason(error);
+    return false;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    reason = SystemReason(ERROR_DIRECTORY);
+    return false;
+  }
+  listing.device = info.dwVolumeSerialNumber;
+  listing.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(Wide(JoinPath(path, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError();
+    // A drive's empty root has not even "." to list.
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    reason = SystemReason(error);
+    return false;
+  }
+  do {
+    const std::string name = Utf8(found.cFileName);
+    if (name == "." || name == "..") continue;
+    FolderEntry entry{JoinPath(path, name), name, EntryKind::File, {}};
+    DWORD attributes = found.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      BY_HANDLE_FILE_INFORMATION target;
+      if (Identity(entry.path, target, error)) {
+        attributes = target.dwFileAttributes;
+      } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        entry.kind = EntryKind::Other;
+      } else {
+        entry.kind = EntryKind::Failed;
+        entry.reason = SystemReason(error);
+      }
+    }
+    if (entry.kind == EntryKind::File && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      entry.kind = EntryKind::Folder;
+    listing.entries.push_back(std::move(entry));
+  } while (::FindNextFileW(search, &found));
+  error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    reason = SystemReason(error);
+    return false;
+  }
+  return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace checker::platform
