@@ -198,6 +198,58 @@ bool WriteScreen(HANDLE screen, const wchar_t* text, std::size_t length) {
   return true;
 }
 
+// A write to a pipe, a console or a device, which may wait for ever (a pipe
+// whose server never reads, a console held by a selection): made by a thread
+// of its own, given up on after kWaitSeconds, when its call is cancelled. The
+// job stays behind with the thread, which the process's exit ends.
+struct BoundedJob {
+  HANDLE handle;
+  bool screen;
+  std::string bytes;
+  std::wstring text;
+  bool ok = false;
+};
+
+DWORD WINAPI RunBoundedJob(void* parameter) {
+  auto* job = static_cast<BoundedJob*>(parameter);
+  job->ok = job->screen ? WriteScreen(job->handle, job->text.data(), job->text.size())
+                        : WriteAll(job->handle, job->bytes.data(), job->bytes.size());
+  return 0;
+}
+
+// Handles whose write once outlived its bound: they take nothing more.
+HANDLE stuck = nullptr;
+
+bool WriteBounded(HANDLE handle, bool screen, std::string_view bytes, std::wstring_view text) {
+  if (handle == stuck) return false;
+  // A file on a disk takes its bytes without such a wait.
+  if (!screen && ::GetFileType(handle) == FILE_TYPE_DISK)
+    return WriteAll(handle, bytes.data(), bytes.size());
+  auto* job = new BoundedJob{handle, screen, std::string(bytes), std::wstring(text)};
+  HANDLE thread = ::CreateThread(nullptr, 0, RunBoundedJob, job, 0, nullptr);
+  if (thread == nullptr) {
+    delete job;
+    return false;
+  }
+  if (::WaitForSingleObject(thread, 1000 * kWaitSeconds) != WAIT_OBJECT_0) {
+    ::CancelSynchronousIo(thread);
+    // Cancelled, it ends soon; where the system cannot cancel it, it is left.
+    if (::WaitForSingleObject(thread, 100) != WAIT_OBJECT_0) {
+      stuck = handle;
+      ::CloseHandle(thread);
+      return false;
+    }
+    ::CloseHandle(thread);
+    delete job;
+    stuck = handle;
+    return false;
+  }
+  ::CloseHandle(thread);
+  const bool ok = job->ok;
+  delete job;
+  return ok;
+}
+
 }  // namespace
 
 namespace {
@@ -306,9 +358,9 @@ WriteOutcome WriteInPlace(HANDLE handle, bool deletable, const char* path, std::
     if (::GetConsoleMode(handle, &mode)) {
       std::wstring text(shown.size(), L'\0');
       text.resize(ToUtf16(shown, text.data()));
-      ok = WriteScreen(handle, text.data(), text.size());
+      ok = WriteBounded(handle, true, {}, text);
     } else {
-      ok = WriteAll(handle, bytes.data(), bytes.size());
+      ok = WriteBounded(handle, false, bytes, {});
     }
     return ::CloseHandle(handle) && ok ? WriteOutcome::Written : WriteOutcome::Failed;
   }
@@ -431,7 +483,13 @@ void RemoveStaleFile(const char* path, std::span<const char* const> judged,
   DWORD got = 0;
   const bool verdict = stored && ::ReadFile(handle, start, sizeof start, &got, nullptr) &&
                        got > 0 && holdsAVerdict(std::string_view(start, got));
+  // A file whose lock another process holds is in its hands, a verdict or not.
+  OVERLAPPED whole = {};
+  const bool free = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                 MAXDWORD, MAXDWORD, &whole) != 0;
+  if (free) ::UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
   ::CloseHandle(handle);
+  if (!free) return;
   if (!verdict || IsJudged(info, judged)) return;
   for (const char* name : judged)
     if (SameEntry(path, name)) return;
@@ -460,7 +518,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
   Console& c = OpenConsole();
   if (c.handle == INVALID_HANDLE_VALUE || c.handle == nullptr) return;
   if (!c.screen) {
-    WriteAll(c.handle, bytes.data(), bytes.size());
+    WriteBounded(c.handle, false, bytes, {});
     return;
   }
   // The palette's green for ok and its red for every other verdict, as on a
@@ -476,7 +534,7 @@ void ConsoleWrite(Colour colour, std::string_view bytes) {
   wchar_t text[256];
   while (!bytes.empty()) {
     const std::size_t take = bytes.size() < 256 ? bytes.size() : 256;
-    WriteScreen(c.handle, text, ToUtf16(bytes.substr(0, take), text));
+    WriteBounded(c.handle, true, {}, std::wstring_view(text, ToUtf16(bytes.substr(0, take), text)));
     bytes.remove_prefix(take);
   }
 }
