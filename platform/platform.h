@@ -45,7 +45,8 @@ OpenOutcome OpenForReading(const char* path, LinkRule links, File& file);
 bool SizeOf(File file, std::int64_t& size);
 
 /// Reads up to `capacity` bytes, retrying interrupted reads. Returns the number
-/// of bytes read, 0 at the physical end, or -1 on a read error.
+/// of bytes read, 0 at the physical end, or -1 on a read error, which a file
+/// that gives nothing for kWaitSeconds (a pipe whose writer stays silent) is.
 std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity);
 
 /// Reads up to `capacity` bytes from byte `offset` of a file that can be read
@@ -57,8 +58,9 @@ std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std
 /// Closes the file if it is open; errors are not reported.
 void Close(File& file);
 
-/// How long the result file's write waits at most: for another process's
-/// lock on it, and for a pipe, a socket or a terminal to take the bytes.
+/// How long the checker waits at most: for another process's lock on the
+/// result file, for a pipe, a socket or a terminal to take the bytes (the
+/// console line's too), and for a pipe to give the next ones.
 inline constexpr int kWaitSeconds = 5;
 
 /// How the result file's write ended.

@@ -69,15 +69,18 @@ WriteOutcome ToStream(system::Opened& opened, std::string_view bytes, std::strin
 
 // Through one of the process's own descriptors, where it stands: a log opened
 // to append gets the verdict at its end, and a write that fails there is cut
-// back to where it began.
+// back to where it began. A regular file that the descriptor does not append
+// to ends where the verdict does, so that no earlier bytes past it are left
+// to make it neither verdict (a result opened read and write, `1<>result`).
 WriteOutcome Through(system::Opened& own, std::string_view bytes, std::string_view shown,
                      std::span<const char* const> judged, std::optional<Held>& held) {
   if (system::IsJudged(own.file, judged)) return WriteOutcome::Failed;
   if (system::KindOf(own.file) == system::Kind::Stream) return ToStream(own, bytes, shown, held);
   const std::int64_t start = system::WriteStart(own.file);
-  if (system::WriteAll(own.file, bytes)) return WriteOutcome::Written;
-  system::CutBack(own.file, start);
-  return WriteOutcome::Failed;
+  const bool written = system::WriteAll(own.file, bytes);
+  if (start >= 0 && (!written || !system::Appends(own.file)))
+    system::CutAt(own.file, written ? start + static_cast<std::int64_t>(bytes.size()) : start);
+  return written ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // In place: the file keeps its owner, mode and links, and a device is

@@ -81,11 +81,15 @@ void Unlock(File file);
 /// Empties a regular file; false when it cannot.
 bool Empty(File file);
 
-/// Where a write through `file` begins: its end when it appends, else its position.
+/// Where a write through a regular file's `file` begins: its end when it
+/// appends, else its position; -1 for any other file.
 [[nodiscard]] std::int64_t WriteStart(File file);
 
-/// Takes back what a failed write added past `start` at a regular file's end.
-void CutBack(File file, std::int64_t start);
+/// True when writes through `file` append.
+[[nodiscard]] bool Appends(File file);
+
+/// Cuts a regular file at `size`, and puts a descriptor that does not append there.
+void CutAt(File file, std::int64_t size);
 
 /// Removes the entry `path` names as given, while it is still `opened`'s
 /// regular file, never through a link in its place or /proc. False when it

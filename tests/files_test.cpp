@@ -76,6 +76,20 @@ struct FullPipe {
   FullPipe& operator=(const FullPipe&) = delete;
 };
 
+// A named pipe whose writer is there and writes nothing.
+struct SilentPipe {
+  std::string path;
+  int fd = -1;
+  explicit SilentPipe(std::string fifo) : path(std::move(fifo)) {
+    if (mkfifo(path.c_str(), 0666) == 0) fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~SilentPipe() {
+    if (fd >= 0) close(fd);
+  }
+  SilentPipe(const SilentPipe&) = delete;
+  SilentPipe& operator=(const SilentPipe&) = delete;
+};
+
 // A terminal whose other side never reads, filled so that writes find no room.
 struct FullTerminal {
   int master = -1, slave = -1;
@@ -328,10 +342,37 @@ TEST_F(FilePromise, EveryWaitEndsWithoutATimerOrASignal) {
   close(holder);
 }
 
+// Every wait ends within its bound for the files read too: a named pipe
+// whose writer stays and gives nothing fails its read after the wait.
+TEST_F(FilePromise, AFileReadThatIsASilentPipeFailsInTime) {
+  SilentPipe silent(ws.Path("silent"));
+  if (silent.fd < 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  const struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string comment;
+  } rows[] = {
+      {"the output", {in, silent.path, ans}, harness::kReadError},
+      {"the answer", {in, out, silent.path}, harness::kReadError + " (" + silent.path + ")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options;
+    options.timeoutSeconds = 12;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, row.args, options);
+    ASSERT_FALSE(run.timedOut) << "still waiting after 12 seconds";
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, row.comment)));
+    EXPECT_LT(run.seconds, 9.0);
+  }
+}
+
 // The checker's own open files are known by what they are, not by their
 // names: another process's descriptor, the log's own name or a second link
 // to it, naming the file behind standard output, is written through standard
-// output, appending; and a lock it inherits is its own without /proc.
+// output, appending; a result opened to read and write on a descriptor ends
+// with the verdict, whatever it held before; and a lock it inherits is its
+// own without /proc.
 TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
   const std::string log = ws.Path("judge.log");
   const std::string earlier = "an earlier line of the log\n";
@@ -340,26 +381,39 @@ TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
   const struct Row {
     const char* name;
     std::string command;  // "$0" is the checker, "$@" the three files
+    std::string before;   // what the log holds before the run
+    std::string after;    // and after it
   } rows[] = {
       // The shell stays as the checker's parent, sharing its standard output.
-      {"the parent's /proc/PID/fd/1", "exec >>LOG; \"$0\" \"$@\" /proc/$$/fd/1; exit $?"},
-      {"the log's own name", "exec \"$0\" \"$@\" LOG >>LOG"},
-      {"a second name of the log", "exec \"$0\" \"$@\" " + ws.Path("second-name.log") + " >>LOG"},
+      {"the parent's /proc/PID/fd/1", "exec >>LOG; \"$0\" \"$@\" /proc/$$/fd/1; exit $?", earlier,
+       earlier + kOkVerdict},
+      {"the log's own name", "exec \"$0\" \"$@\" LOG >>LOG", earlier, earlier + kOkVerdict},
+      {"a second name of the log", "exec \"$0\" \"$@\" " + ws.Path("second-name.log") + " >>LOG",
+       earlier, earlier + kOkVerdict},
+      // A longer verdict of an earlier run, opened to read and write at its start.
+      {"the result by name, standard output open on it to read and write",
+       "exec \"$0\" \"$@\" LOG 1<>LOG", kEarlierVerdict, kOkVerdict},
+      {"/dev/fd/3, open on the result to read and write", "exec \"$0\" \"$@\" /dev/fd/3 3<>LOG",
+       kEarlierVerdict, kOkVerdict},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ws.Write("judge.log", earlier);
+    ws.Write("judge.log", row.before);
     RunOptions options;
     options.wrapper = {"sh", "-c", Replaced(row.command, "LOG", log)};
     harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
     EXPECT_EQ(run.exitStatus, 0);
     std::string logged;
     ASSERT_TRUE(harness::ReadFile(log, logged));
-    EXPECT_EQ(logged, earlier + kOkVerdict);
+    EXPECT_EQ(logged, row.after);
   }
 }
 
 TEST_F(FilePromise, ALockInheritedFromFlockIsTheCheckersOwnWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitized checker reads its own memory map from /proc as it starts.
+  GTEST_SKIP() << "the sanitizers need /proc";
+#endif
   // A mount namespace of its own, with an empty file system over /proc.
   RunOptions probe;
   probe.wrapper = {"unshare", "-rm", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\""};

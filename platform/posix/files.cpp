@@ -2,6 +2,7 @@
 // found them, and raw read(2) on descriptors opened by the whole name or by a
 // walk that follows only trusted links.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/posix/streams.h"
 #include "platform/posix/walk.h"
 
 namespace checker::platform {
@@ -62,7 +64,8 @@ int OpenToRead(const char* path, int nofollow) {
 OpenOutcome OpenForReading(const char* path, LinkRule links, File& file) {
   // Without O_NONBLOCK, a named pipe that no one writes (which a contestant's
   // program can leave in place of its output) blocks the open for ever; opened
-  // so, it reads as empty. Reads themselves wait as usual.
+  // so, it reads as empty. It stays so (the open file is the checker's own),
+  // and Read waits for bytes no longer than allowed.
   int fd;
   if (links == LinkRule::Trusted) {
     // A link the contestant's program made may lead to any file the judge
@@ -97,11 +100,6 @@ OpenOutcome OpenForReading(const char* path, LinkRule links, File& file) {
   }
   if (fd < 0)
     return errno == ENOENT || errno == ENOTDIR ? OpenOutcome::Absent : OpenOutcome::Failed;
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return OpenOutcome::Failed;
-  }
   struct stat st;
   // A directory opens for reading on POSIX, but it is no text file to read.
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -126,10 +124,20 @@ bool SizeOf(File file, std::int64_t& size) {
 }
 
 std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
-  ssize_t n;
-  do n = ::read(static_cast<int>(file.handle), buffer, capacity);
-  while (n < 0 && errno == EINTR);
-  return n < 0 ? -1 : n;
+  const int fd = static_cast<int>(file.handle);
+  // Opened without blocking: a pipe whose writer stays silent gives nothing,
+  // and after kWaitSeconds without a byte its read fails. A stored file, or
+  // a pipe that no writer holds, answers at once.
+  const posix::Deadline deadline(1000 * kWaitSeconds);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, capacity);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return -1;
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, deadline.MillisecondsLeft());
+    if (polled == 0 || (polled < 0 && errno != EINTR)) return -1;
+  }
 }
 
 std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std::size_t capacity) {

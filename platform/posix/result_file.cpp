@@ -267,19 +267,22 @@ std::int64_t WriteStart(File file) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   if ((flags & O_APPEND) != 0) return st.st_size;
-  // Only a write at the file's end can be taken back whole.
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  return at >= st.st_size ? at : -1;
+  return at >= 0 ? at : -1;
 }
 
-void CutBack(File file, std::int64_t start) {
+bool Appends(File file) {
+  const int flags = ::fcntl(Descriptor(file), F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
+void CutAt(File file, std::int64_t size) {
   const int fd = Descriptor(file);
   struct stat now;
-  if (start < 0 || ::fstat(fd, &now) != 0 || now.st_size <= start) return;
+  if (size < 0 || ::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) return;
   // Another appender's lines after the verdict would go too, which a log shared so risks.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::ftruncate(fd, start) == 0 && flags >= 0 && (flags & O_APPEND) == 0)
-    ::lseek(fd, start, SEEK_SET);
+  if ((now.st_size == size || ::ftruncate(fd, size) == 0) && !Appends(file))
+    ::lseek(fd, size, SEEK_SET);
 }
 
 bool RemoveOpened(const char* path, const Opened& opened) {

@@ -58,6 +58,17 @@ bool SizeOf(File file, std::int64_t& size) {
 
 std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   const DWORD want = capacity < 0x40000000 ? static_cast<DWORD>(capacity) : 0x40000000;
+  // A pipe whose writer stays silent gives nothing: after kWaitSeconds
+  // without a byte, its read fails. Its end, or an error, the read itself reports.
+  if (::GetFileType(HandleOf(file)) == FILE_TYPE_PIPE) {
+    const ULONGLONG end = ::GetTickCount64() + 1000ULL * kWaitSeconds;
+    DWORD waiting = 0;
+    while (::PeekNamedPipe(HandleOf(file), nullptr, 0, nullptr, &waiting, nullptr) &&
+           waiting == 0) {
+      if (::GetTickCount64() >= end) return -1;
+      ::Sleep(10);
+    }
+  }
   DWORD got = 0;
   if (::ReadFile(HandleOf(file), buffer, want, &got, nullptr)) return got;
   // The writer closing its end of a pipe is the pipe's end; anything else is an error.

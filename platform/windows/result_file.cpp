@@ -130,7 +130,8 @@ bool Empty(File file) {
 
 // No name on Windows is one of the process's own handles: nothing is written through one.
 std::int64_t WriteStart(File) { return -1; }
-void CutBack(File, std::int64_t) {}
+bool Appends(File) { return false; }
+void CutAt(File, std::int64_t) {}
 
 bool RemoveOpened(const char* path, const Opened& opened) {
   // The name as given is removed, never a file a link of that name leads to.
