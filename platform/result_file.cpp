@@ -145,16 +145,18 @@ WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::
 }
 
 void RemoveStaleFile(const char* path, std::span<const char* const> judged,
-                     bool (*holdsAVerdict)(std::string_view start)) {
+                     bool (*isAVerdict)(std::string_view bytes)) {
   const Held held;
   system::Opened stale;
   bool writable = false;
   if (!system::OpenStale(path, judged, stale, writable)) return;
-  // Read to tell a verdict from any other file; one whose lock another
-  // process holds is in its hands, a verdict or not.
-  char start[32];
-  const std::ptrdiff_t n = system::ReadStart(stale.file, start, sizeof start);
-  if (n > 0 && holdsAVerdict(std::string_view(start, static_cast<std::size_t>(n))) &&
+  // Read whole to tell a verdict from any other file (a log of verdicts is
+  // longer); one whose lock another process holds is in its hands, a verdict
+  // or not.
+  char bytes[kLongestVerdict + 1];
+  const std::ptrdiff_t n = system::ReadStart(stale.file, bytes, sizeof bytes);
+  if (n > 0 && static_cast<std::size_t>(n) <= kLongestVerdict &&
+      isAVerdict(std::string_view(bytes, static_cast<std::size_t>(n))) &&
       system::TryLock(stale.file) != system::LockTry::Busy) {
     // A directory the checker may not write keeps the name; the verdict goes all the same.
     if (!system::RemoveOpened(path, stale) && writable) system::Empty(stale.file);

@@ -47,7 +47,8 @@ enum class Found : std::uint8_t {
 [[nodiscard]] Found OpenResult(const char* path, Opened& opened);
 
 /// Opens the entry `path` names as given (never through a link in its place
-/// or /proc) when it is a regular file, none of `judged` nor the entry of one:
+/// or /proc) when it is a regular file, none of `judged` nor the entry of one,
+/// nor the file behind one of the process's standard descriptors:
 /// for reading and writing where it may, else for reading (`writable` false).
 [[nodiscard]] bool OpenStale(const char* path, std::span<const char* const> judged, Opened& opened,
                              bool& writable);
@@ -110,7 +111,7 @@ void TakeBackByName(const char* path, const Identity& made);
 /// Closes an opened file; false when the close reports a failure.
 bool CloseOpened(Opened& opened);
 
-/// Reads up to `capacity` of a file's first bytes; the count, or -1.
+/// Reads up to `capacity` of a file's first bytes, as many as there are; the count, or -1.
 [[nodiscard]] std::ptrdiff_t ReadStart(File file, char* start, std::size_t capacity);
 
 /// How the making of a new file ended.

@@ -313,6 +313,15 @@ TEST_F(FilePromise, EveryWaitEndsWithoutATimerOrASignal) {
        5},
       {"a full named pipe at the result path, no timer", noTimer, {in, out, ans, fifo}, 5},
       {"a full terminal at the result path, no timer", noTimer, {in, out, ans, terminal.name}, 5},
+      // One open file that timed out is not waited for again by the console line.
+      {"standard output and error one full pipe, the result /dev/stdout",
+       {"sh", "-c", "exec \"$0\" \"$@\" >" + fifo + " 2>&1"},
+       {in, out, ans, "/dev/stdout"},
+       5},
+      {"a full terminal at the result path that is standard error too",
+       {"sh", "-c", "exec \"$0\" \"$@\" 2>" + terminal.name},
+       {in, out, ans, terminal.name},
+       5},
       {"standard error a full pipe, a wrong answer",
        {"sh", "-c", "exec \"$0\" \"$@\" 2>" + fifo},
        {in, wrong, ans},
@@ -432,6 +441,70 @@ TEST_F(FilePromise, ALockInheritedFromFlockIsTheCheckersOwnWithoutProc) {
   std::string written;
   ASSERT_TRUE(harness::ReadFile(result, written));
   EXPECT_EQ(written, kOkVerdict);
+}
+
+// The walk follows the kernel's own resolution for a new file too: ".." after
+// a link of /proc leads where the kernel takes it, not where the name's text
+// would.
+TEST_F(FilePromise, ANewResultBehindAKernelLinkIsMadeWhereTheKernelResolvesIt) {
+  mkdir(ws.Path("sub").c_str(), 0755);
+  const struct Row {
+    const char* result;
+    std::string made;
+  } rows[] = {
+      {"/proc/self/cwd/../result.txt", ws.Path("result.txt")},
+      {"/proc/self/cwd/./result.txt", ws.Path("sub/result.txt")},
+      {"/proc/self/cwd/../sub/../result.txt", ws.Path("result.txt")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result);
+    unlink(row.made.c_str());
+    RunOptions options;
+    options.directory = ws.Path("sub");
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, row.result}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(row.made, written));
+    EXPECT_EQ(written, kOkVerdict);
+    EXPECT_EQ(harness::HiddenFiles(ws.Dir()) + harness::HiddenFiles(ws.Path("sub")), "");
+  }
+}
+
+// A failed run removes an earlier verdict and nothing more: a log that holds
+// verdicts and notes after them, or the file behind its own standard output,
+// stays, whatever its first line.
+TEST_F(FilePromise, AFailedRunRemovesOneWholeVerdictAndNoLog) {
+  const std::string missing = ws.Path("missing.txt");
+  const std::string log = ws.Path("judge.log");
+  const struct Row {
+    const char* name;
+    std::string bytes;
+    const char* redirection;
+    bool removed;
+  } rows[] = {
+      {"a log of verdicts and a note", kEarlierVerdict + kOkVerdict + "the jury's notes\n", "",
+       false},
+      {"a verdict and a note after it", kEarlierVerdict + "the jury's notes\n", "", false},
+      {"one earlier verdict, standard output appending to it", kEarlierVerdict, ">>", false},
+      {"one earlier verdict", kEarlierVerdict, "", true},
+      {"a verdict cut in its comment", kEarlierVerdict.substr(0, kEarlierVerdict.size() - 5), "",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ws.Write("judge.log", row.bytes);
+    RunOptions options;
+    options.wrapper = {
+        "sh", "-c",
+        "exec \"$0\" \"$@\" " + std::string(row.redirection) + (*row.redirection ? log : "")};
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {missing, out, ans, log}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    std::string left;
+    EXPECT_EQ(harness::ReadFile(log, left), !row.removed);
+    if (!row.removed) {
+      EXPECT_EQ(left, row.bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -189,7 +189,13 @@ void ConsoleTone(int hertz, int milliseconds) {
   Sleep(milliseconds);
 }
 bool WriteStandardOutput(std::string_view text) {
-  return posix::WriteAll(STDOUT_FILENO, text.data(), text.size());
+  return posix::WriteShared(STDOUT_FILENO, text.data(), text.size(),
+                            posix::Deadline(1000 * kWaitSeconds));
+}
+
+bool WriteStandardError(std::string_view text) {
+  return posix::WriteShared(STDERR_FILENO, text.data(), text.size(),
+                            posix::Deadline(1000 * kWaitSeconds));
 }
 
 void ExitProcess(int status) {

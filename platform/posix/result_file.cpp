@@ -208,6 +208,12 @@ bool OpenStale(const char* path, std::span<const char* const> judged, Opened& op
   }
   struct stat st;
   if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !SameFile(st, at.entry)) return false;
+  // The checker's own open file, a log it appends to say, is never an earlier verdict.
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat standard;
+    if (!StandardStreamWasClosed(fd) && ::fstat(fd, &standard) == 0 && SameFile(standard, st))
+      return false;
+  }
   opened = {File{file.release()}, false, false};
   return true;
 }
@@ -315,10 +321,16 @@ bool CloseOpened(Opened& opened) {
 }
 
 std::ptrdiff_t ReadStart(File file, char* start, std::size_t capacity) {
-  ssize_t n;
-  do n = ::pread(Descriptor(file), start, capacity, 0);
-  while (n < 0 && errno == EINTR);
-  return n;
+  std::size_t got = 0;
+  while (got < capacity) {
+    const ssize_t n =
+        ::pread(Descriptor(file), start + got, capacity - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(got);
 }
 
 // A new file is made whole under a hidden name beside it, then renamed onto

@@ -57,18 +57,6 @@ int Deadline::MillisecondsLeft() const {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t length, const Deadline* deadline) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR && !(deadline && deadline->Passed())) continue;
-    if (n < 0 && errno == EAGAIN && deadline && deadline->WaitToWrite(fd)) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 namespace {
 
 // A blocking write to a descriptor shared with the caller (a pipe, a socket
@@ -83,7 +71,27 @@ struct SharedWrite {
 };
 
 // Descriptors whose write once outlived its deadline: they take nothing more.
-bool stuck[3] = {false, false, false};
+// The open files (device and inode) whose write once outlived its deadline:
+// they take nothing more, under whatever descriptor they come again.
+struct Identity {
+  dev_t device;
+  ino_t inode;
+};
+Identity stuck[8];
+std::size_t stuckCount = 0;
+
+bool Stuck(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  for (std::size_t i = 0; i < stuckCount; ++i)
+    if (stuck[i].device == st.st_dev && stuck[i].inode == st.st_ino) return true;
+  return false;
+}
+
+void MarkStuck(int fd) {
+  struct stat st;
+  if (stuckCount < 8 && ::fstat(fd, &st) == 0) stuck[stuckCount++] = {st.st_dev, st.st_ino};
+}
 
 // Writes what a descriptor shared with the caller takes without waiting:
 // while it has room, a pipe a piece it takes whole (PIPE_BUF), a socket what
@@ -116,11 +124,27 @@ std::ptrdiff_t WriteWhileReady(int fd, const struct stat& st, const char* bytes,
 // which the run leaves behind once the deadline has passed (the process's
 }  // namespace
 
+bool WriteAll(int fd, const char* bytes, std::size_t length, const Deadline* deadline) {
+  if (deadline && Stuck(fd)) return false;
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR && !(deadline && deadline->Passed())) continue;
+    if (n < 0 && errno == EAGAIN && deadline) {
+      if (deadline->WaitToWrite(fd)) continue;
+      MarkStuck(fd);
+    }
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool WriteShared(int fd, const char* bytes, std::size_t length, const Deadline& deadline) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return WriteAll(fd, bytes, length);
-  if (fd >= 0 && fd <= 2 && stuck[fd]) return false;
+  if (Stuck(fd)) return false;
   const std::ptrdiff_t written = WriteWhileReady(fd, st, bytes, length);
   if (written < 0) return false;
   if (static_cast<std::size_t>(written) == length) return true;
@@ -142,7 +166,7 @@ bool WriteShared(int fd, const char* bytes, std::size_t length, const Deadline& 
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline.MillisecondsLeft());
   if (!job->done.wait_until(held, end, [&] { return job->finished; })) {
-    if (fd >= 0 && fd <= 2) stuck[fd] = true;
+    MarkStuck(fd);
     return false;
   }
   return job->ok;

@@ -142,6 +142,9 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
   Fd dir(::open(text.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return WalkEnd::Failed;
   int links = 0;
+  // Past a kernel's link the name's text leads through that link, where only
+  // the kernel knows the parent: ".." is then kept as a part of the text.
+  bool throughKernel = false;
   for (std::size_t at = 0;;) {
     while (at < todo.size() && todo[at] == '/') ++at;
     std::size_t end = todo.find('/', at);
@@ -154,7 +157,7 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
       if (!last) {
         Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() >= 0) {
-          text = Entered(text, part);
+          text = throughKernel && part == ".." ? Joined(text, part) : Entered(text, part);
           dir = std::move(next);
           continue;
         }
@@ -183,6 +186,7 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
             Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (next.get() < 0) return WalkEnd::Failed;
             text = Entered(text, part);
+            throughKernel = true;
             dir = std::move(next);
             continue;
           }
@@ -193,6 +197,7 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
           at = 0;
           if (target[0] == '/') {
             text = "/";
+            throughKernel = false;
             dir = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0) return WalkEnd::Failed;
           }

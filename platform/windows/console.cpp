@@ -88,11 +88,15 @@ void ConsoleTone(int hertz, int milliseconds) {
   windows::ReleaseEvents();
 }
 
-bool WriteStandardOutput(std::string_view text) {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// The UTF-8 `text` to a standard handle: a console in UTF-16, anything else
+// the bytes, given up on after kWaitSeconds.
+bool WriteStandard(DWORD which, std::string_view text) {
+  HANDLE out = ::GetStdHandle(which);
   DWORD mode;
   if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
-  if (!::GetConsoleMode(out, &mode)) return WriteAll(out, text.data(), text.size());
+  if (!::GetConsoleMode(out, &mode)) return WriteBounded(out, false, text, {}, 1000 * kWaitSeconds);
   // A console is written in UTF-16, so that the text shows right whatever its
   // code page, in pieces cut between whole UTF-8 characters.
   wchar_t wide[4096];
@@ -116,6 +120,12 @@ bool WriteStandardOutput(std::string_view text) {
   }
   return true;
 }
+
+}  // namespace
+
+bool WriteStandardOutput(std::string_view text) { return WriteStandard(STD_OUTPUT_HANDLE, text); }
+
+bool WriteStandardError(std::string_view text) { return WriteStandard(STD_ERROR_HANDLE, text); }
 
 void ExitProcess(int status) {
   // Leave the console in the colours it had.

@@ -169,11 +169,16 @@ bool CloseOpened(Opened& opened) {
 std::ptrdiff_t ReadStart(File file, char* start, std::size_t capacity) {
   HANDLE handle = HandleOf(file);
   LARGE_INTEGER first = {};
-  DWORD got = 0;
-  if (!::SetFilePointerEx(handle, first, nullptr, FILE_BEGIN) ||
-      !::ReadFile(handle, start, static_cast<DWORD>(capacity), &got, nullptr))
-    return -1;
-  return static_cast<std::ptrdiff_t>(got);
+  if (!::SetFilePointerEx(handle, first, nullptr, FILE_BEGIN)) return -1;
+  std::size_t done = 0;
+  while (done < capacity) {
+    DWORD got = 0;
+    if (!::ReadFile(handle, start + done, static_cast<DWORD>(capacity - done), &got, nullptr))
+      return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<std::ptrdiff_t>(done);
 }
 
 Made WriteNew(const char* path, std::string_view bytes, std::span<const char* const> judged) {
