@@ -7,10 +7,13 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,29 +421,90 @@ TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
   }
 }
 
-TEST_F(FilePromise, ALockInheritedFromFlockIsTheCheckersOwnWithoutProc) {
+// A lock inherited from the judge is the checker's own wherever the judge
+// holds it: without /proc (a namespace whose /proc is empty), and on a
+// descriptor above the soft limit of open files that the judge then set.
+TEST_F(FilePromise, ALockInheritedFromTheJudgeIsTheCheckersOwn) {
+  const std::string result = ws.Path("result.txt");
+  const struct Row {
+    const char* name;
+    std::vector<std::string> wrapper;
+    bool needsProc;  // for the sanitizers, which read the memory map there
+  } rows[] = {
+      {"no /proc",
+       {"unshare", "-rm", "sh", "-c", "mount -t tmpfs none /proc && exec flock \"$0\" \"$@\"",
+        result},
+       true},
+      {"a descriptor above the soft limit",
+       {"bash", "-c",
+        "ulimit -n 20000 && exec 5000>>\"$0\" && flock 5000 && exec prlimit --nofile=1024:20000 "
+        "\"$@\"",
+        result},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
 #if defined(__SANITIZE_ADDRESS__)
-  // A sanitized checker reads its own memory map from /proc as it starts.
-  GTEST_SKIP() << "the sanitizers need /proc";
+    if (row.needsProc) continue;
 #endif
-  // A mount namespace of its own, with an empty file system over /proc.
-  RunOptions probe;
-  probe.wrapper = {"unshare", "-rm", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\""};
-  if (harness::Launch("/bin/true", {}, probe).exitStatus != 0)
-    SKIP_OR_FAIL("cannot hide /proc in a namespace of its own here");
-  const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
-  RunOptions options;
-  options.timeoutSeconds = 20;
-  options.wrapper = {
-      "unshare", "-rm", "sh", "-c", "mount -t tmpfs none /proc && exec flock \"$0\" \"$@\"",
-      result};
-  harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
-  std::string written;
-  ASSERT_TRUE(harness::ReadFile(result, written));
-  EXPECT_EQ(written, kOkVerdict);
+    RunOptions probe;
+    probe.wrapper = row.wrapper;
+    probe.wrapper.back() = "/dev/null";
+    if (harness::Launch("/bin/true", {}, probe).exitStatus != 0) {
+      if (harness::EveryTestMustRun()) ADD_FAILURE() << "cannot set this up here";
+      continue;
+    }
+    ws.Write("result.txt", "an earlier verdict\r\n");
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    options.wrapper = row.wrapper;
+    harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(harness::ConsoleShows(run.console, ""));
+    std::string written;
+    ASSERT_TRUE(harness::ReadFile(result, written));
+    EXPECT_EQ(written, kOkVerdict);
+  }
+}
+
+// Writes go only where the caller pointed even while a contestant swaps its
+// own directory on the result's way with its link to a judge's directory: the
+// new file is made and renamed in the directory the walk vetted.
+TEST_F(FilePromise, ASwapOnTheWayToANewResultNeverLeadsElsewhere) {
+  if (geteuid() != 0) SKIP_OR_FAIL("only root can make a link that another user owns");
+  const int other = harness::kOrdinaryUser;
+  mkdir(ws.Path("judge").c_str(), 0755);
+  const std::string victim = ws.Write("judge/result.txt", "the judge's own file\n");
+  mkdir(ws.Path("box").c_str(), 0777);
+  mkdir(ws.Path("box/sub").c_str(), 0777);
+  Link(ws.Path("judge"), "box/link", other);
+  const Snapshot before = Snapshot::Of(victim);
+  const std::string a = ws.Path("box/sub"), b = ws.Path("box/link");
+  const std::string result = a + "/result.txt";
+  int astray = 0;
+  for (int round = 0; round < 300 && astray == 0; ++round) {
+    // The contestant swaps the two names without pause while the checker runs.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop)
+        syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    });
+    RunOptions options;
+    options.terminal = false;
+    harness::Launch(CHECKER_EXE, {in, out, ans, result}, options);
+    stop = true;
+    swapper.join();
+    if (!(Snapshot::Of(victim) == before) || !harness::HiddenFiles(ws.Path("judge")).empty())
+      astray = round + 1;
+    // The new file goes from the contestant's directory, whichever name it has now.
+    for (const std::string& name : {a, b}) {
+      struct stat st;
+      if (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        unlink((name + "/result.txt").c_str());
+    }
+  }
+  EXPECT_EQ(astray, 0) << "the verdict went through the contestant's link in round " << astray;
 }
 
 // The walk follows the kernel's own resolution for a new file too: ".." after

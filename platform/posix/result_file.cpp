@@ -29,7 +29,6 @@ namespace {
 using posix::Deadline;
 using posix::Fd;
 using posix::Follow;
-using posix::Joined;
 using posix::SameFile;
 using posix::Stores;
 using posix::Walk;
@@ -65,11 +64,10 @@ bool RemoveEntry(const char* path, const struct stat& made) {
 // which needs no /proc: a lock request through the description that holds the
 // lock already succeeds, as the kernel keeps flock locks per description.
 bool LockedByThisProcess(int fd, const struct stat& made) {
+  // A descriptor above the soft limit stays open: the hard one bounds them all.
   struct rlimit limit;
-  rlim_t last = 1024;
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    last = limit.rlim_cur;
-  if (last > 65536) last = 65536;
+  rlim_t last = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_max < last) last = limit.rlim_max;
   for (int other = 0; static_cast<rlim_t>(other) < last; ++other) {
     struct stat st;
     if (other == fd || ::fcntl(other, F_GETFD) < 0 || ::fstat(other, &st) != 0 ||
@@ -342,10 +340,21 @@ Made WriteNew(const char* path, std::string_view bytes, std::span<const char* co
   if (Walk(path, Follow::Trusted, true, entry) != WalkEnd::Done ||
       posix::IsJudgedEntry(entry, judged))
     return Made::Failed;
-  const std::string target =
-      entry.lastLinked ? Joined(entry.directoryText, entry.name) : std::string(path);
+  // Made and renamed in the very directory the walk ended at, by names of
+  // one part, so that no link put on the way since is followed: the calls
+  // are made from that directory, and the working directory comes back after.
+  const Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (here.get() < 0 || ::fchdir(entry.directory.get()) != 0) return Made::Failed;
+  struct Back {
+    int to;
+    ~Back() {
+      if (::fchdir(to) != 0) {
+        // The working directory stays where the file was made; nothing later reads by it.
+      }
+    }
+  } back{here.get()};
   // Short enough to be a name on any file system, and unique by O_EXCL.
-  const std::string stem = Joined(entry.directoryText, "." + entry.name.substr(0, 200) + ".");
+  const std::string stem = "." + entry.name.substr(0, 200) + ".";
   std::string temporary;
   int fd = -1;
   struct timespec now;
@@ -359,14 +368,16 @@ Made WriteNew(const char* path, std::string_view bytes, std::span<const char* co
       temporary += "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 33) % 36];
     }
     // Mode 0666 less the umask, as a plain create gives.
-    do fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    do
+      fd = ::open(temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno != EEXIST) return Made::Failed;
   }
   if (fd < 0) return Made::Failed;
   bool ok = posix::WriteAll(fd, bytes.data(), bytes.size());
   ok = (::close(fd) == 0 || errno == EINTR) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  ok = ok && ::rename(temporary.c_str(), entry.name.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok ? Made::Written : Made::Failed;
 }
