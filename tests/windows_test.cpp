@@ -193,6 +193,23 @@ TEST_F(Windows, ANamedPipeThatIsNeverReadFailsTheRunInTime) {
   EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, harness::kNoResult + pipe)));
 }
 
+// Every wait ends in time for the files read too: an output named as a
+// device that never answers (Windows reserves AUX and COM1 with any
+// extension; Wine maps them to a serial port) fails after the wait, or is
+// missing where the host has no such port.
+TEST_F(Windows, AnOutputThatIsADeviceWhichNeverAnswersEndsInTime) {
+  for (const char* device : {"AUX", "COM1", "aux.txt"}) {
+    SCOPED_TRACE(device);
+    RunOptions bounded;
+    bounded.timeoutSeconds = 30;
+    bounded.directory = ws.Dir();
+    Outcome run = Launch(CHECKER_EXE, {in, device, ans}, bounded);
+    ASSERT_FALSE(run.timedOut) << "the read waited for ever";
+    EXPECT_TRUE(run.exitStatus == 5 || run.exitStatus == 2) << run.exitStatus;
+    EXPECT_LT(run.seconds, 12.0);
+  }
+}
+
 // A result named as the missing output, in any spelling that Windows takes
 // for the same name (trailing dots and spaces, another case), makes nothing.
 TEST_F(Windows, OtherSpellingsOfTheMissingOutputsNameAreRefused) {

@@ -69,6 +69,9 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
       ::Sleep(10);
     }
   }
+  // A device (a serial port, AUX) may never answer: its read is bounded too.
+  if (::GetFileType(HandleOf(file)) == FILE_TYPE_CHAR)
+    return windows::ReadBounded(HandleOf(file), buffer, want, 1000 * kWaitSeconds);
   DWORD got = 0;
   if (::ReadFile(HandleOf(file), buffer, want, &got, nullptr)) return got;
   // The writer closing its end of a pipe is the pipe's end; anything else is an error.

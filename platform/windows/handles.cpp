@@ -2,6 +2,7 @@
 // writes bounded by a thread whose call is cancelled at the end.
 #include "platform/windows/handles.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,24 @@ DWORD WINAPI RunBoundedJob(void* parameter) {
 }
 
 HANDLE stuck = nullptr;
+
+// A bounded read's own buffer, which stays behind with its thread where the
+// read is given up.
+struct ReadJob {
+  HANDLE handle;
+  std::string bytes;
+  DWORD got = 0;
+  bool ok = false;
+  bool ended = false;  // the writer's end of a pipe closed
+};
+
+DWORD WINAPI RunReadJob(void* parameter) {
+  auto* job = static_cast<ReadJob*>(parameter);
+  job->ok = ::ReadFile(job->handle, job->bytes.data(), static_cast<DWORD>(job->bytes.size()),
+                       &job->got, nullptr) != 0;
+  job->ended = !job->ok && ::GetLastError() == ERROR_BROKEN_PIPE;
+  return 0;
+}
 
 }  // namespace
 
@@ -144,6 +163,30 @@ bool WriteBounded(HANDLE handle, bool screen, std::string_view bytes, std::wstri
   if (::WaitForSingleObject(thread, 100) == WAIT_OBJECT_0) delete job;
   ::CloseHandle(thread);
   return false;
+}
+
+std::ptrdiff_t ReadBounded(HANDLE handle, unsigned char* buffer, std::size_t length,
+                           int milliseconds) {
+  auto* job = new ReadJob{handle, std::string(length, '\0')};
+  HANDLE thread = ::CreateThread(nullptr, 0, RunReadJob, job, 0, nullptr);
+  if (thread == nullptr) {
+    delete job;
+    return -1;
+  }
+  if (::WaitForSingleObject(thread, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
+    ::CancelSynchronousIo(thread);
+    if (::WaitForSingleObject(thread, 100) == WAIT_OBJECT_0) delete job;
+    ::CloseHandle(thread);
+    return -1;
+  }
+  ::CloseHandle(thread);
+  std::ptrdiff_t n = job->ended ? 0 : -1;
+  if (job->ok) {
+    std::memcpy(buffer, job->bytes.data(), job->got);
+    n = static_cast<std::ptrdiff_t>(job->got);
+  }
+  delete job;
+  return n;
 }
 
 }  // namespace checker::platform::windows

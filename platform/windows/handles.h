@@ -62,4 +62,10 @@ std::size_t ToUtf16(std::string_view bytes, wchar_t* out);
 bool WriteBounded(HANDLE handle, bool screen, std::string_view bytes, std::wstring_view text,
                   int milliseconds);
 
+/// Reads up to `length` bytes of a device that may never answer (a serial
+/// port, AUX), giving up after `milliseconds`: the bytes read, 0 at the end,
+/// or -1 on an error or when the bound has passed.
+std::ptrdiff_t ReadBounded(HANDLE handle, unsigned char* buffer, std::size_t length,
+                           int milliseconds);
+
 }  // namespace checker::platform::windows
