@@ -28,7 +28,8 @@ class Deadline {
   Deadline() : end_(system::Now() + 1000LL * kWaitSeconds) {}
   [[nodiscard]] int Left() const {
     const std::int64_t left = end_ - system::Now();
-    return left > 0 ? static_cast<int>(left) : 0;
+    const int run = system::WaitLeft();
+    return left <= 0 ? 0 : left < run ? static_cast<int>(left) : run;
   }
   // A short nap, never past the end; false once it has passed.
   [[nodiscard]] bool Pause() const {

@@ -22,8 +22,12 @@ void ReleaseSignals();
 /// The monotonic clock, in milliseconds, which no caller's setting moves.
 [[nodiscard]] std::int64_t Now();
 
-/// Sleeps `milliseconds`, holding no signal.
+/// Sleeps `milliseconds`, holding no signal: a wait of the run.
 void Nap(int milliseconds);
+
+/// What is left of the run's bound for its waits, which the first wait
+/// starts (kWaitSeconds before it), so that waits in a row never add up past it.
+[[nodiscard]] int WaitLeft();
 
 /// An open result file, and whether the open may delete it (Windows).
 struct Opened {

@@ -296,6 +296,8 @@ TEST_F(FilePromise, EveryWaitEndsWithoutATimerOrASignal) {
   if (pipe.reader < 0 || pipe.writer < 0) SKIP_OR_FAIL("cannot make a named pipe here");
   FullTerminal terminal;
   ASSERT_FALSE(terminal.name.empty());
+  FullPipe second(ws.Path("second-fifo"));
+  ASSERT_GE(second.writer, 0);
   const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
   const std::string wrong = ws.Write("wrong.txt", "1\nab ce\n");
   const int holder = open(result.c_str(), O_RDONLY | O_CLOEXEC);
@@ -324,6 +326,15 @@ TEST_F(FilePromise, EveryWaitEndsWithoutATimerOrASignal) {
       {"a full terminal at the result path that is standard error too",
        {"sh", "-c", "exec \"$0\" \"$@\" 2>" + terminal.name},
        {in, out, ans, terminal.name},
+       5},
+      // Two waits in a row end within the one bound of the run.
+      {"another process's lock, then standard error a full pipe",
+       {"sh", "-c", "exec \"$0\" \"$@\" 2>" + second.path},
+       {in, out, ans, result},
+       5},
+      {"a full named pipe at the result path, then standard error another",
+       {"sh", "-c", "exec \"$0\" \"$@\" 2>" + second.path},
+       {in, out, ans, fifo},
        5},
       {"standard error a full pipe, a wrong answer",
        {"sh", "-c", "exec \"$0\" \"$@\" 2>" + fifo},

@@ -135,7 +135,10 @@ std::int64_t Now() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+int WaitLeft() { return posix::RunWaitLeft(); }
+
 void Nap(int milliseconds) {
+  posix::WaitBegins();
   struct timespec nap = {milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
   ::nanosleep(&nap, nullptr);
 }

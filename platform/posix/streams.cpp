@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace checker::platform::posix {
 
 SignalsHeld::SignalsHeld() {
@@ -44,6 +46,7 @@ Deadline::Deadline(int milliseconds) {
 bool Deadline::Passed() const { return MillisecondsLeft() == 0; }
 
 bool Deadline::WaitToWrite(int fd) const {
+  WaitBegins();
   struct pollfd ready = {fd, POLLOUT, 0};
   const int polled = ::poll(&ready, 1, MillisecondsLeft());
   return (polled > 0 || (polled < 0 && errno == EINTR)) && !Passed();
@@ -54,6 +57,31 @@ int Deadline::MillisecondsLeft() const {
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   const long long left =
       (end_.tv_sec - now.tv_sec) * 1000LL + (end_.tv_nsec - now.tv_nsec) / 1000000;
+  const int run = RunWaitLeft();
+  return left <= 0 ? 0 : left < run ? static_cast<int>(left) : run;
+}
+
+namespace {
+
+// When the run's bound for waits ends, in the monotonic clock's
+// milliseconds; 0 before the first wait.
+long long runWaitEnd = 0;
+
+long long NowMilliseconds() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void WaitBegins() {
+  if (runWaitEnd == 0) runWaitEnd = NowMilliseconds() + 1000LL * kWaitSeconds;
+}
+
+int RunWaitLeft() {
+  if (runWaitEnd == 0) return 1000 * kWaitSeconds;
+  const long long left = runWaitEnd - NowMilliseconds();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -162,6 +190,7 @@ bool WriteShared(int fd, const char* bytes, std::size_t length, const Deadline& 
   } catch (const std::system_error&) {
     return false;  // no thread to be had: the rest is not waited for
   }
+  WaitBegins();
   std::unique_lock<std::mutex> held(job->lock);
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline.MillisecondsLeft());

@@ -41,6 +41,15 @@ class Deadline {
   struct timespec end_;
 };
 
+/// Marks that the run waits: from the first wait on, every wait of the run
+/// ends kWaitSeconds after that one began, so that waits in a row (a lock,
+/// then the console line) never add up past the bound.
+void WaitBegins();
+
+/// What is left of the run's bound for waits, in milliseconds: all of it
+/// before the first wait.
+[[nodiscard]] int RunWaitLeft();
+
 /// Writes all of `bytes`, retrying interrupted and partial writes; with a
 /// deadline, a descriptor of the checker's own open that takes nothing
 /// (EAGAIN) is waited for until then, and the write fails after it.

@@ -33,6 +33,9 @@ std::int64_t Now() { return static_cast<std::int64_t>(::GetTickCount64()); }
 
 void Nap(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
+// Each wait keeps its own bound on Windows.
+int WaitLeft() { return 1000 * kWaitSeconds; }
+
 Found OpenResult(const char* path, Opened& opened) {
   // OPEN_EXISTING: nothing is made at the path here, and the file is emptied
   // only once it is known to be none of the judged ones. The right to delete
