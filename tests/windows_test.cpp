@@ -210,6 +210,24 @@ TEST_F(Windows, AnOutputThatIsADeviceWhichNeverAnswersEndsInTime) {
   }
 }
 
+// The file behind standard output or error is known by its identity: a log
+// that one of them appends to, named as the result by its own name, takes
+// the verdict after its lines.
+TEST_F(Windows, ALogThatAStandardStreamAppendsToTakesTheVerdictAfterItsLines) {
+  const std::string log = ws.Path("judge.log");
+  const std::string earlier = "run 1: notes of the jury\r\n";
+  for (const char* redirection : {">>", "2>>"}) {
+    SCOPED_TRACE(redirection);
+    ws.Write("judge.log", earlier);
+    RunOptions options;
+    options.terminal = false;
+    options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" " + std::string(redirection) + log};
+    Outcome run = Launch(CHECKER_EXE, {in, out, ans, log}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ResultOf(log), earlier + ResultFileBytes(0, "ok", ""));
+  }
+}
+
 // A result named as the missing output, in any spelling that Windows takes
 // for the same name (trailing dots and spaces, another case), makes nothing.
 TEST_F(Windows, OtherSpellingsOfTheMissingOutputsNameAreRefused) {

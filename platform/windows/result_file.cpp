@@ -2,6 +2,7 @@
 // platform/result_file.cpp: opens that make nothing, LockFileEx, deletion by
 // the handle that was opened, and new files moved into place.
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,20 @@ using windows::HandleOf;
 using windows::kShareAll;
 
 File FileOf(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)}; }
+
+// Whether two handles are of one file, by the identity that a handle with
+// no right to read its attributes still gives (a standard handle that the
+// judge opened only to append).
+bool SameOpenFile(HANDLE a, HANDLE b) {
+  FILE_ID_INFO ia, ib;
+  return ::GetFileType(a) == FILE_TYPE_DISK && ::GetFileType(b) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandleEx(a, FileIdInfo, &ia, sizeof ia) &&
+         ::GetFileInformationByHandleEx(b, FileIdInfo, &ib, sizeof ib) &&
+         // Wine gives an inherited Unix descriptor no volume: one missing is no other.
+         (ia.VolumeSerialNumber == ib.VolumeSerialNumber || ia.VolumeSerialNumber == 0 ||
+          ib.VolumeSerialNumber == 0) &&
+         std::memcmp(&ia.FileId, &ib.FileId, sizeof ia.FileId) == 0;
+}
 
 // Every byte of a file, from its first to the last there can be.
 constexpr DWORD kWhole = MAXDWORD;
@@ -52,6 +67,16 @@ Found OpenResult(const char* path, Opened& opened) {
   }
   if (handle == INVALID_HANDLE_VALUE)
     return ::GetLastError() == ERROR_FILE_NOT_FOUND ? Found::Missing : Found::Failed;
+  // The file behind standard output or error, by whatever name, is written
+  // through that handle, where it stands (a log appended to keeps its lines).
+  for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE own = ::GetStdHandle(which);
+    if (own != nullptr && own != INVALID_HANDLE_VALUE && SameOpenFile(handle, own)) {
+      ::CloseHandle(handle);
+      opened = {FileOf(own), false, true};
+      return Found::Own;
+    }
+  }
   opened = {FileOf(handle), deletable, false};
   return Found::Existing;
 }
