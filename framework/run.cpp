@@ -41,15 +41,27 @@ ShortString ForConsole(std::string_view text) {
 // The result file's first key, which a verdict of an earlier run also begins with.
 constexpr std::string_view kNumberKey = ".Result Number = ";
 
-// Whether `start`, a file's first bytes, begins as a result file does: the
-// number line, with a code of at most three digits, and CR LF.
-bool BeginsAVerdict(std::string_view start) {
-  if (!start.starts_with(kNumberKey)) return false;
-  start.remove_prefix(kNumberKey.size());
-  if (start.starts_with('-')) start.remove_prefix(1);
+// Whether `bytes`, a whole file, is a verdict or a part of one and nothing
+// more: the number line, with a code of at most three digits, and CR LF; then
+// at most the description's line and the comment's, each as a result file
+// has it, or the start of one. A log of verdicts, or notes after one, is not.
+bool IsAVerdict(std::string_view bytes) {
+  if (!bytes.starts_with(kNumberKey)) return false;
+  bytes.remove_prefix(kNumberKey.size());
+  if (bytes.starts_with('-')) bytes.remove_prefix(1);
   std::size_t digits = 0;
-  while (digits < start.size() && start[digits] >= '0' && start[digits] <= '9') ++digits;
-  return digits >= 1 && digits <= 3 && start.substr(digits).starts_with("\r\n");
+  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') ++digits;
+  if (digits < 1 || digits > 3 || !bytes.substr(digits).starts_with("\r\n")) return false;
+  bytes.remove_prefix(digits + 2);
+  for (std::string_view key :
+       {std::string_view(".Result Description = "), std::string_view(".Check Comments = ")}) {
+    if (bytes.empty()) return true;
+    if (!key.starts_with(bytes.substr(0, key.size()))) return false;
+    const std::size_t end = bytes.find("\r\n");
+    if (end == std::string_view::npos) return true;  // a line cut short, the last
+    bytes.remove_prefix(end + 2);
+  }
+  return bytes.empty();
 }
 
 platform::WriteOutcome WriteResultFile(const Verdict& verdict, const Run& run) {
@@ -86,13 +98,15 @@ int DeliverToConsoleOrFile(Verdict& verdict, const Run& run) {
     if (verdict.code != Fail) {
       const platform::WriteOutcome written = WriteResultFile(verdict, run);
       if (written == platform::WriteOutcome::Written) return 0;
+      // A write that failed left the path as it found it, or took back its own part.
       verdict = Failure(written == platform::WriteOutcome::Locked ? messages::kResultLocked
                                                                   : messages::kNoResultFile,
                         run.resultFileName.text);
+    } else {
+      // A failed run leaves no verdict at the result path, not even an earlier
+      // run's; a file that holds anything else stays as it is.
+      platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles, IsAVerdict);
     }
-    // A failed run leaves no verdict at the result path, not even an earlier
-    // run's; a file that holds anything else stays as it is.
-    platform::RemoveStaleFile(run.resultFileName.path, run.judgedFiles, BeginsAVerdict);
   }
   ShowOnConsole(verdict);
   return static_cast<std::uint8_t>(verdict.code);

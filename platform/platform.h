@@ -45,7 +45,8 @@ OpenOutcome OpenForReading(const char* path, LinkRule links, File& file);
 bool SizeOf(File file, std::int64_t& size);
 
 /// Reads up to `capacity` bytes, retrying interrupted reads. Returns the number
-/// of bytes read, 0 at the physical end, or -1 on a read error.
+/// of bytes read, 0 at the physical end, or -1 on a read error, which a file
+/// that gives nothing for kWaitSeconds (a pipe whose writer stays silent) is.
 std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity);
 
 /// Reads up to `capacity` bytes from byte `offset` of a file that can be read
@@ -57,8 +58,9 @@ std::ptrdiff_t ReadAt(File file, std::int64_t offset, unsigned char* buffer, std
 /// Closes the file if it is open; errors are not reported.
 void Close(File& file);
 
-/// How long the result file's write waits at most: for another process's
-/// lock on it, and for a pipe, a socket or a terminal to take the bytes.
+/// How long the checker waits at most: for another process's lock on the
+/// result file, for a pipe, a socket or a terminal to take the bytes (the
+/// console line's too), and for a pipe to give the next ones.
 inline constexpr int kWaitSeconds = 5;
 
 /// How the result file's write ended.
@@ -93,13 +95,18 @@ enum class WriteOutcome : std::uint8_t {
 WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::string_view shown,
                                  std::span<const char* const> judged);
 
-/// Leaves no verdict of an earlier run at `path`: a regular file there whose
-/// first bytes `holdsAVerdict` takes for one, by the name as given (a link in
-/// its place or a name through /proc is left alone), neither one of `judged`
-/// nor the entry of one, is removed, or emptied where it cannot be removed.
-/// Anything else stays untouched.
+/// Leaves no verdict of an earlier run at `path`: a regular file there of at
+/// most kLongestVerdict bytes, all of which `isAVerdict` takes for one, by the
+/// name as given (a link in its place or a name through /proc is left alone),
+/// neither one of `judged` nor the entry of one, nor the file behind one of
+/// the process's standard descriptors, nor one whose lock another process
+/// holds, is removed, or emptied where it cannot be removed. Anything else
+/// stays untouched.
 void RemoveStaleFile(const char* path, std::span<const char* const> judged,
-                     bool (*holdsAVerdict)(std::string_view start));
+                     bool (*isAVerdict)(std::string_view bytes));
+
+/// The longest file that RemoveStaleFile may take for an earlier verdict.
+inline constexpr std::size_t kLongestVerdict = 1024;
 
 /// True when `path` names something that exists, a dangling link included.
 [[nodiscard]] bool NamesAFile(const char* path);
@@ -129,8 +136,13 @@ void ConsoleTone(int hertz, int milliseconds);
 
 /// Writes the UTF-8 `text` whole to standard output: a Windows console is
 /// given the characters it stands for, anything else the bytes as they are.
-/// False when it cannot be written.
+/// False when it cannot be written, or a pipe or a terminal there takes
+/// nothing for kWaitSeconds.
 bool WriteStandardOutput(std::string_view text);
+
+/// The same for standard error, for a program whose standard error is its
+/// judge's channel rather than a console line (the CMS checker).
+bool WriteStandardError(std::string_view text);
 
 /// Ends the process with `status`, first restoring the console's own colours.
 [[noreturn]] void ExitProcess(int status);

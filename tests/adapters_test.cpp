@@ -1940,6 +1940,51 @@ TEST(Adapters, TheScriptsTakeAFileWhoseNameBeginsWithADashForAFile) {
   EXPECT_TRUE(error.find(missing) != std::string::npos) << error;
 }
 
+// Every wait ends in time in the judges' programs too: a standard stream that
+// is a full pipe no one reads (a judge that reads it only after the exit) is
+// given up on after the wait, and the run fails, as its line reached no one.
+TEST(Adapters, AFullPipeOnAStandardStreamIsGivenUpInTime) {
+  const JudgedCase& c = CaseNamed("ok");
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output);
+  std::string ans = ws.Write("ans", c.answer), fifo = ws.Path("fifo");
+  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_TRUE(reader >= 0 && writer >= 0);
+  fcntl(writer, F_SETPIPE_SZ, 4096);
+  const std::string page(4096, 'x');
+  while (write(writer, page.data(), page.size()) > 0) {
+  }
+  const struct Row {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    const char* redirection;
+    int exitStatus;
+  } rows[] = {
+      {"ejudge, standard error", dir + "/checker-ejudge", {in, out, ans}, "2>", 6},
+      {"CMS, standard error", CHECKER_CMS_EXE, {in, ans, out}, "2>", 5},
+      {"CMS, standard output", CHECKER_CMS_EXE, {in, ans, out}, ">", 5},
+      {"explain, standard output", CHECKER_EXPLAIN_EXE, {in, out, ans}, ">", 5},
+      {"explain's proof, standard output", CHECKER_EXPLAIN_EXE, {"--test", in, ans}, ">", 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options;
+    options.terminal = false;
+    options.timeoutSeconds = 15;
+    options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" " + std::string(row.redirection) + fifo};
+    Outcome run = Launch(row.program, row.args, options);
+    ASSERT_FALSE(run.timedOut) << "still waiting after 15 seconds";
+    EXPECT_EQ(run.exitStatus, row.exitStatus);
+    EXPECT_LT(run.seconds, 9.0);
+  }
+  close(reader);
+  close(writer);
+}
+
 // The place finder keeps nothing large on the stack: every program gives a
 // fault's verdict, with its place, under a stack of 32 KiB.
 TEST(Adapters, EveryProgramGivesItsVerdictOnA32KiBStack) {

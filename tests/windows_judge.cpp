@@ -2,7 +2,8 @@
 // open, its output coming through a named pipe, its own argv[0], or a console
 // in colours of its own, which it reports with those of the first line once
 // the program has ended.
-//   windows_judge [--hold FILE]... [--lock FILE] [--pipe NAME FILE] [--argv0 NAME]
+//   windows_judge [--hold FILE]... [--lock FILE] [--pipe NAME FILE] [--deaf-pipe NAME] [--argv0
+//   NAME]
 //                 [--attributes HEX] -- PROGRAM ARGUMENT...
 // --lock holds a whole-file lock (LockFileEx) on FILE while the program runs.
 // The exit status is the program's; 100 and up are the judge's own failures.
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[at], "--pipe") == 0 && at + 2 < argc) {
       pipeName = argv[++at];
       pipeContent = argv[++at];
+    } else if (std::strcmp(argv[at], "--deaf-pipe") == 0 && at + 1 < argc) {
+      // A pipe that takes almost nothing and is never read.
+      HANDLE deaf = ::CreateNamedPipeA(argv[++at], PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                       1, 1, 1, 0, nullptr);
+      if (deaf == INVALID_HANDLE_VALUE) Fail("cannot create the pipe");
+      held.push_back(deaf);
     } else if (std::strcmp(argv[at], "--argv0") == 0 && at + 1 < argc) {
       argv0 = argv[++at];
     } else if (std::strcmp(argv[at], "--attributes") == 0 && at + 1 < argc) {

@@ -173,6 +173,81 @@ TEST_F(Windows, AResultFileLockedByAnotherProcessIsAFailureAfterAWhile) {
   EXPECT_EQ(ResultOf(result), "an earlier verdict\r\n");
 }
 
+// A write that never began leaves the result path as it was: an earlier
+// verdict that another process holds locked stays, whether the run's own
+// write waited for the lock in vain or the run failed and would remove it.
+TEST_F(Windows, AnEarlierVerdictUnderAnotherProcesssLockStays) {
+  const std::string earlier = ResultFileBytes(1, harness::Description(1), harness::kChanged);
+  const std::string missing = ws.Path("missing.txt");
+  const struct Row {
+    const char* name;
+    std::string input;
+    std::string comment;
+  } rows[] = {
+      {"the lock waited for in vain", in, harness::kLocked + ws.Path("result.txt")},
+      {"a failed run", missing, harness::kMissing + missing},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string result = ws.Write("result.txt", earlier);
+    RunOptions bounded;
+    bounded.timeoutSeconds = 30;
+    Outcome run = Judge({"--lock", result}, Checker(), {row.input, out, ans, result}, bounded);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, row.comment)));
+    EXPECT_EQ(ResultOf(result), earlier);
+  }
+}
+
+// Every wait ends in time: a result that is a named pipe whose server never
+// reads fails the run after the wait, as on Linux.
+TEST_F(Windows, ANamedPipeThatIsNeverReadFailsTheRunInTime) {
+  const std::string pipe = "\\\\.\\pipe\\checker-deaf-" + std::to_string(getpid());
+  RunOptions bounded;
+  bounded.timeoutSeconds = 30;
+  Outcome run = Judge({"--deaf-pipe", pipe}, Checker(), {in, out, ans, pipe}, bounded);
+  ASSERT_FALSE(run.timedOut) << "the write waited for ever";
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_LT(run.seconds, 12.0);
+  EXPECT_TRUE(ConsoleShows(run.console, TerminalBytes(5, harness::kNoResult + pipe)));
+}
+
+// Every wait ends in time for the files read too: an output named as a
+// device that never answers (Windows reserves AUX and COM1 with any
+// extension; Wine maps them to a serial port) fails after the wait, or is
+// missing where the host has no such port.
+TEST_F(Windows, AnOutputThatIsADeviceWhichNeverAnswersEndsInTime) {
+  for (const char* device : {"AUX", "COM1", "aux.txt"}) {
+    SCOPED_TRACE(device);
+    RunOptions bounded;
+    bounded.timeoutSeconds = 30;
+    bounded.directory = ws.Dir();
+    Outcome run = Launch(CHECKER_EXE, {in, device, ans}, bounded);
+    ASSERT_FALSE(run.timedOut) << "the read waited for ever";
+    EXPECT_TRUE(run.exitStatus == 5 || run.exitStatus == 2) << run.exitStatus;
+    EXPECT_LT(run.seconds, 12.0);
+  }
+}
+
+// The file behind standard output or error is known by its identity: a log
+// that one of them appends to, named as the result by its own name, takes
+// the verdict after its lines.
+TEST_F(Windows, ALogThatAStandardStreamAppendsToTakesTheVerdictAfterItsLines) {
+  const std::string log = ws.Path("judge.log");
+  const std::string earlier = "run 1: notes of the jury\r\n";
+  for (const char* redirection : {">>", "2>>"}) {
+    SCOPED_TRACE(redirection);
+    ws.Write("judge.log", earlier);
+    RunOptions options;
+    options.terminal = false;
+    options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" " + std::string(redirection) + log};
+    Outcome run = Launch(CHECKER_EXE, {in, out, ans, log}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ResultOf(log), earlier + ResultFileBytes(0, "ok", ""));
+  }
+}
+
 // A result named as the missing output, in any spelling that Windows takes
 // for the same name (trailing dots and spaces, another case), makes nothing.
 TEST_F(Windows, OtherSpellingsOfTheMissingOutputsNameAreRefused) {

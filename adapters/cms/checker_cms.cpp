@@ -24,11 +24,12 @@ using namespace checker;
 // tab too, is shown as "?".
 bool RefusedByCms(char32_t c) { return feedback::IsControl(c) || (c >= 0x7F && c <= 0xBF); }
 
-// A standard stream closed at the start takes the text, and no one reads it.
+// A standard stream closed at the start takes the text, and no one reads it;
+// a pipe there that takes nothing is given up on in time.
 bool Write(std::FILE* stream, const std::string& text) {
-  return !platform::StandardStreamWasClosed(stream == stdout ? 1 : 2) &&
-         std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-         std::fflush(stream) == 0;
+  const bool out = stream == stdout;
+  return !platform::StandardStreamWasClosed(out ? 1 : 2) &&
+         (out ? platform::WriteStandardOutput(text) : platform::WriteStandardError(text));
 }
 
 // The jury's lines, each with its English meaning, then the fault's place,
