@@ -24,7 +24,7 @@ void CheckLayout() {
     case Implementation::Avx512:
       CheckLayoutWith(Buffered::Stretches(*stretch::kAvx512Kernels));
   }
-  __builtin_unreachable();
+  __builtin_unreachable();  // GCOVR_EXCL_LINE
 }
 
 }  // namespace checker

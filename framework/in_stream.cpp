@@ -105,7 +105,7 @@ std::ptrdiff_t InStream::ReadAt(std::int64_t offset, unsigned char* buffer,
 
 void InStream::Quit(ResultCode code, const MessageKind& kind, std::string_view text) const {
   owner_->quit(code, kind, text);
-  __builtin_unreachable();  // the owner's quit never returns
+  __builtin_unreachable();  // the owner's quit never returns: GCOVR_EXCL_LINE
 }
 
 void InStream::FailReadPastEnd() const { QuitFor(Fail, kReadPastEnd); }

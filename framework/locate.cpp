@@ -137,6 +137,8 @@ AVX2_TARGET inline Masks ClassifySixtyFourAvx2(const unsigned char* p) {
     const __m256i blank = _mm256_or_si256(
         _mm256_or_si256(cr, lf), _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
                                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'))));
+    // gcc's unoptimised flow graph gives these calls a branch no instruction takes.
+    // GCOVR_EXCL_BR_START
     const auto bits = [i](int mask) {
       return std::uint64_t{static_cast<std::uint32_t>(mask)} << i;
     };
@@ -145,6 +147,7 @@ AVX2_TARGET inline Masks ClassifySixtyFourAvx2(const unsigned char* p) {
     m.blank |= bits(_mm256_movemask_epi8(blank));
     m.end |= bits(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(EofMark)))));
+    // GCOVR_EXCL_BR_STOP
   }
   return m;
 }
@@ -161,10 +164,12 @@ AVX512_TARGET void AddAvx512(Tally& tally, const unsigned char* p, std::size_t n
     const __m512i v =
         _mm512_maskz_loadu_epi8(count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1, p);
     Masks m;
+    // As above, branches no instruction takes. GCOVR_EXCL_BR_START
     m.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
     m.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
     m.blank = m.cr | m.lf | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t'));
+    // GCOVR_EXCL_BR_STOP
     m.end = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(EofMark)));
     Fold(t, m, count);
     p += count;
@@ -233,7 +238,7 @@ std::optional<Tally> TallyTo(const InStream& stream, std::int64_t end) {
 }  // namespace
 
 bool TallyFormRuns(TallyForm form) {
-  switch (form) {
+  switch (form) {  // GCOVR_EXCL_BR_LINE
     case TallyForm::ByteByByte:
     case TallyForm::Sixteen:
       return true;
@@ -242,7 +247,7 @@ bool TallyFormRuns(TallyForm form) {
     case TallyForm::Avx512:
       return Avx512Runs();
   }
-  return false;  // a value that is no form
+  return false;  // a value that is no form: GCOVR_EXCL_LINE
 }
 
 TallyForm WidestTallyForm() {
@@ -253,7 +258,7 @@ TallyForm WidestTallyForm() {
 
 void AddToTally(Tally& tally, std::span<const unsigned char> bytes, TallyForm form) {
   CHECKER_EXPECTS(TallyFormRuns(form));
-  switch (form) {
+  switch (form) {  // GCOVR_EXCL_BR_LINE
     case TallyForm::ByteByByte:
       for (const unsigned char b : bytes) {
         if (tally.ended) break;

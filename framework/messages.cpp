@@ -16,7 +16,7 @@ struct Composer {
   }
 
   void Fill(const MessageKind::Slot& slot) {
-    switch (slot.part) {
+    switch (slot.part) {  // GCOVR_EXCL_BR_LINE
       case Part::None:
         return;
       case Part::Text:

@@ -172,7 +172,7 @@ inline constexpr MessageKind kUsage{
 [[nodiscard]] constexpr const MessageKind& KindOf(FrameworkKind kind) {
   using namespace messages;
   using enum FrameworkKind;
-  switch (kind) {
+  switch (kind) {  // GCOVR_EXCL_BR_LINE
     case NoComment:
       return kNoComment;
     case OwnWords:
@@ -204,7 +204,7 @@ inline constexpr MessageKind kUsage{
     case Usage:
       return kUsage;
   }
-  return kNoComment;  // no kind: what the count must never reach
+  return kNoComment;  // no kind: what the count must never reach: GCOVR_EXCL_LINE
 }
 
 /// True when each of `count` kinds of `Kind`, numbered from 0, is the object

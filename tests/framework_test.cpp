@@ -55,6 +55,8 @@ const UsageRow kUsageRows[] = {
     {"checker", 1, "checker"},
     {"checker", 2, "checker"},
     {"checker", 5, "checker"},
+    {"checker", 6, "checker"},  // more files than the run ever takes
+    {"checker", 9, "checker"},
     {"C:\\JUDGE\\CHECK.EXE", 2, "CHECK.EXE"},
     {"/usr/local/bin/checker", 2, "/usr/local/bin/checker"},  // "/" is no separator
     {"a\\b/c\\d", 2, "d"},
@@ -124,6 +126,7 @@ TEST(CommandLine, AnUnknownOptionShowsTheUsageAndTouchesNoFile) {
       {"--version", "\"--version" + alone},
       {"--verbose", "unknown option \"--verbose\""},
       {"-x", "unknown option \"-x\""},
+      {"-x\x7f", "unknown option \"-x?\""},  // DEL shown as any control byte is
       {"-", "unknown option \"-\""},
   };
   for (const auto& [option, named] : options) {

@@ -354,13 +354,15 @@ TEST(MessageModel, ACutBetweenPartsOrInsideOneIsSaid) {
   }
 }
 
-// A brief line drops its leading spaces, so a message that fits once they go is whole.
+// A brief line drops its leading spaces, so a message that fits once they go
+// is whole, and one of spaces alone leaves the line empty.
 TEST(MessageModel, ABriefLineThatFitsWithoutItsLeadingSpacesIsWhole) {
   for (const std::size_t spaces : {1u, 2u, 30u}) {
     SCOPED_TRACE(spaces);
-    const string words(120, 'w');
-    const checker::Verdict verdict = checker::Failure(m::kOwnWords, string(spaces, ' ') + words);
-    EXPECT_EQ(checker::feedback::BriefLine(verdict), words);
+    for (const string& words : {string(120, 'w'), string()}) {
+      const checker::Verdict verdict = checker::Failure(m::kOwnWords, string(spaces, ' ') + words);
+      EXPECT_EQ(checker::feedback::BriefLine(verdict), words);
+    }
   }
 }
 

@@ -53,6 +53,38 @@ class TallyForms : public ::testing::TestWithParam<TallyForm> {
   }
 };
 
+// Every check of a tally or a place against the reference rests on its
+// comparison: two that differ in any one field are unequal.
+TEST(TallyComparison, SeesEveryField) {
+  Tally base;
+  base.where = {3, 1, 17, 5};
+  base.next = 20;
+  base.afterCr = true;
+  const struct {
+    const char* field;
+    bool ofThePlace;  // a field of the Location, whose own comparison must see it too
+    void (*change)(Tally&);
+  } rows[] = {
+      {"line", true, [](Tally& t) { ++t.where.line; }},
+      {"column", true, [](Tally& t) { ++t.where.column; }},
+      {"lineStart", true, [](Tally& t) { ++t.where.lineStart; }},
+      {"wordsBefore", true, [](Tally& t) { ++t.where.wordsBefore; }},
+      {"next", false, [](Tally& t) { ++t.next; }},
+      {"afterCr", false, [](Tally& t) { t.afterCr = !t.afterCr; }},
+      {"inWord", false, [](Tally& t) { t.inWord = !t.inWord; }},
+      {"ended", false, [](Tally& t) { t.ended = !t.ended; }},
+  };
+  EXPECT_TRUE(base == Tally(base));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.field);
+    Tally changed = base;
+    row.change(changed);
+    EXPECT_FALSE(changed == base);
+    EXPECT_FALSE(base == changed);
+    EXPECT_EQ(changed.where == base.where, !row.ofThePlace);
+  }
+}
+
 TEST_P(TallyForms, AgreeWithTheReferenceWhereverTheBytesAreSplit) {
   support::SplitMix64 random(0x7a11 + static_cast<unsigned>(GetParam()));
   for (int file = 0; file < 300; ++file) {
@@ -177,6 +209,9 @@ TEST_F(LocateInFile, KeepsCountsOnlyForTheSameOpeningAndPlacesBefore) {
   // A closed file is read again no more, whatever was counted in it.
   checker::run.inputFile.Close();
   EXPECT_FALSE(checker::Locate(checker::run.inputFile, 4500));
+  EXPECT_FALSE(checker::WordsIn(checker::run.inputFile));
+  EXPECT_FALSE(checker::WordAt(checker::run.inputFile, 0));
+  EXPECT_FALSE(checker::LineFrom(checker::run.inputFile, 0, 10));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ KindRow RowOf(FrameworkKind kind) {
   using namespace messages;
   using enum FrameworkKind;
   using enum PlaceWay;
-  switch (kind) {
+  switch (kind) {  // GCOVR_EXCL_BR_LINE
     case NoComment:
       return {"NoComment", kNoComment, {}};
     case OwnWords:
@@ -50,13 +50,13 @@ KindRow RowOf(FrameworkKind kind) {
     case Usage:
       return {"Usage", kUsage, "wrong arguments; the usage follows"};
   }
-  return {"", kNoComment, {}};  // no kind of the framework's
+  return {"", kNoComment, {}};  // no kind of the framework's: GCOVR_EXCL_LINE
 }
 
 KindRow RowOf(CheckKind kind) {
   using enum CheckKind;
   using enum PlaceWay;
-  switch (kind) {
+  switch (kind) {  // GCOVR_EXCL_BR_LINE
     case Above:
       return {"Above", kAbove, "the stated sum %1 is above the jury's %2", {}, SumAt};
     case LineTooLong:
@@ -81,7 +81,7 @@ KindRow RowOf(CheckKind kind) {
       return {"BrokenTest", kBrokenTest, "wrong test: a valid layout sums below the jury's answer",
               {},           BeatenJury,  Afterword::BeatenJury};
   }
-  return {"", messages::kNoComment, {}};  // no kind of the check's
+  return {"", messages::kNoComment, {}};  // no kind of the check's: GCOVR_EXCL_LINE
 }
 
 KindRow RowOf(const KindId& kind) {

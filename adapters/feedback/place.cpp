@@ -131,7 +131,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
 
   // The place as the kind's row tells it, or none where its facts are missing.
   auto told = [&]() -> std::optional<std::string> {
-    switch (RowOf(verdict.kind->id).place) {
+    switch (RowOf(verdict.kind->id).place) {  // GCOVR_EXCL_BR_LINE
       case PlaceWay::None:
         return std::nullopt;
       case PlaceWay::LongLine: {
@@ -211,7 +211,7 @@ std::vector<std::string> PlaceLines(const Verdict& verdict, const Run& run, Refu
         if (!inOutput) return std::nullopt;
         return "what is left begins at " + outAt + " of the output";
     }
-    return std::nullopt;
+    return std::nullopt;  // GCOVR_EXCL_LINE
   };
 
   std::vector<std::string> lines;

@@ -72,17 +72,20 @@ AVX2_TARGET inline bool AnyEndMark(__m256i a, __m256i b) {
 // Packs the bytes of two normalised halves of a block whose bit is set in
 // `keep` to `to`; writes up to 64 bytes from `to`.
 AVX2_TARGET inline unsigned Pack(__m256i a, __m256i b, std::uint64_t keep, unsigned char* to) {
+  // gcc's unoptimised flow graph gives some calls of vector code a branch
+  // that no instruction takes, here and below. GCOVR_EXCL_BR_START
   unsigned char groups[8];  // keep, eight bits for each eight bytes
   std::memcpy(groups, &keep, sizeof groups);
   const __m128i lanes[4] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1),
                             _mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)};
+  // GCOVR_EXCL_BR_STOP
   unsigned n = 0;
   for (unsigned lane = 0; lane < 4; ++lane) {
     const unsigned low = groups[2 * lane], high = groups[2 * lane + 1];
     const __m128i orders = _mm_castps_si128(_mm_loadh_pi(
         _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackOrders.at[0][low]))),
         reinterpret_cast<const __m64*>(kPackOrders.at[1][high])));
-    const __m128i packed = _mm_shuffle_epi8(lanes[lane], orders);
+    const __m128i packed = _mm_shuffle_epi8(lanes[lane], orders);  // GCOVR_EXCL_BR_LINE
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), packed);
     n += Count(low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(to + n),
@@ -290,7 +293,9 @@ AVX2_TARGET std::size_t CommonPrefix(const unsigned char* a, const unsigned char
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
     const std::uint64_t same = Bits(_mm256_cmpeq_epi8(x, y), _mm256_cmpeq_epi8(z, w));
     if (same != ~std::uint64_t{0})
+      // A branch no instruction takes, as in Pack. GCOVR_EXCL_BR_START
       return std::min(n, i + static_cast<std::size_t>(_tzcnt_u64(~same)));
+    // GCOVR_EXCL_BR_STOP
   }
   return n;
 }

@@ -92,7 +92,7 @@ inline constexpr MessageKind kBrokenTest{CheckKind::BrokenTest, " Неправи
 
 /// The check's kind `kind` as its object: a kind with no words fails to compile here.
 [[nodiscard]] constexpr const MessageKind& KindOf(CheckKind kind) {
-  switch (kind) {
+  switch (kind) {  // GCOVR_EXCL_BR_LINE
     case CheckKind::Above:
       return kAbove;
     case CheckKind::LineTooLong:
@@ -108,7 +108,7 @@ inline constexpr MessageKind kBrokenTest{CheckKind::BrokenTest, " Неправи
     case CheckKind::BrokenTest:
       return kBrokenTest;
   }
-  return messages::kNoComment;  // no kind: what the count must never reach
+  return messages::kNoComment;  // no kind: what the count must never reach: GCOVR_EXCL_LINE
 }
 
 static_assert(KindsCounted<CheckKind>(kCheckKinds),
