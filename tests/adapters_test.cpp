@@ -370,6 +370,47 @@ TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
   }
 }
 
+// A feedback directory that others may write to can hold their links at the
+// names of the message files: each is replaced by the run's own file, never
+// written through nor entered, whether it leads to a file or to a directory.
+TEST(Domjudge, ALinkAnotherUserLeftAtAMessagesNameIsReplacedNotFollowed) {
+  struct Case {
+    const char* name;
+    bool toDirectory, missingInput;
+    int status;
+  };
+  for (const Case& k :
+       {Case{"judgeerror.txt", false, true, 1}, Case{"judgemessage.txt", true, false, 42},
+        Case{"judgemessage.txt", false, false, 42}}) {
+    SCOPED_TRACE(std::string(k.name) + (k.toDirectory ? " to a directory" : " to a file"));
+    Validator v(kJudgedCases[0]);
+    chmod(v.feedback.c_str(), 0777);
+    const std::string victim = k.toDirectory ? v.ws.Path("victim") : v.ws.Write("victim", "mine\n");
+    if (k.toDirectory) mkdir(victim.c_str(), 0777);
+    const std::string link = v.Feedback(k.name);
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    // Where the tests are root, the link is the judge user's and the run root's.
+    if (JudgeUser() >= 0) {
+      ASSERT_EQ(lchown(link.c_str(), JudgeUser(), JudgeUser()), 0);
+    }
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = v.output;
+    const std::string input = k.missingInput ? v.ws.Path("missing.in") : v.input;
+    Outcome run = Launch(v.run, {input, v.answer, v.feedback}, options);
+    EXPECT_EQ(run.exitStatus, k.status) << run.standardError;
+    EXPECT_EQ(k.toDirectory ? std::to_string(Listing(victim).size()) : Read(victim),
+              k.toDirectory ? "0" : "mine\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(Read(link), "(no file)");
+    EXPECT_TRUE(Read(link).find(k.missingInput ? "missing.in" : "ok") != std::string::npos)
+        << Read(link);
+  }
+}
+
 // DOMjudge imports a problem package's validator without the files' modes, and
 // runs its build step as a user who does not own the files; problemtools runs
 // it as the setter. Either way the directory is the build's working directory,
