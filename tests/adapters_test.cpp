@@ -370,6 +370,29 @@ TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
   }
 }
 
+// A jury's script may pipe an output in whose writer never writes nor ends:
+// the copy of standard input gives up, as the checker does, and the run ends
+// in a judge error naming the output, well before the harness's bound.
+TEST(Kattis, AStandardInputThatStaysSilentIsAJudgeErrorWithinSeconds) {
+  Validator v(kJudgedCases[0]);
+  const std::string fifo = v.ws.Path("silent.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The test holds the writer's end open and writes nothing.
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  RunOptions options;
+  options.terminal = false;
+  options.standardInput = fifo;
+  options.timeoutSeconds = 20;
+  Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
+  close(writer);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
+            "The contestant's output did not end within 5 s on standard input.\n");
+  EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+}
+
 // A feedback directory that others may write to can hold their links at the
 // names of the message files: each is replaced by the run's own file, never
 // written through nor entered, whether it leads to a file or to a directory.
