@@ -349,24 +349,39 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
-// A judge script whose variable is unset passes an empty name: the usage and
-// a judge error, with nothing made, neither in the working directory nor in
-// the root that an empty feedback directory would join to.
+// A judge script whose variable is unset passes an empty name: a judge error
+// that names the script's own argument before its usage, with nothing made,
+// neither in the working directory nor in the root that an empty feedback
+// directory would join to; the usage goes to judgeerror.txt where there is one.
 TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
-  Validator v(kJudgedCases[0]);
-  const std::set<std::string> root = Listing("/"), feedback = Listing(v.feedback);
-  const std::vector<std::vector<std::string>> calls = {
-      {"", v.answer, v.feedback}, {v.input, "", v.feedback}, {v.input, v.answer, ""}};
-  for (const std::vector<std::string>& args : calls) {
+  const std::string usage =
+      "usage: run <input> <answer> <feedback dir> [<flag>...] < <contestant's output>\n";
+  const char* const lines[] = {"run: argument 1, a file's name, is empty\n",
+                               "run: argument 2, a file's name, is empty\n",
+                               "run: argument 3, the feedback directory's name, is empty\n"};
+  const std::set<std::string> root = Listing("/");
+  for (std::size_t empty = 0; empty < 3; ++empty) {
+    SCOPED_TRACE(empty + 1);
+    Validator v(kJudgedCases[0]);
+    const std::set<std::string> feedback = Listing(v.feedback);
+    std::vector<std::string> args = {v.input, v.answer, v.feedback};
+    args[empty] = "";
     RunOptions options;
     options.terminal = false;
     options.standardInput = v.output;
     options.directory = v.ws.Dir();
+    const std::set<std::string> work = Listing(v.ws.Dir());
     Outcome run = Launch(v.run, args, options);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(run.standardError.starts_with("usage: run ")) << run.standardError;
+    EXPECT_EQ(run.standardError, lines[empty] + usage);
     EXPECT_EQ(Listing("/"), root);
-    EXPECT_EQ(Listing(v.feedback), feedback);
+    EXPECT_EQ(Listing(v.ws.Dir()), work);
+    if (empty == 2) {
+      EXPECT_EQ(Listing(v.feedback), feedback);
+    } else {
+      EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+      EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), lines[empty] + usage);
+    }
   }
 }
 
@@ -1184,6 +1199,28 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
     EXPECT_TRUE(harness::Snapshot::Of(info) == before[3]);
     EXPECT_TRUE(Listing(tgz).empty());
     EXPECT_TRUE(Listing(work).empty());
+  }
+}
+
+// An empty name, from a set-up's unset variable, is named by the wrapper's own
+// count of its arguments, before its usage.
+TEST(Ejudge, AnEmptyNameIsCheckFailedNamingTheWrappersArgument) {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  const std::vector<std::string> files = {ws.Write("in", "10\nab cd\n"),
+                                          ws.Write("out", "1\nab cd\n"), ws.Write("ans", "1\n")};
+  for (std::size_t empty = 0; empty < files.size(); ++empty) {
+    SCOPED_TRACE(empty + 1);
+    std::vector<std::string> args = files;
+    args[empty] = "";
+    RunOptions options;
+    options.terminal = false;
+    Outcome run = Launch(dir + "/checker-ejudge", args, options);
+    EXPECT_EQ(run.exitStatus, 6);
+    EXPECT_EQ(run.standardError, "checker-ejudge: argument " + std::to_string(empty + 1) +
+                                     ", a file's name, is empty\n"
+                                     "usage: checker-ejudge <input> <output> <answer>\n");
+    EXPECT_EQ(run.standardOutput, "");
   }
 }
 
