@@ -349,24 +349,103 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
-// A judge script whose variable is unset passes an empty name: the usage and
-// a judge error, with nothing made, neither in the working directory nor in
-// the root that an empty feedback directory would join to.
+// A judge script whose variable is unset passes an empty name: a judge error
+// that names the script's own argument before its usage, with nothing made,
+// neither in the working directory nor in the root that an empty feedback
+// directory would join to; the usage goes to judgeerror.txt where there is one.
 TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
-  Validator v(kJudgedCases[0]);
-  const std::set<std::string> root = Listing("/"), feedback = Listing(v.feedback);
-  const std::vector<std::vector<std::string>> calls = {
-      {"", v.answer, v.feedback}, {v.input, "", v.feedback}, {v.input, v.answer, ""}};
-  for (const std::vector<std::string>& args : calls) {
+  const std::string usage =
+      "usage: run <input> <answer> <feedback dir> [<flag>...] < <contestant's output>\n";
+  const char* const lines[] = {"run: argument 1, a file's name, is empty\n",
+                               "run: argument 2, a file's name, is empty\n",
+                               "run: argument 3, the feedback directory's name, is empty\n"};
+  const std::set<std::string> root = Listing("/");
+  for (std::size_t empty = 0; empty < 3; ++empty) {
+    SCOPED_TRACE(empty + 1);
+    Validator v(kJudgedCases[0]);
+    const std::set<std::string> feedback = Listing(v.feedback);
+    std::vector<std::string> args = {v.input, v.answer, v.feedback};
+    args[empty] = "";
     RunOptions options;
     options.terminal = false;
     options.standardInput = v.output;
     options.directory = v.ws.Dir();
+    const std::set<std::string> work = Listing(v.ws.Dir());
     Outcome run = Launch(v.run, args, options);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(run.standardError.starts_with("usage: run ")) << run.standardError;
+    EXPECT_EQ(run.standardError, lines[empty] + usage);
     EXPECT_EQ(Listing("/"), root);
-    EXPECT_EQ(Listing(v.feedback), feedback);
+    EXPECT_EQ(Listing(v.ws.Dir()), work);
+    if (empty == 2) {
+      EXPECT_EQ(Listing(v.feedback), feedback);
+    } else {
+      EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+      EXPECT_EQ(Read(v.Feedback("judgeerror.txt")), lines[empty] + usage);
+    }
+  }
+}
+
+// A jury's script may pipe an output in whose writer never writes nor ends:
+// the copy of standard input gives up, as the checker does, and the run ends
+// in a judge error naming the output, well before the harness's bound.
+TEST(Kattis, AStandardInputThatStaysSilentIsAJudgeErrorWithinSeconds) {
+  Validator v(kJudgedCases[0]);
+  const std::string fifo = v.ws.Path("silent.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The test holds the writer's end open and writes nothing.
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  RunOptions options;
+  options.terminal = false;
+  options.standardInput = fifo;
+  options.timeoutSeconds = 20;
+  Outcome run = Launch(v.run, {v.input, v.answer, v.feedback}, options);
+  close(writer);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(Read(v.Feedback("judgeerror.txt")),
+            "The contestant's output did not end within 5 s on standard input.\n");
+  EXPECT_EQ(Listing(v.feedback), (std::set<std::string>{"judgeerror.txt", "nextpass.in"}));
+}
+
+// A feedback directory that others may write to can hold their links at the
+// names of the message files: each is replaced by the run's own file, never
+// written through nor entered, whether it leads to a file or to a directory.
+TEST(Domjudge, ALinkAnotherUserLeftAtAMessagesNameIsReplacedNotFollowed) {
+  struct Case {
+    const char* name;
+    bool toDirectory, missingInput;
+    int status;
+  };
+  for (const Case& k :
+       {Case{"judgeerror.txt", false, true, 1}, Case{"judgemessage.txt", true, false, 42},
+        Case{"judgemessage.txt", false, false, 42}}) {
+    SCOPED_TRACE(std::string(k.name) + (k.toDirectory ? " to a directory" : " to a file"));
+    Validator v(kJudgedCases[0]);
+    chmod(v.feedback.c_str(), 0777);
+    const std::string victim = k.toDirectory ? v.ws.Path("victim") : v.ws.Write("victim", "mine\n");
+    if (k.toDirectory) mkdir(victim.c_str(), 0777);
+    const std::string link = v.Feedback(k.name);
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    // Where the tests are root, the link is the judge user's and the run root's.
+    if (JudgeUser() >= 0) {
+      ASSERT_EQ(lchown(link.c_str(), JudgeUser(), JudgeUser()), 0);
+    }
+    RunOptions options;
+    options.terminal = false;
+    options.standardInput = v.output;
+    const std::string input = k.missingInput ? v.ws.Path("missing.in") : v.input;
+    Outcome run = Launch(v.run, {input, v.answer, v.feedback}, options);
+    EXPECT_EQ(run.exitStatus, k.status) << run.standardError;
+    EXPECT_EQ(k.toDirectory ? std::to_string(Listing(victim).size()) : Read(victim),
+              k.toDirectory ? "0" : "mine\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(Read(link), "(no file)");
+    EXPECT_TRUE(Read(link).find(k.missingInput ? "missing.in" : "ok") != std::string::npos)
+        << Read(link);
   }
 }
 
@@ -1120,6 +1199,28 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
     EXPECT_TRUE(harness::Snapshot::Of(info) == before[3]);
     EXPECT_TRUE(Listing(tgz).empty());
     EXPECT_TRUE(Listing(work).empty());
+  }
+}
+
+// An empty name, from a set-up's unset variable, is named by the wrapper's own
+// count of its arguments, before its usage.
+TEST(Ejudge, AnEmptyNameIsCheckFailedNamingTheWrappersArgument) {
+  Workspace ws;
+  std::string dir = FromBundle(ws, "ejudge", "problem");
+  const std::vector<std::string> files = {ws.Write("in", "10\nab cd\n"),
+                                          ws.Write("out", "1\nab cd\n"), ws.Write("ans", "1\n")};
+  for (std::size_t empty = 0; empty < files.size(); ++empty) {
+    SCOPED_TRACE(empty + 1);
+    std::vector<std::string> args = files;
+    args[empty] = "";
+    RunOptions options;
+    options.terminal = false;
+    Outcome run = Launch(dir + "/checker-ejudge", args, options);
+    EXPECT_EQ(run.exitStatus, 6);
+    EXPECT_EQ(run.standardError, "checker-ejudge: argument " + std::to_string(empty + 1) +
+                                     ", a file's name, is empty\n"
+                                     "usage: checker-ejudge <input> <output> <answer>\n");
+    EXPECT_EQ(run.standardOutput, "");
   }
 }
 
