@@ -1683,6 +1683,23 @@ TEST_F(ExplainFolder, AProcessRefusedWhileAnotherRunsIsTriedAgainThenNamed) {
             "broken\n");
 }
 
+// A caller that ignores the ends of its children (a job runner's inherited
+// SIGCHLD) leaves the kernel to reap them: each test is still proven once.
+TEST_F(ExplainFolder, ProvesEachTestWhenTheCallerIgnoresTheEndsOfChildren) {
+  if (harness::UnderWine()) GTEST_SKIP() << "a POSIX signal's disposition";
+  options.wrapper = {"bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\""};
+  Folder("data");
+  Test("data/1", 0);
+  Test("data/2", 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            "data/1.in: sound\n"
+            "data/2.in: sound\n"
+            "2 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+            "broken\n");
+}
+
 // --- What every program owes its judge --------------------------------------------
 
 // A verdict written to a standard output that was closed at the start reaches
