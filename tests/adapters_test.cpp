@@ -1704,18 +1704,24 @@ TEST_F(ExplainFolder, ProvesEachTestWhenTheCallerIgnoresTheEndsOfChildren) {
 
 // A verdict written to a standard output that was closed at the start reaches
 // no one: a failed write, for the checker with /dev/stdout as its result
-// file, for explain and for the CMS checker alike.
+// file, for explain and for the CMS checker alike; and so is a sound test's
+// proof, of one test or of a folder.
 TEST(Adapters, AVerdictForAStandardOutputClosedAtTheStartIsAFailure) {
   Workspace ws;
   const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
                     ans = ws.Write("ans", "1\n");
+  mkdir(ws.Path("data").c_str(), 0755);
+  ws.Write("data/1.in", "10\nab cd\n");
+  const std::string sound = ws.Write("data/1.ans", "0\n");
   const std::pair<std::string, std::vector<std::string>> programs[] = {
       {CHECKER_EXE, {in, out, ans, "/dev/stdout"}},
       {CHECKER_EXPLAIN_EXE, {in, out, ans}},
       {CHECKER_CMS_EXE, {in, ans, out}},
+      {CHECKER_EXPLAIN_EXE, {"--test", in, sound}},
+      {CHECKER_EXPLAIN_EXE, {"--test", ws.Path("data")}},
   };
   for (const auto& [program, args] : programs) {
-    SCOPED_TRACE(program);
+    SCOPED_TRACE(program + " " + args[0]);
     RunOptions options;
     options.terminal = false;
     options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >&-"};

@@ -43,8 +43,11 @@ string Shown(string_view path) {
   return out;
 }
 
+// A finding no one can read is no proof. A test's one line goes to the
+// folder's proof, which asks that of its own standard output.
 [[noreturn]] void Tell(Finding finding, const string& lines) {
-  std::exit(platform::WriteStandardOutput(lines) ? finding : Broken);
+  const bool read = oneLine || !platform::StandardStreamWasClosed(1);
+  std::exit(platform::WriteStandardOutput(lines) && read ? finding : Broken);
 }
 
 // A broken file: the checker's own failure, with its meaning.
@@ -265,8 +268,9 @@ struct Item {
 
 int ProveFolder(const char* folder, int (*entry)(int, char**)) {
   platform::PrepareChildren(entry);
-  // Written as the tests' own lines are, so that every line ends alike.
-  bool written = true;
+  // Written as the tests' own lines are, so that every line ends alike; a
+  // listing that reaches no one is a failed write.
+  bool written = !platform::StandardStreamWasClosed(1);
   auto say = [&](const string& line) { written = platform::WriteStandardOutput(line) && written; };
   const string root = folder;
   const std::size_t cut = root.find_last_of("/\\", root.find_last_not_of("/\\"));
