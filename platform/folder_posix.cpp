@@ -21,6 +21,14 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     if (descriptor >= 0) close(descriptor);
     return false;
   }
+  // A folder that may be listed but not searched shows names without files:
+  // it is one that cannot be read, as Windows finds it.
+  struct stat self;
+  if (fstatat(descriptor, ".", &self, 0) != 0) {
+    reason = std::strerror(errno);
+    close(descriptor);
+    return false;
+  }
   listing.device = static_cast<std::uint64_t>(status.st_dev);
   listing.index = static_cast<std::uint64_t>(status.st_ino);
   DIR* folder = fdopendir(descriptor);

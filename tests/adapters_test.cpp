@@ -1619,16 +1619,11 @@ TEST_F(ExplainFolder, NamesEveryFolderItCannotReadAndCountsItBroken) {
       EXPECT_GT(end, from) << "no reason in " << listing;
       listing.replace(from, end - from, "{reason}");
     }
-  // Wine opens no folder that may be listed but not searched: the folder is named instead.
+  // A folder that may be listed but not searched is named once, as Windows names it.
   const std::string unsearchable =
-      harness::UnderWine()
-          ? "data/4 unsearchable: cannot be read as a folder: {reason}\n"
-            "4 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
-            "broken, 2 of them unreadable\n"
-          : "data/4 unsearchable/4.ans: cannot be read: {reason}\n"
-            "data/4 unsearchable/4.in: cannot be read: {reason}\n"
-            "5 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 3 "
-            "broken, 3 of them unreadable\n";
+      "data/4 unsearchable: cannot be read as a folder: {reason}\n"
+      "4 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
+      "broken, 2 of them unreadable\n";
   EXPECT_EQ(listing, AsShown("data/1/1.in: sound\n"
                              "data/2 lost+found: cannot be read as a folder: {reason}\n"
                              "data/3/3.in: sound\n" +
