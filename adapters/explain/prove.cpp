@@ -188,6 +188,10 @@ bool Enter(const string& path, const string& name, const string& parent, Walk& w
         walk.unread.emplace_back(entry.path, "cannot be read: " + entry.reason);
         break;
       case platform::EntryKind::Other:
+        // A test's file may stand here, lost or not a file: left out, it would leave its test out.
+        walk.unread.emplace_back(entry.path,
+                                 "cannot be read: no file (a link that leads "
+                                 "nowhere, a device or a pipe)");
         break;
     }
   }
