@@ -1658,31 +1658,25 @@ TEST_F(ExplainFolder, NamesEveryFolderItCannotReadAndCountsItBroken) {
 // A test's files that are no files, links that lead nowhere (as a copy
 // leaves them that lost its target) or a pipe, are named, not left out.
 TEST_F(ExplainFolder, NamesAnEntryThatIsNoFileInPlaceOfLeavingItsTestOut) {
+  if (harness::UnderWine())
+    GTEST_SKIP() << "Wine lists no link that leads nowhere, and takes a named pipe for a file";
   Folder("data");
   Test("data/1", 0);
   ASSERT_EQ(symlink("../gone/2.in", ws.Path("data/2.in").c_str()), 0);
   ASSERT_EQ(symlink("../gone/2.ans", ws.Path("data/2.ans").c_str()), 0);
-  std::string listing =
-      "data/1.in: sound\n"
-      "data/2.ans: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
-      "data/2.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n";
-  std::string total =
-      "3 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 2 broken, 2 "
-      "of them unreadable\n";
-  // Wine takes a named pipe for a file.
-  if (!harness::UnderWine()) {
-    ASSERT_EQ(mkfifo(ws.Path("data/3.in").c_str(), 0644), 0);
-    ws.Write("data/3.ans", "0\n");
-    listing +=
-        "data/3.ans: an answer with no input\n"
-        "data/3.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n";
-    total =
-        "4 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 3 broken, "
-        "3 of them unreadable; 1 file with no partner\n";
-  }
+  ASSERT_EQ(mkfifo(ws.Path("data/3.in").c_str(), 0644), 0);
+  ws.Write("data/3.ans", "0\n");
   const Outcome run = Prove("data");
   EXPECT_EQ(run.exitStatus, 5);
-  EXPECT_EQ(run.standardOutput, AsShown(listing + total));
+  EXPECT_EQ(
+      run.standardOutput,
+      "data/1.in: sound\n"
+      "data/2.ans: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "data/2.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "data/3.ans: an answer with no input\n"
+      "data/3.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "4 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 3 broken, "
+      "3 of them unreadable; 1 file with no partner\n");
 }
 
 // A test whose process the system refuses, here under a limit of one process
