@@ -44,6 +44,11 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry found{JoinPath(path, name), name, EntryKind::Other, {}};
+    struct stat own;
+    found.linked = entry->d_type == DT_UNKNOWN
+                       ? fstatat(descriptor, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(own.st_mode)
+                       : entry->d_type == DT_LNK;
     struct stat target;
     if (fstatat(descriptor, entry->d_name, &target, 0) == 0) {
       found.kind = S_ISREG(target.st_mode)   ? EntryKind::File

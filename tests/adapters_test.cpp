@@ -1597,6 +1597,27 @@ TEST_F(ExplainFolder, EntersALinkedFolderOnceAndNeverLoops) {
                     "output, 0 broken\n"));
 }
 
+// A link beside the jury's folders that sorts before them leaves each
+// folder's files under its own name, so that a naming by folder still pairs.
+TEST_F(ExplainFolder, ALinkThatSortsFirstLeavesAFolderItsOwnName) {
+  Folder("data");
+  Folder("data/input");
+  Folder("data/output");
+  for (const char* n : {"1", "2"}) {
+    ws.Write("data/input/input" + std::string(n) + ".txt", "10\nab cd\n");
+    ws.Write("data/output/output" + std::string(n) + ".txt", "0\n");
+  }
+  ASSERT_EQ(symlink("output", ws.Path("data/answers").c_str()), 0);
+  ASSERT_EQ(symlink("input", ws.Path("data/0in").c_str()), 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/input/input1.txt: sound\n"
+                    "data/input/input2.txt: sound\n"
+                    "2 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
 // Names that are not ASCII reach their files as the system gives them: a
 // file's, a folder's, and one outside every Windows ANSI code page.
 TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {

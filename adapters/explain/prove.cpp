@@ -158,11 +158,14 @@ struct Met {
 };
 
 // What a walk under a folder finds: its files, and what it could not read,
-// each folder entered once however many links lead to it.
+// each folder entered once however many links lead to it. Folders reached
+// by a link wait until every folder reached without one is entered, so that
+// a folder's files stand under its own name (`output`, say), not a link's.
 struct Walk {
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
   std::vector<Met> files;
   std::vector<std::pair<string, string>> unread;  // a path, and why
+  std::vector<Met> linked;                        // folders reached by a link, not yet entered
 };
 
 // Enters the folder `path`, named `name` in `parent`; false when it cannot be listed.
@@ -180,7 +183,9 @@ bool Enter(const string& path, const string& name, const string& parent, Walk& w
         break;
       case platform::EntryKind::Folder: {
         string why;
-        if (!Enter(entry.path, entry.name, path, walk, why))
+        if (entry.linked)
+          walk.linked.push_back({entry.path, entry.name, name, path});
+        else if (!Enter(entry.path, entry.name, path, walk, why))
           walk.unread.emplace_back(entry.path, "cannot be read as a folder: " + why);
         break;
       }
@@ -285,6 +290,12 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
              cut == string::npos ? "" : root.substr(0, cut), walk, reason)) {
     say(Shown(folder) + ": cannot be read as a folder: " + reason + "\n");
     return Broken;
+  }
+  for (std::size_t i = 0; i < walk.linked.size(); ++i) {
+    const Met link = walk.linked[i];
+    string why;
+    if (!Enter(link.path, link.name, link.parent, walk, why))
+      walk.unread.emplace_back(link.path, "cannot be read as a folder: " + why);
   }
   std::vector<Item> items;
   for (const auto& [path, answer] : Pair(walk.files)) {
