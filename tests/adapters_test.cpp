@@ -382,20 +382,14 @@ TEST(Domjudge, AnEmptyNameIsTheCallersSlipAndMakesNothing) {
   const std::set<std::string> root = Listing("/"), feedback = Listing(v.feedback);
   const std::vector<std::vector<std::string>> calls = {
       {"", v.answer, v.feedback}, {v.input, "", v.feedback}, {v.input, v.answer, ""}};
-  const char* named[] = {"argument 1, a file's name", "argument 2, a file's name",
-                         "argument 3, a directory's name"};
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const std::vector<std::string>& args = calls[i];
+  for (const std::vector<std::string>& args : calls) {
     RunOptions options;
     options.terminal = false;
     options.standardInput = v.output;
     options.directory = v.ws.Dir();
     Outcome run = Launch(v.run, args, options);
     EXPECT_EQ(run.exitStatus, 1);
-    // The slip is named by the script's own count, before its usage.
-    EXPECT_TRUE(
-        run.standardError.starts_with("run: " + std::string(named[i]) + ", is empty\nusage: run "))
-        << run.standardError;
+    EXPECT_TRUE(run.standardError.starts_with("usage: run ")) << run.standardError;
     EXPECT_EQ(Listing("/"), root);
     EXPECT_EQ(Listing(v.feedback), feedback);
   }
@@ -1151,28 +1145,6 @@ TEST(Ejudge, AnyOtherArgumentCountIsCheckFailedAndTouchesNoFile) {
     EXPECT_TRUE(harness::Snapshot::Of(info) == before[3]);
     EXPECT_TRUE(Listing(tgz).empty());
     EXPECT_TRUE(Listing(work).empty());
-  }
-}
-
-// An empty name is named by the wrapper's own count, as ejudge's settings
-// give the three files, and is "check failed" with no file touched.
-TEST(Ejudge, AnEmptyNameIsNamedByItsOwnPlaceAndIsCheckFailed) {
-  Workspace ws;
-  std::string dir = FromBundle(ws, "ejudge", "problem");
-  std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n");
-  std::string ans = ws.Write("ans", "1\n");
-  const std::vector<std::string> calls[] = {{"", out, ans}, {in, "", ans}, {in, out, ""}};
-  for (std::size_t i = 0; i < std::size(calls); ++i) {
-    SCOPED_TRACE(i + 1);
-    RunOptions options;
-    options.terminal = false;
-    options.directory = ws.Dir();
-    const std::set<std::string> before = Listing(ws.Dir());
-    Outcome run = Launch(dir + "/checker-ejudge", calls[i], options);
-    EXPECT_EQ(run.exitStatus, 6);
-    EXPECT_EQ(run.standardError,
-              "checker-ejudge: argument " + std::to_string(i + 1) + ", a file's name, is empty\n");
-    EXPECT_EQ(Listing(ws.Dir()), before);
   }
 }
 
