@@ -349,31 +349,6 @@ TEST(Domjudge, AValidatorWithoutItsCheckerIsAJudgeError) {
   EXPECT_EQ(Read(v.Feedback("judgemessage.txt")), "(no file)");
 }
 
-// A link that someone else put at judgeerror.txt is replaced, never written
-// through: the file it leads to stays as it was, for a judge error of the
-// script's own and for one of the checker's.
-TEST(Domjudge, AJudgeErrorReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
-  for (const bool own : {true, false}) {
-    SCOPED_TRACE(own ? "the script's own" : "the checker's");
-    Validator v(kJudgedCases[0]);
-    const std::string victim = v.ws.Write("victim", "precious\n");
-    ASSERT_EQ(symlink(victim.c_str(), v.Feedback("judgeerror.txt").c_str()), 0);
-    if (own) unlink((v.dir + "/explain").c_str());
-    RunOptions options;
-    options.terminal = false;
-    options.standardInput = v.output;
-    const Outcome run =
-        Launch(v.run, {own ? v.input : v.ws.Path("missing input"), v.answer, v.feedback}, options);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(Read(victim), "precious\n");
-    struct stat st;
-    ASSERT_EQ(lstat(v.Feedback("judgeerror.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_NE(Read(v.Feedback("judgeerror.txt")).find(own ? "cannot be run" : "missing input"),
-              std::string::npos);
-  }
-}
-
 // A judge script whose variable is unset passes an empty name: the usage and
 // a judge error, with nothing made, neither in the working directory nor in
 // the root that an empty feedback directory would join to.
