@@ -1584,6 +1584,38 @@ TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {
                     "output, 0 broken\n"));
 }
 
+// A hostile folder's names steer no terminal: C1 controls, in UTF-8 or as a
+// stray byte, and a mark that turns the line's direction are shown as "?".
+TEST_F(ExplainFolder, NamesThatWouldSteerATerminalAreShownWithoutTheirControls) {
+  // Windows names are UTF-16: no stray byte can be one.
+  const bool stray = !harness::UnderWine();
+  Folder("data");
+  Test(
+      "data/csi\xc2\x9b"
+      "31m",
+      4);
+  if (stray)
+    Test(
+        "data/\x9b"
+        "31m",
+        4);
+  Test(
+      "data/\xe2\x80\xae"
+      "rlo",
+      4);
+  const auto line = [](const std::string& stem) {
+    return "data/" + stem + ".in: the answer 1 in data/" + stem +
+           ".ans is above the minimum 0, which one word per line beats\n";
+  };
+  const std::string tests = stray ? "3" : "2";
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            AsShown(line("csi?31m") + (stray ? line("?31m") : "") + line("?rlo") + tests +
+                    " tests: 0 sound, " + tests +
+                    " with an answer above the minimum, 0 that accept no output, 0 broken\n"));
+}
+
 // The worst finding of a folder is its exit status, for every pair: a broken
 // test is worst, then one that accepts no output, then an answer above the
 // minimum.

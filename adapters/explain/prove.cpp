@@ -35,11 +35,34 @@ constexpr string_view kSound = "Тест корректен: ответ жюри
 constexpr string_view kAboveLeast = "Ответ жюри больше минимального: тест некорректен"_cp866;
 constexpr string_view kNoOutput = "Ни один вывод не может быть принят: тест некорректен"_cp866;
 
-// A path as given, its control characters as "?".
+// A path as given, each control character as "?": C0 and DEL, C1 in UTF-8
+// or as a stray byte, and the marks that turn a line's direction, since a
+// folder from elsewhere may name its files to steer the jury's terminal.
 string Shown(string_view path) {
-  string out(path);
-  for (char& c : out)
-    if (feedback::IsControl(static_cast<unsigned char>(c))) c = '?';
+  const auto steers = [](char32_t c) {
+    return feedback::IsControl(c) || (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+  };
+  string out;
+  for (std::size_t at = 0; at < path.size();) {
+    const auto lead = static_cast<unsigned char>(path[at]);
+    const std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    bool whole = length == 1 || at + length <= path.size();
+    for (std::size_t i = 1; whole && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(path[at + i]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // A byte of no whole character stands alone, and 0x80 to 0x9F then as C1.
+    const std::size_t taken = whole ? length : 1;
+    if (!whole) c = lead;
+    if (steers(c))
+      out += '?';
+    else
+      out.append(path.substr(at, taken));
+    at += taken;
+  }
   return out;
 }
 
