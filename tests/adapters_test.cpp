@@ -1526,6 +1526,25 @@ TEST_F(ExplainFolder, ProvesEveryInputThatSharesAnAnswer) {
                     "output, 0 broken\n"));
 }
 
+// An input that two namings pair with two answers (NAME.in beside NAME.ans,
+// and NAME with NAME.a) is proven with each, and a line says which is which.
+TEST_F(ExplainFolder, AnInputOfTwoAnswersIsNamedBeforeItsTwoLines) {
+  Folder("data");
+  ws.Write("data/x.in", "10\nab cd\n");
+  ws.Write("data/x.ans", "0\n");
+  ws.Write("data/x.in.a", "5\n");
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/x.in: an input of 2 answers, data/x.ans and data/x.in.a: a line for "
+                    "each, in that order\n"
+                    "data/x.in: sound\n"
+                    "data/x.in: the answer 5 in data/x.in.a is above the minimum 0, which one "
+                    "word per line beats\n"
+                    "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
 // A folder reached through a link is entered, and once only, however many
 // links lead to it and though one of them leads back up the tree.
 TEST_F(ExplainFolder, EntersALinkedFolderOnceAndNeverLoops) {

@@ -294,6 +294,7 @@ struct Item {
   string input, answer;  // a test, when `line` is empty
   string line;
   bool unread = false;
+  bool note = false;  // a word on the tests after it, counted nowhere
 };
 
 }  // namespace
@@ -321,7 +322,22 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
       walk.unread.emplace_back(link.path, "cannot be read as a folder: " + why);
   }
   std::vector<Item> items;
-  for (const auto& [path, answer] : Pair(walk.files)) {
+  const auto answers = Pair(walk.files);
+  // An input that two namings pair with two answers is two tests of one name.
+  std::map<string, std::vector<string>> answersOf;
+  for (const auto& [path, answer] : answers)
+    if (answer.found)
+      for (const string& input : answer.inputs) answersOf[input].push_back(path);
+  for (const auto& [path, answer] : answers) {
+    if (answer.found)
+      for (const string& input : answer.inputs) {
+        const std::vector<string>& of = answersOf[input];
+        if (of.size() < 2 || of.front() != path) continue;
+        string line = Shown(input) + ": an input of " + std::to_string(of.size()) + " answers, ";
+        for (std::size_t i = 0; i < of.size(); ++i)
+          line += (i == 0 ? "" : i + 1 == of.size() ? " and " : ", ") + Shown(of[i]);
+        items.push_back({path, {}, {}, line + ": a line for each, in that order\n", false, true});
+      }
     if (!answer.found) {
       for (const string& input : answer.inputs)
         items.push_back({path, {}, {}, Shown(input) + ": an input with no answer\n"});
@@ -350,6 +366,7 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
     for (; shown < end; ++shown) {
       const Item& item = items[shown];
       say(item.line);
+      if (item.note) continue;
       ++(item.unread ? unread : orphans);
       worst = Broken;
     }
