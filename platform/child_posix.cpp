@@ -274,9 +274,23 @@ struct Starter {
 
 Starter starter;
 
+// A caller's ignored SIGCHLD makes the kernel reap every child before its
+// end can be learned, so the program's own waits take the default back.
+void KeepChildrenEnds() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGCHLD, &standard, nullptr);
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_UNBLOCK, &child, nullptr);
+}
+
 }  // namespace
 
 void PrepareChildren(int (*entry)(int, char**)) {
+  KeepChildrenEnds();
   if (starter.process > 0) return;
   int requests[2], records[2];
   if (pipe2(requests, O_CLOEXEC) != 0) return;
@@ -304,6 +318,7 @@ void PrepareChildren(int (*entry)(int, char**)) {
 
 void RunChildren(int (*entry)(int, char**), std::span<const std::vector<std::string>> runs,
                  const std::function<void(std::size_t, const ChildEnd&)>& ended) {
+  KeepChildrenEnds();
   std::size_t told = 0;
   auto tell = [&](Done& d) {
     // A line cut short (a process stopped while it wrote) still ends its line.

@@ -23,6 +23,7 @@ struct FolderEntry {
   std::string path, name;
   EntryKind kind = EntryKind::Other;
   std::string reason;
+  bool linked = false;  ///< a link (a reparse point on Windows) in the folder, followed for `kind`
 };
 
 /// A folder read whole: which folder it is, however it was reached, and its

@@ -21,6 +21,14 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     if (descriptor >= 0) close(descriptor);
     return false;
   }
+  // A folder that may be listed but not searched shows names without files:
+  // it is one that cannot be read, as Windows finds it.
+  struct stat self;
+  if (fstatat(descriptor, ".", &self, 0) != 0) {
+    reason = std::strerror(errno);
+    close(descriptor);
+    return false;
+  }
   listing.device = static_cast<std::uint64_t>(status.st_dev);
   listing.index = static_cast<std::uint64_t>(status.st_ino);
   DIR* folder = fdopendir(descriptor);
@@ -36,6 +44,11 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry found{JoinPath(path, name), name, EntryKind::Other, {}};
+    struct stat own;
+    found.linked = entry->d_type == DT_UNKNOWN
+                       ? fstatat(descriptor, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(own.st_mode)
+                       : entry->d_type == DT_LNK;
     struct stat target;
     if (fstatat(descriptor, entry->d_name, &target, 0) == 0) {
       found.kind = S_ISREG(target.st_mode)   ? EntryKind::File

@@ -58,6 +58,7 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     FolderEntry entry{JoinPath(path, name), name, EntryKind::File, {}};
     DWORD attributes = found.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      entry.linked = true;
       BY_HANDLE_FILE_INFORMATION target;
       if (Identity(entry.path, target, error)) {
         attributes = target.dwFileAttributes;

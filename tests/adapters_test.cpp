@@ -1706,6 +1706,25 @@ TEST_F(ExplainFolder, ProvesEveryInputThatSharesAnAnswer) {
                     "output, 0 broken\n"));
 }
 
+// An input that two namings pair with two answers (NAME.in beside NAME.ans,
+// and NAME with NAME.a) is proven with each, and a line says which is which.
+TEST_F(ExplainFolder, AnInputOfTwoAnswersIsNamedBeforeItsTwoLines) {
+  Folder("data");
+  ws.Write("data/x.in", "10\nab cd\n");
+  ws.Write("data/x.ans", "0\n");
+  ws.Write("data/x.in.a", "5\n");
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/x.in: an input of 2 answers, data/x.ans and data/x.in.a: a line for "
+                    "each, in that order\n"
+                    "data/x.in: sound\n"
+                    "data/x.in: the answer 5 in data/x.in.a is above the minimum 0, which one "
+                    "word per line beats\n"
+                    "2 tests: 1 sound, 1 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
 // A folder reached through a link is entered, and once only, however many
 // links lead to it and though one of them leads back up the tree.
 TEST_F(ExplainFolder, EntersALinkedFolderOnceAndNeverLoops) {
@@ -1721,6 +1740,27 @@ TEST_F(ExplainFolder, EntersALinkedFolderOnceAndNeverLoops) {
   EXPECT_EQ(run.standardOutput,
             AsShown("data/linked again/1.in: sound\n"
                     "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
+// A link beside the jury's folders that sorts before them leaves each
+// folder's files under its own name, so that a naming by folder still pairs.
+TEST_F(ExplainFolder, ALinkThatSortsFirstLeavesAFolderItsOwnName) {
+  Folder("data");
+  Folder("data/input");
+  Folder("data/output");
+  for (const char* n : {"1", "2"}) {
+    ws.Write("data/input/input" + std::string(n) + ".txt", "10\nab cd\n");
+    ws.Write("data/output/output" + std::string(n) + ".txt", "0\n");
+  }
+  ASSERT_EQ(symlink("output", ws.Path("data/answers").c_str()), 0);
+  ASSERT_EQ(symlink("input", ws.Path("data/0in").c_str()), 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/input/input1.txt: sound\n"
+                    "data/input/input2.txt: sound\n"
+                    "2 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no "
                     "output, 0 broken\n"));
 }
 
@@ -1741,6 +1781,38 @@ TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {
                     "data/тест 😀.in: sound\n"
                     "3 tests: 2 sound, 1 with an answer above the minimum, 0 that accept no "
                     "output, 0 broken\n"));
+}
+
+// A hostile folder's names steer no terminal: C1 controls, in UTF-8 or as a
+// stray byte, and a mark that turns the line's direction are shown as "?".
+TEST_F(ExplainFolder, NamesThatWouldSteerATerminalAreShownWithoutTheirControls) {
+  // Windows names are UTF-16: no stray byte can be one.
+  const bool stray = !harness::UnderWine();
+  Folder("data");
+  Test(
+      "data/csi\xc2\x9b"
+      "31m",
+      4);
+  if (stray)
+    Test(
+        "data/\x9b"
+        "31m",
+        4);
+  Test(
+      "data/\xe2\x80\xae"
+      "rlo",
+      4);
+  const auto line = [](const std::string& stem) {
+    return "data/" + stem + ".in: the answer 1 in data/" + stem +
+           ".ans is above the minimum 0, which one word per line beats\n";
+  };
+  const std::string tests = stray ? "3" : "2";
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 4);
+  EXPECT_EQ(run.standardOutput,
+            AsShown(line("csi?31m") + (stray ? line("?31m") : "") + line("?rlo") + tests +
+                    " tests: 0 sound, " + tests +
+                    " with an answer above the minimum, 0 that accept no output, 0 broken\n"));
 }
 
 // The worst finding of a folder is its exit status, for every pair: a broken
@@ -1799,20 +1871,39 @@ TEST_F(ExplainFolder, NamesEveryFolderItCannotReadAndCountsItBroken) {
       EXPECT_GT(end, from) << "no reason in " << listing;
       listing.replace(from, end - from, "{reason}");
     }
-  // Wine opens no folder that may be listed but not searched: the folder is named instead.
+  // A folder that may be listed but not searched is named once, as Windows names it.
   const std::string unsearchable =
-      harness::UnderWine()
-          ? "data/4 unsearchable: cannot be read as a folder: {reason}\n"
-            "4 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
-            "broken, 2 of them unreadable\n"
-          : "data/4 unsearchable/4.ans: cannot be read: {reason}\n"
-            "data/4 unsearchable/4.in: cannot be read: {reason}\n"
-            "5 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 3 "
-            "broken, 3 of them unreadable\n";
+      "data/4 unsearchable: cannot be read as a folder: {reason}\n"
+      "4 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 2 "
+      "broken, 2 of them unreadable\n";
   EXPECT_EQ(listing, AsShown("data/1/1.in: sound\n"
                              "data/2 lost+found: cannot be read as a folder: {reason}\n"
                              "data/3/3.in: sound\n" +
                              unsearchable));
+}
+
+// A test's files that are no files, links that lead nowhere (as a copy
+// leaves them that lost its target) or a pipe, are named, not left out.
+TEST_F(ExplainFolder, NamesAnEntryThatIsNoFileInPlaceOfLeavingItsTestOut) {
+  if (harness::UnderWine())
+    GTEST_SKIP() << "Wine lists no link that leads nowhere, and takes a named pipe for a file";
+  Folder("data");
+  Test("data/1", 0);
+  ASSERT_EQ(symlink("../gone/2.in", ws.Path("data/2.in").c_str()), 0);
+  ASSERT_EQ(symlink("../gone/2.ans", ws.Path("data/2.ans").c_str()), 0);
+  ASSERT_EQ(mkfifo(ws.Path("data/3.in").c_str(), 0644), 0);
+  ws.Write("data/3.ans", "0\n");
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(
+      run.standardOutput,
+      "data/1.in: sound\n"
+      "data/2.ans: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "data/2.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "data/3.ans: an answer with no input\n"
+      "data/3.in: cannot be read: no file (a link that leads nowhere, a device or a pipe)\n"
+      "4 tests: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 3 broken, "
+      "3 of them unreadable; 1 file with no partner\n");
 }
 
 // A test whose process the system refuses, here under a limit of one process
@@ -1863,22 +1954,45 @@ TEST_F(ExplainFolder, AProcessRefusedWhileAnotherRunsIsTriedAgainThenNamed) {
             "broken\n");
 }
 
+// A caller that ignores the ends of its children (a job runner's inherited
+// SIGCHLD) leaves the kernel to reap them: each test is still proven once.
+TEST_F(ExplainFolder, ProvesEachTestWhenTheCallerIgnoresTheEndsOfChildren) {
+  if (harness::UnderWine()) GTEST_SKIP() << "a POSIX signal's disposition";
+  options.wrapper = {"bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\""};
+  Folder("data");
+  Test("data/1", 0);
+  Test("data/2", 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            "data/1.in: sound\n"
+            "data/2.in: sound\n"
+            "2 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+            "broken\n");
+}
+
 // --- What every program owes its judge --------------------------------------------
 
 // A verdict written to a standard output that was closed at the start reaches
 // no one: a failed write, for the checker with /dev/stdout as its result
-// file, for explain and for the CMS checker alike.
+// file, for explain and for the CMS checker alike; and so is a sound test's
+// proof, of one test or of a folder.
 TEST(Adapters, AVerdictForAStandardOutputClosedAtTheStartIsAFailure) {
   Workspace ws;
   const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
                     ans = ws.Write("ans", "1\n");
+  mkdir(ws.Path("data").c_str(), 0755);
+  ws.Write("data/1.in", "10\nab cd\n");
+  const std::string sound = ws.Write("data/1.ans", "0\n");
   const std::pair<std::string, std::vector<std::string>> programs[] = {
       {CHECKER_EXE, {in, out, ans, "/dev/stdout"}},
       {CHECKER_EXPLAIN_EXE, {in, out, ans}},
       {CHECKER_CMS_EXE, {in, ans, out}},
+      {CHECKER_EXPLAIN_EXE, {"--test", in, sound}},
+      {CHECKER_EXPLAIN_EXE, {"--test", ws.Path("data")}},
   };
   for (const auto& [program, args] : programs) {
-    SCOPED_TRACE(program);
+    SCOPED_TRACE(program + " " + args[0]);
     RunOptions options;
     options.terminal = false;
     options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >&-"};

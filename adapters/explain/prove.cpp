@@ -35,16 +35,42 @@ constexpr string_view kSound = "Тест корректен: ответ жюри
 constexpr string_view kAboveLeast = "Ответ жюри больше минимального: тест некорректен"_cp866;
 constexpr string_view kNoOutput = "Ни один вывод не может быть принят: тест некорректен"_cp866;
 
-// A path as given, its control characters as "?".
+// A path as given, each control character as "?": C0 and DEL, C1 in UTF-8
+// or as a stray byte, and the marks that turn a line's direction, since a
+// folder from elsewhere may name its files to steer the jury's terminal.
 string Shown(string_view path) {
-  string out(path);
-  for (char& c : out)
-    if (feedback::IsControl(static_cast<unsigned char>(c))) c = '?';
+  const auto steers = [](char32_t c) {
+    return feedback::IsControl(c) || (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+  };
+  string out;
+  for (std::size_t at = 0; at < path.size();) {
+    const auto lead = static_cast<unsigned char>(path[at]);
+    const std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    bool whole = length == 1 || at + length <= path.size();
+    for (std::size_t i = 1; whole && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(path[at + i]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // A byte of no whole character stands alone, and 0x80 to 0x9F then as C1.
+    const std::size_t taken = whole ? length : 1;
+    if (!whole) c = lead;
+    if (steers(c))
+      out += '?';
+    else
+      out.append(path.substr(at, taken));
+    at += taken;
+  }
   return out;
 }
 
+// A finding no one can read is no proof. A test's one line goes to the
+// folder's proof, which asks that of its own standard output.
 [[noreturn]] void Tell(Finding finding, const string& lines) {
-  std::exit(platform::WriteStandardOutput(lines) ? finding : Broken);
+  const bool read = oneLine || !platform::StandardStreamWasClosed(1);
+  std::exit(platform::WriteStandardOutput(lines) && read ? finding : Broken);
 }
 
 // A broken file: the checker's own failure, with its meaning.
@@ -155,11 +181,14 @@ struct Met {
 };
 
 // What a walk under a folder finds: its files, and what it could not read,
-// each folder entered once however many links lead to it.
+// each folder entered once however many links lead to it. Folders reached
+// by a link wait until every folder reached without one is entered, so that
+// a folder's files stand under its own name (`output`, say), not a link's.
 struct Walk {
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
   std::vector<Met> files;
   std::vector<std::pair<string, string>> unread;  // a path, and why
+  std::vector<Met> linked;                        // folders reached by a link, not yet entered
 };
 
 // Enters the folder `path`, named `name` in `parent`; false when it cannot be listed.
@@ -177,7 +206,9 @@ bool Enter(const string& path, const string& name, const string& parent, Walk& w
         break;
       case platform::EntryKind::Folder: {
         string why;
-        if (!Enter(entry.path, entry.name, path, walk, why))
+        if (entry.linked)
+          walk.linked.push_back({entry.path, entry.name, name, path});
+        else if (!Enter(entry.path, entry.name, path, walk, why))
           walk.unread.emplace_back(entry.path, "cannot be read as a folder: " + why);
         break;
       }
@@ -185,6 +216,10 @@ bool Enter(const string& path, const string& name, const string& parent, Walk& w
         walk.unread.emplace_back(entry.path, "cannot be read: " + entry.reason);
         break;
       case platform::EntryKind::Other:
+        // A test's file may stand here, lost or not a file: left out, it would leave its test out.
+        walk.unread.emplace_back(entry.path,
+                                 "cannot be read: no file (a link that leads "
+                                 "nowhere, a device or a pipe)");
         break;
     }
   }
@@ -259,14 +294,16 @@ struct Item {
   string input, answer;  // a test, when `line` is empty
   string line;
   bool unread = false;
+  bool note = false;  // a word on the tests after it, counted nowhere
 };
 
 }  // namespace
 
 int ProveFolder(const char* folder, int (*entry)(int, char**)) {
   platform::PrepareChildren(entry);
-  // Written as the tests' own lines are, so that every line ends alike.
-  bool written = true;
+  // Written as the tests' own lines are, so that every line ends alike; a
+  // listing that reaches no one is a failed write.
+  bool written = !platform::StandardStreamWasClosed(1);
   auto say = [&](const string& line) { written = platform::WriteStandardOutput(line) && written; };
   const string root = folder;
   const std::size_t cut = root.find_last_of("/\\", root.find_last_not_of("/\\"));
@@ -278,8 +315,29 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
     say(Shown(folder) + ": cannot be read as a folder: " + reason + "\n");
     return Broken;
   }
+  for (std::size_t i = 0; i < walk.linked.size(); ++i) {
+    const Met link = walk.linked[i];
+    string why;
+    if (!Enter(link.path, link.name, link.parent, walk, why))
+      walk.unread.emplace_back(link.path, "cannot be read as a folder: " + why);
+  }
   std::vector<Item> items;
-  for (const auto& [path, answer] : Pair(walk.files)) {
+  const auto answers = Pair(walk.files);
+  // An input that two namings pair with two answers is two tests of one name.
+  std::map<string, std::vector<string>> answersOf;
+  for (const auto& [path, answer] : answers)
+    if (answer.found)
+      for (const string& input : answer.inputs) answersOf[input].push_back(path);
+  for (const auto& [path, answer] : answers) {
+    if (answer.found)
+      for (const string& input : answer.inputs) {
+        const std::vector<string>& of = answersOf[input];
+        if (of.size() < 2 || of.front() != path) continue;
+        string line = Shown(input) + ": an input of " + std::to_string(of.size()) + " answers, ";
+        for (std::size_t i = 0; i < of.size(); ++i)
+          line += (i == 0 ? "" : i + 1 == of.size() ? " and " : ", ") + Shown(of[i]);
+        items.push_back({path, {}, {}, line + ": a line for each, in that order\n", false, true});
+      }
     if (!answer.found) {
       for (const string& input : answer.inputs)
         items.push_back({path, {}, {}, Shown(input) + ": an input with no answer\n"});
@@ -308,6 +366,7 @@ int ProveFolder(const char* folder, int (*entry)(int, char**)) {
     for (; shown < end; ++shown) {
       const Item& item = items[shown];
       say(item.line);
+      if (item.note) continue;
       ++(item.unread ? unread : orphans);
       worst = Broken;
     }
