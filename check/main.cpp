@@ -1,11 +1,13 @@
 // layout-checker <input file> <output file> <answer file> [<result file>]
-// A single --help, -h or --version is answered on standard output; "--"
-// before the files ends the options, and any other first argument that
+// A single --help, -h or --version is answered on standard output; --debug
+// first names the implementation taken on standard error; "--" before the
+// files ends the options, and any other first argument that
 // begins with "-" and names no file is an unknown option.
 #include <cstdio>
 #include <cstring>
 
 #include "check/check_layout.h"
+#include "check/fast/implementation.h"
 #include "framework/framework.h"
 #include "platform/platform.h"
 
@@ -37,6 +39,7 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
+    "  --debug      first name the implementation taken on standard error, then judge\n"
     "  --           ends the options: the files follow, even one named \"-...\"\n"
     "\n"
     "Where a fault lies, in English: " CHECKER_NAME
@@ -67,6 +70,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     return Print(kHelp);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);
+  if (argc >= 2 && std::strcmp(argv[1], "--debug") == 0) {
+    const std::string_view name = checker::NameOf(checker::ChosenImplementation());
+    std::fprintf(stderr, "%s: implementation %.*s\n", CHECKER_NAME, static_cast<int>(name.size()),
+                 name.data());
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   // "--" ends the options: the files follow, whatever their names.
   if (argc >= 2 && std::strcmp(argv[1], "--") == 0) {
     argv[1] = argv[0];
