@@ -73,6 +73,19 @@ using checker::operator""_cp866;
 constexpr MessageKind kTokenInFile{
     "Токен "_cp866, {checker::Part::Quoted}, " в файле "_cp866, {checker::Part::FileName}};
 
+// A check's own kinds whose brief lines must be cut: its words alone too long,
+// with no space in them, or after a part of the ellipsis's length; its first
+// part too long, before its words.
+std::string Words(std::string_view word, int times) {
+  std::string words;
+  for (int i = 0; i < times; ++i) words += word;
+  return words;
+}
+const std::string kUnspacedWords = Words(C("б"), 65), kSpacedWords = Words(" word", 30);
+const MessageKind kUnspaced{kUnspacedWords},
+    kShortTokenFirst{{}, {checker::Part::Quoted}, kSpacedWords},
+    kTextFirst{{}, {checker::Part::Text}, " tail"};
+
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
     {"partial credit",
@@ -333,6 +346,21 @@ const Row kRows[] = {
          std::string(60, 'y') + ") (“" + std::string(100, 'x') +
          "” is not an integer in the test's file)\n",
      "Вместо «…» ожидалось целое число (" + std::string(53, 'y') + "…)"},
+    // Words with no space are cut inside them, and only between letters.
+    {"a check's own words with no space, cut in the brief line",
+     5,
+     &kUnspaced,
+     {},
+     kError,
+     kUnspacedWords,
+     kErrorLine + Words("б", 65) + "\n",
+     Words("б", 58) + "…"},
+    {"a part as long as the ellipsis, before words too long", 5, &kShortTokenFirst, Text("abc"),
+     kError, "\"abc\"" + kSpacedWords, kErrorLine + "\"abc\"" + kSpacedWords + "\n",
+     "«abc»" + Words(" word", 22) + "…"},
+    {"a first part too long, before the words", 5, &kTextFirst, Text(std::string(200, 'x')), kError,
+     std::string(200, 'x') + " tail", kErrorLine + std::string(200, 'x') + " tail\n",
+     std::string(112, 'x') + "… tail"},
     // A part no longer than the ellipsis is left whole.
     {"a jury's token of one byte and a long file name", 5, &m::kNotANumber,
      Text("1", std::string(150, 'y')), kError, NotANumber("1") + " (" + std::string(150, 'y') + ")",

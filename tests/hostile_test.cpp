@@ -1200,8 +1200,11 @@ TEST(ResultFile, AFailedRunRemovesOnlyAFileThatHoldsAVerdict) {
       {"a number line that stops after its digits", ".Result Number = 12", false},
       {"a number line with a letter after its digits", ".Result Number = 1x\r\n", false},
       {"a number line without its number", ".Result Number = -\r\n", false},
+      {"a number line of a byte beside the digits", ".Result Number = 1:\r\n", false},
+      {"a number line of a byte before the digits", ".Result Number = /\r\n", false},
       {"an earlier verdict", verdict, true},
       {"a partial verdict's number line", ".Result Number = -7\r\n", true},
+      {"a number line of three digits, each at a limit", ".Result Number = 909\r\n", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
