@@ -247,6 +247,22 @@ const Row kRows[] = {
          std::string(255 - kNoNumber.size() - 2, 'x') +
          " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
      "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
+    // The comment ends at 255 bytes with the name's parenthesis, or just before it: a
+    // part cut away whole is a cut like any other.
+    {"a test's file name whose parenthesis ends the comment at 255 bytes", 5, &m::kNoNumber,
+     InTestFile(std::string(255 - kNoNumber.size() - 3, 'x')), kError,
+     kNoNumber + " (" + std::string(255 - kNoNumber.size() - 3, 'x') + ")",
+     kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
+         std::string(255 - kNoNumber.size() - 3, 'x') +
+         ") (the test's file ends before W or the jury's sum)\n",
+     "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
+    {"a test's file name that ends the comment at 255 bytes, its parenthesis cut", 5, &m::kNoNumber,
+     InTestFile(std::string(255 - kNoNumber.size() - 2, 'x')), kError,
+     kNoNumber + " (" + std::string(255 - kNoNumber.size() - 2, 'x'),
+     kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
+         std::string(255 - kNoNumber.size() - 2, 'x') +
+         " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
+     "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
     {"no result file", 5, &m::kNoResultFile, Text("result.txt"), kError, kNoResult + "result.txt",
      kErrorLine +
          "Невозможно создать файл с результатом проверки result.txt (the result file cannot be "

@@ -75,6 +75,7 @@ FOLDERS = {
 }
 
 ROOT = Path(__file__).resolve().parents[2]
+SOURCE = ROOT  # the tree mutated and tested
 
 # ---------------------------------------------------------------- the tokens
 
@@ -280,7 +281,7 @@ def is_declaration(texts):
 def mutants_of(path, pattern=None):
     src = path.read_text(encoding="utf-8")
     tokens = tokenize(src)
-    rel = str(path.relative_to(ROOT))
+    rel = str(path.relative_to(SOURCE))
     lines = src.split("\n")
     eligible = [False] * len(tokens)
     in_body = [False] * len(tokens)
@@ -432,7 +433,7 @@ class Worker:
     def sync(self, files):
         """Copy the tree's files where they differ, so that make rebuilds only those."""
         for rel in files:
-            source, target = ROOT / rel, self.src / rel
+            source, target = SOURCE / rel, self.src / rel
             data = source.read_bytes()
             if not target.exists() or target.read_bytes() != data:
                 target.parent.mkdir(parents=True, exist_ok=True)
@@ -507,9 +508,13 @@ def targets_of(tests):
 
 
 def tree_files():
+    """The tree's files: git's, or, in a tree that is no clone, all but build/."""
     listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            cwd=ROOT, check=True, capture_output=True).stdout
-    return [f for f in listed.decode().split("\0") if f and (ROOT / f).is_file()]
+                            cwd=SOURCE, capture_output=True)
+    if listed.returncode == 0 and listed.stdout:
+        return [f for f in listed.stdout.decode().split("\0") if f and (SOURCE / f).is_file()]
+    return [str(p.relative_to(SOURCE)) for p in SOURCE.rglob("*")
+            if p.is_file() and p.relative_to(SOURCE).parts[0] not in ("build", ".git")]
 
 
 # ---------------------------------------------------------------- the run
@@ -523,8 +528,13 @@ def main():
     parser.add_argument("--sample", type=int, default=1, metavar="K",
                         help="only about one mutant in K, the same ones on every run of the same code")
     parser.add_argument("--list", action="store_true", help="list the mutants and run none")
+    parser.add_argument("--from", dest="tree", default=str(ROOT),
+                        help="the tree to mutate and test (an export of another commit, say); "
+                             "the copies stay in this tree's build/mutation")
     parser.add_argument("--report", default=str(ROOT / "build" / "mutation" / "report.txt"))
     args = parser.parse_args()
+    global SOURCE
+    SOURCE = Path(args.tree).resolve()
     if args.workers * args.build_jobs > 8:
         parser.error("no more than 8 jobs at once: workers times build jobs")
     folders = args.folders or list(FOLDERS)
@@ -538,7 +548,7 @@ def main():
         folder = FOLDERS[name]
         found = []
         for pattern in folder["files"]:
-            for path in sorted(ROOT.glob(pattern)):
+            for path in sorted(SOURCE.glob(pattern)):
                 found += mutants_of(path, folder.get("functions"))
         if args.sample > 1:
             found = [m for m in found if zlib.crc32(
@@ -576,14 +586,24 @@ def main():
         sys.exit(f"the unmutated tree does not build in {', '.join(failed)}")
 
     lines = []
+    report_lines = []
     totals = []
     for name in folders:
         folder = FOLDERS[name]
         tests = folder["tests"]
         folder_started = time.monotonic()
+        # Each copy rebuilt as the tree is (its last mutant's objects go), and the
+        # unmutated tree must pass before any mutant counts.
+        threads = [threading.Thread(target=w.make, args=(targets_of(tests),)) for w in workers]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
         baseline_started = time.monotonic()
         if workers[0].test(tests, 900) != "survived":
-            sys.exit(f"{name}: the unmutated tree fails its tests")
+            print(f"{name}: the unmutated tree fails its tests; no mutant of it is run", flush=True)
+            report_lines.append(f"{name}: the unmutated tree fails its tests")
+            continue
         baseline = time.monotonic() - baseline_started
         timeout = max(30.0, 3 * baseline)
         queue = list(plan[name])
@@ -616,8 +636,10 @@ def main():
                     restore()
                     RESTORES.discard(restore)
                 m.seconds = time.monotonic() - t0
-                if m.outcome == "survived" and (m.file, m.operator + m.place,
-                                                m.original_line) in equivalents:
+                # An entry without "#N" holds for each place of its operator on the line.
+                if m.outcome == "survived" and any(
+                        (m.file, operator, m.original_line) in equivalents
+                        for operator in (m.operator + m.place, m.operator)):
                     m.outcome = "equivalent"
                 with lock:
                     done[0] += 1
@@ -646,12 +668,12 @@ def main():
                       f"{count['equivalent']:11} {count['stillborn']:10} {score:6.1f}%  {elapsed:5.0f} s"
                       f"  (tests {baseline:.0f} s)")
     report.append(f"whole run: {time.monotonic() - started:.0f} s with {len(workers)} copies")
-    report += lines
+    report += report_lines + lines
     text = "\n".join(report) + "\n"
     print(text)
     Path(args.report).parent.mkdir(parents=True, exist_ok=True)
     Path(args.report).write_text(text, encoding="utf-8")
-    return 1 if any(count["survived"] for _, _, count, _, _, _ in totals) else 0
+    return 1 if report_lines or any(count["survived"] for _, _, count, _, _, _ in totals) else 0
 
 
 if __name__ == "__main__":
