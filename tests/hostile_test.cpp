@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1397,6 +1399,66 @@ TEST(ResultFile, AJurysDanglingLinkAtTheResultPathLeadsWhereTheFileIsMade) {
   EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + foreign)));
   EXPECT_FALSE(harness::Snapshot::Of(ws.Path("results/run18.txt")).exists);
   EXPECT_TRUE(lstat(foreign.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// The file a dangling link at the result path leads to is made where the
+// kernel resolves the link, through "..", "." and "//", from the root and
+// just under it, through links to directories, in names that begin or end
+// with a dot, and from a result path that climbs out of the working
+// directory; nothing else is left anywhere.
+TEST(ResultFile, ADanglingLinksTargetIsMadeWhereTheKernelResolvesIt) {
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const struct Row {
+    const char* name;
+    std::string target, made;  // the link's target, and where it leads in the workspace
+    bool relative = false;     // the result named from a working directory three levels down
+  } rows[] = {
+      {"a climb back from a directory", "sub/../made", "made"},
+      {"a dot and a double slash", "./sub//./made", "sub/made"},
+      {"a climb above the link's own directory", "../{base}/made", "made"},
+      {"an absolute climb", "{ws}/sub/../made", "made"},
+      {"a climb above the root, which stays there", "/../..{ws}/made", "made"},
+      {"a climb from just under the root", "{top}/..{ws}/made", "made"},
+      {"two climbs in a row", "sub/deeper/../../made", "made"},
+      {"a directory whose name ends with a dot", "x./made", "x./made"},
+      {"names that begin with a dot", ".h/.made", ".h/.made"},
+      {"a relative link to a directory", "dirlink/made", "sub/made"},
+      {"a climb from a relative link to a directory", "dirlink/../made", "made"},
+      {"a climb from an absolute link to a directory", "absdir/../made", "made"},
+      {"a result path that climbs three levels", "made", "made", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace ws;
+    const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+    const std::string ans = ws.Write("answer.txt", kAns);
+    for (const char* dir : {"sub", "sub/deeper", "x.", ".h", "a", "a/b", "a/b/c"})
+      ASSERT_EQ(mkdir(ws.Path(dir).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub", ws.Path("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(ws.Path("sub").c_str(), ws.Path("absdir").c_str()), 0);
+    const std::string& dir = ws.Dir();
+    std::string target = row.target;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{ws}", dir},
+                                     {"{base}", dir.substr(dir.rfind('/') + 1)},
+                                     {"{top}", dir.substr(0, dir.find('/', 1))}})
+      target = support::Replace(target, key, value);
+    ASSERT_EQ(symlink(target.c_str(), ws.Path("res").c_str()), 0);
+    harness::RunOptions options;
+    options.directory = ws.Path("a/b/c");
+    const harness::Outcome run = harness::Launch(
+        CHECKER_EXE, {in, out, ans, row.relative ? "../../../res" : ws.Path("res")}, options);
+    EXPECT_EQ(run.exitStatus, 0) << target;
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(ws.Path(row.made), written)) << target;
+    EXPECT_EQ(written, verdict);
+    // Every regular file of the workspace: the three judged and the one made.
+    std::set<std::string> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file() && !it->is_symlink())
+        files.insert(std::filesystem::relative(it->path(), dir).string());
+    EXPECT_EQ(files, (std::set<std::string>{"input.txt", "output.txt", "answer.txt", row.made}));
+  }
 }
 
 // A missing output that is a dangling link names the entry it leads to: a
