@@ -867,6 +867,54 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
   }
 }
 
+// The checker's own descriptors are known by their usual names without /proc
+// (here hidden under an empty file system, in a mount namespace of the
+// run's own); a relative name that only looks like one is a file like any other.
+TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
+  harness::RunOptions probe;
+  probe.terminal = false;
+  probe.wrapper = {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+  if (harness::Launch("/bin/true", {}, probe).exitStatus != 0)
+    SKIP_OR_FAIL("a mount namespace (unshare -m), which needs root");
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), log = ws.Path("judge.log");
+  ASSERT_EQ(mkdir(ws.Path("dev").c_str(), 0755), 0);
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const struct Row {
+    std::string result, redirection;  // $$ is the checker's pid, which exec keeps
+    bool written;                     // to the log; else a failure
+  } rows[] = {
+      {"/dev/stdout", ">>LOG", true},
+      {"/dev/stderr", "2>>LOG", true},
+      {"//dev/./fd//5", "5>>LOG", true},
+      {"/proc/self/fd/1", ">>LOG", true},
+      {"/proc/thread-self/fd/1", ">>LOG", true},
+      {"/proc/$$/fd/1", ">>LOG", true},
+      {"/dev/fd/7", ">>LOG", false},   // not open
+      {"dev/stdout", ">>LOG", false},  // the workspace's own dev/stdout, not the log
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result + " " + row.redirection);
+    ws.Write("judge.log", "");
+    std::string command = "mount -t tmpfs none /proc && exec \"$0\" \"$@\" " + row.result + " " +
+                          support::Replace(row.redirection, "LOG", log);
+    harness::RunOptions options;
+    options.directory = ws.Dir();
+    options.wrapper = {"unshare", "-m", "sh", "-c", command};
+    const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
+    std::string logged, file;
+    ASSERT_TRUE(harness::ReadFile(log, logged));
+    EXPECT_EQ(logged, row.written ? verdict : "");
+    const bool relative = row.result[0] != '/';
+    EXPECT_EQ(run.exitStatus, row.written || relative ? 0 : 5);
+    EXPECT_EQ(harness::ReadFile(ws.Path("dev/stdout"), file), relative);
+    if (relative) {
+      EXPECT_EQ(file, verdict);
+    }
+  }
+}
+
 // An output that is the input or the answer under another name is none of
 // the contestant's: the answer may be a whole optimal output, and a link to
 // it is never judged ok. The judge's very name for one of them, given as the
@@ -1458,6 +1506,30 @@ TEST(ResultFile, ADanglingLinksTargetIsMadeWhereTheKernelResolvesIt) {
       if (it->is_regular_file() && !it->is_symlink())
         files.insert(std::filesystem::relative(it->path(), dir).string());
     EXPECT_EQ(files, (std::set<std::string>{"input.txt", "output.txt", "answer.txt", row.made}));
+  }
+}
+
+// A chain of links at the result path is followed as far as the kernel
+// follows one, 40 links, and no further.
+TEST(ResultFile, AChainOfLinksIsFollowedAsFarAsTheKernelFollowsOne) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    Workspace ws, twin;
+    const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+    const std::string ans = ws.Write("answer.txt", kAns);
+    for (const Workspace* at : {&ws, &twin}) {
+      for (int i = 1; i <= links; ++i) {
+        const std::string target = i == links ? "made" : "l" + std::to_string(i + 1);
+        ASSERT_EQ(symlink(target.c_str(), at->Path("l" + std::to_string(i)).c_str()), 0);
+      }
+    }
+    const int fd = open(twin.Path("l1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool kernelFollows = fd >= 0;
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(kernelFollows, links == 40);
+    const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("l1")});
+    EXPECT_EQ(run.exitStatus, kernelFollows ? 0 : 5);
+    EXPECT_EQ(harness::Snapshot::Of(ws.Path("made")).exists, kernelFollows);
   }
 }
 
