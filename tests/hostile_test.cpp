@@ -888,6 +888,7 @@ TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
       {"/dev/stdout", ">>LOG", true},
       {"/dev/stderr", "2>>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
+      {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
       {"/proc/self/fd/1", ">>LOG", true},
       {"/proc/thread-self/fd/1", ">>LOG", true},
       {"/proc/$$/fd/1", ">>LOG", true},

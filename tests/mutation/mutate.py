@@ -28,7 +28,7 @@ from pathlib import Path
 # a file where only some functions belong to it, a pattern of their names; the
 # tests are gtest binaries of build/test/tests with their filters, run in
 # order, the fast and the likeliest to fail first.
-PLACES_TESTS = ("in_memory_tests", "Place*:Refill*:InMemory*")
+PLACES_TESTS = ("in_memory_tests", "*")
 FOLDERS = {
     "framework": {
         "files": ["framework/*.cpp"],
@@ -56,7 +56,7 @@ FOLDERS = {
         "tests": [
             ("adapter_tests", "*"),
             PLACES_TESTS,
-            ("unit_tests", "Feedback*:Help*"),
+            ("unit_tests", "*Feedback*:Help*"),
         ],
     },
     "platform": {
