@@ -871,6 +871,9 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
 // (here hidden under an empty file system, in a mount namespace of the
 // run's own); a relative name that only looks like one is a file like any other.
 TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
+#endif
   harness::RunOptions probe;
   probe.terminal = false;
   probe.wrapper = {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
@@ -1531,6 +1534,16 @@ TEST(ResultFile, AChainOfLinksIsFollowedAsFarAsTheKernelFollowsOne) {
     const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("l1")});
     EXPECT_EQ(run.exitStatus, kernelFollows ? 0 : 5);
     EXPECT_EQ(harness::Snapshot::Of(ws.Path("made")).exists, kernelFollows);
+    // The output read through such a chain (to a copy of it at "made"): judged,
+    // or a file that exists but cannot be opened, never a missing one.
+    ws.Write("made", kOut);
+    const harness::Outcome read = harness::Launch(CHECKER_EXE, {in, ws.Path("l1"), ans});
+    EXPECT_EQ(read.exitStatus, kernelFollows ? 0 : 5);
+    if (!kernelFollows) {
+      EXPECT_TRUE(harness::ConsoleShows(read.console,
+                                        harness::TerminalBytes(5, kOpenFailed + ws.Path("l1"))))
+          << read.console;
+    }
   }
 }
 

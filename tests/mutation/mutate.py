@@ -454,8 +454,30 @@ class Worker:
         return run_quiet(["cmake", "--build", str(self.build), "-j", str(self.build_jobs),
                           "--target", *targets], self.src) == 0
 
+    def reap(self):
+        """Kills what this copy's programs left running: a checker on a terminal
+        has a session of its own, which a test's end does not reach."""
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit() or int(entry.name) == os.getpid():
+                continue
+            try:
+                exe = os.readlink(entry / "exe")
+            except OSError:
+                continue
+            if exe.startswith(str(self.src) + "/"):
+                try:
+                    os.kill(int(entry.name), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
     def test(self, tests, timeout):
         """'killed', 'survived' or 'timeout' for the tree as it stands."""
+        try:
+            return self.judge(tests, timeout)
+        finally:
+            self.reap()
+
+    def judge(self, tests, timeout):
         deadline = time.monotonic() + timeout
         for binary, filter_ in tests:
             left = deadline - time.monotonic()
