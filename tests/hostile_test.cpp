@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -813,6 +814,7 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
       {"/proc/thread-self/fd/1", ">>LOG", true},
       {"/proc/$$/fd/1", ">>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
+      {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
       // Spelled with "..", through links, or by the thread.
       {"/dev/../dev/stdout", ">>LOG", true},
       {"/proc/self/../self/fd/1", ">>LOG", true},
@@ -1511,6 +1513,29 @@ TEST(ResultFile, ADanglingLinksTargetIsMadeWhereTheKernelResolvesIt) {
         files.insert(std::filesystem::relative(it->path(), dir).string());
     EXPECT_EQ(files, (std::set<std::string>{"input.txt", "output.txt", "answer.txt", row.made}));
   }
+}
+
+// The new verdict is made under a hidden name of its own beside the result:
+// hidden files already there, however they are named, stay as they are.
+TEST(ResultFile, HiddenFilesBesideTheResultAreLeftAlone) {
+  Workspace ws;
+  const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string ans = ws.Write("answer.txt", kAns);
+  for (const char* hidden : {".result.", ".result", ".result.txt."})
+    ws.Write(hidden, "a jury's notes\n");
+  const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("result")});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  EXPECT_TRUE(harness::ReadFile(ws.Path("result"), written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  for (const char* hidden : {".result.", ".result", ".result.txt."}) {
+    std::string notes;
+    EXPECT_TRUE(harness::ReadFile(ws.Path(hidden), notes)) << hidden;
+    EXPECT_EQ(notes, "a jury's notes\n");
+  }
+  // And no other: the hidden names, one a line, are these three.
+  const std::string names = harness::HiddenFiles(ws.Dir());
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 3) << names;
 }
 
 // A chain of links at the result path is followed as far as the kernel
