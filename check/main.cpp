@@ -1,11 +1,13 @@
 // layout-checker <input file> <output file> <answer file> [<result file>]
-// A single --help, -h or --version is answered on standard output; the rest
-// of the command line is read as every program reads it (framework/startup.h).
+// A single --help, -h or --version is answered on standard output; --debug
+// first names the implementation taken on standard error; the rest of the
+// command line is read as every program reads it (framework/startup.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "check/check_layout.h"
+#include "check/fast/implementation.h"
 #include "framework/framework.h"
 #include "platform/arguments.h"
 #include "platform/platform.h"
@@ -38,6 +40,7 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the name and version\n"
+    "  --debug      first name the implementation taken on standard error, then judge\n"
     "  --           ends the options: the files follow, even one named \"-...\"\n"
     "\n"
     "Where a fault lies, in English: " CHECKER_NAME
@@ -66,13 +69,18 @@ int Print(const char* text) {
 
 int main(int argc, char** argv) {
   checker::platform::TakeArguments(argc, argv);
-  static constexpr checker::Option kOptions[] = {checker::kHelpOption, checker::kShortHelpOption,
-                                                 checker::kVersionOption};
+  static constexpr checker::Option kOptions[] = {
+      checker::kHelpOption, checker::kShortHelpOption, checker::kVersionOption, {"--debug"}};
   const checker::ShortString synopsis = checker::CheckerSynopsis(argv[0]);
   const checker::CommandLine line = checker::ReadCommandLine(
       argc, argv, {CHECKER_NAME, kOptions, synopsis}, checker::DeliverToConsoleOrFile);
   if (line.Given(kOptions[0]) || line.Given(kOptions[1])) return Print(kHelp);
   if (line.Given(kOptions[2])) return Print(kVersion);
+  if (line.Given(kOptions[3])) {
+    const std::string_view name = checker::NameOf(checker::ChosenImplementation());
+    std::fprintf(stderr, "%s: implementation %.*s\n", CHECKER_NAME, static_cast<int>(name.size()),
+                 name.data());
+  }
   // The files after the options, as StartUp takes them after the program's path.
   const char* arguments[6] = {argv[0]};
   if (line.files.size() + 1 > std::size(arguments))

@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -1969,6 +1971,76 @@ TEST_F(ExplainFolder, ProvesEachTestWhenTheCallerIgnoresTheEndsOfChildren) {
             "data/2.in: sound\n"
             "2 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
             "broken\n");
+}
+
+// The folder's exit status is its worst finding, whichever file comes first:
+// a broken test, then one that accepts no output, then an answer above the
+// minimum, then a sound test.
+TEST(Explain, AFoldersStatusIsItsWorstFindingInEitherOrder) {
+  const std::pair<std::string, std::string> tests[] = {
+      {"10\nab\n", "0\n"},     // 0: sound
+      {"3\nabcd\n", "0\n"},    // 1: accepts no output
+      {"10\nab\n", "1\n"},     // 4: an answer above the minimum
+      {"10\nab\n", "none\n"},  // 5: a broken answer
+  };
+  const int findings[] = {0, 1, 4, 5};
+  const struct Row {
+    int first, second, worst;
+  } rows[] = {
+      {0, 1, 1}, {1, 0, 1}, {0, 4, 4}, {4, 0, 4}, {0, 5, 5}, {5, 0, 5},
+      {1, 4, 1}, {4, 1, 1}, {1, 5, 5}, {5, 1, 5}, {4, 5, 5}, {5, 4, 5},
+  };
+  RunOptions options;
+  options.terminal = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.first) + " then " + std::to_string(row.second));
+    Workspace ws;
+    const int of[] = {row.first, row.second};
+    for (int i = 0; i < 2; ++i) {
+      const auto& [input, answer] =
+          tests[std::find(std::begin(findings), std::end(findings), of[i]) - findings];
+      ws.Write(std::string(1, static_cast<char>('a' + i)) + ".in", input);
+      ws.Write(std::string(1, static_cast<char>('a' + i)) + ".ans", answer);
+    }
+    const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", ws.Dir()}, options);
+    EXPECT_EQ(run.exitStatus, row.worst) << run.standardOutput;
+  }
+}
+
+// A CMS name needs its number, and a control character in a name is shown as "?".
+TEST(Explain, AFoldersNamesAreReadAsTheJudgesNameThem) {
+  Workspace ws;
+  for (const char* dir : {"cms", "cms/input", "cms/output", "odd"})
+    mkdir(ws.Path(dir).c_str(), 0755);
+  ws.Write("cms/input/input.txt", "10\nab\n");
+  ws.Write("cms/output/output.txt", "0\n");
+  ws.Write("odd/a\x01.in", "10\nab\n");
+  ws.Write("odd/a\x01.ans", "0\n");
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "cms"}, options);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_NE(run.standardOutput.find("cms: no test found"), std::string::npos) << run.standardOutput;
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--test", "odd"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            "odd/a?.in: sound\n"
+            "1 test: 1 sound, 0 with an answer above the minimum, 0 that accept no output, 0 "
+            "broken\n");
+}
+
+// The help and the version, written to a full disk, are not whole: a failure.
+TEST(Explain, AHelpOrVersionThatCannotBeWrittenIsAFailure) {
+  RunOptions options;
+  options.terminal = false;
+  for (const char* flag : {"--help", "--version"}) {
+    SCOPED_TRACE(flag);
+    const Outcome run = Launch(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECKER_EXPLAIN_EXE, flag}, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(Launch(CHECKER_EXPLAIN_EXE, {flag}, options).exitStatus, 0);
+  }
 }
 
 // --- What every program owes its judge --------------------------------------------

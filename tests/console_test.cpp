@@ -216,6 +216,27 @@ TEST(Console, BytesFromTheFilesReachTheTerminalOnlyAsQuestionMarks) {
   harness::ExpectJudgedFiles(f.in, named, f.ans, 2, harness::kMissing + named, f.result);
 }
 
+// Every byte but NUL in a comment: the C0 controls but tab, CR and LF, and
+// DEL, reach the console as "?", and every other byte as itself; the result
+// file keeps them all.
+TEST(Console, EachControlByteAndNoOtherReachesTheConsoleAsAQuestionMark) {
+  Files f;
+  std::string every, shown;
+  for (int b = 1; b < 256; ++b) {
+    every += static_cast<char>(b);
+    const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+    shown += control ? '?' : static_cast<char>(b);
+  }
+  RunOptions options;
+  options.terminal = false;
+  Outcome run = Launch(PROBE_EXE, {"quit", "1", every}, options);
+  EXPECT_EQ(run.standardError, PlainBytes(1, shown));
+  run = Launch(PROBE_EXE, {"quit", "1", every, "-", f.result}, options);
+  std::string written;
+  ASSERT_TRUE(harness::ReadFile(f.result, written));
+  EXPECT_EQ(written, ResultFileBytes(1, harness::Description(1), every));
+}
+
 // A contestant's bytes 128 to 159 are letters of code page 866, but C1 control
 // codes to an 8-bit terminal (155 is CSI, which could rewrite the verdict
 // line). In UTF-8 they reach the terminal as the letters alone.

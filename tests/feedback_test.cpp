@@ -78,6 +78,19 @@ constexpr MessageKind kTokenInFile{checker::FrameworkKind::OwnWords,
                                    " в файле "_cp866,
                                    {checker::Part::FileName}};
 
+// A check's own kinds whose brief lines must be cut: its words alone too long,
+// with no space in them, or after a part of the ellipsis's length; its first
+// part too long, before its words.
+std::string Words(std::string_view word, int times) {
+  std::string words;
+  for (int i = 0; i < times; ++i) words += word;
+  return words;
+}
+const std::string kUnspacedWords = Words(C("б"), 65), kSpacedWords = Words(" word", 30);
+const MessageKind kUnspaced{kUnspacedWords},
+    kShortTokenFirst{{}, {checker::Part::Quoted}, kSpacedWords},
+    kTextFirst{{}, {checker::Part::Text}, " tail"};
+
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},
     {"partial credit",
@@ -239,6 +252,22 @@ const Row kRows[] = {
          std::string(255 - kNoNumber.size() - 2, 'x') +
          " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
      "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
+    // The comment ends at 255 bytes with the name's parenthesis, or just before it: a
+    // part cut away whole is a cut like any other.
+    {"a test's file name whose parenthesis ends the comment at 255 bytes", 5, &m::kNoNumber,
+     InTestFile(std::string(255 - kNoNumber.size() - 3, 'x')), kError,
+     kNoNumber + " (" + std::string(255 - kNoNumber.size() - 3, 'x') + ")",
+     kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
+         std::string(255 - kNoNumber.size() - 3, 'x') +
+         ") (the test's file ends before W or the jury's sum)\n",
+     "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
+    {"a test's file name that ends the comment at 255 bytes, its parenthesis cut", 5, &m::kNoNumber,
+     InTestFile(std::string(255 - kNoNumber.size() - 2, 'x')), kError,
+     kNoNumber + " (" + std::string(255 - kNoNumber.size() - 2, 'x'),
+     kErrorLine + "Неожиданный конец файла, ожидалось целое число (" +
+         std::string(255 - kNoNumber.size() - 2, 'x') +
+         " (the test's file ends before W or the jury's sum; the message was cut at 255 bytes)\n",
+     "Неожиданный конец файла, ожидалось целое число (" + std::string(28, 'x') + "…)"},
     {"no result file", 5, &m::kNoResultFile, Text("result.txt"), kError, kNoResult + "result.txt",
      kErrorLine +
          "Невозможно создать файл с результатом проверки result.txt (the result file cannot be "
@@ -338,6 +367,21 @@ const Row kRows[] = {
          std::string(60, 'y') + ") (“" + std::string(100, 'x') +
          "” is not an integer in the test's file)\n",
      "Вместо «…» ожидалось целое число (" + std::string(53, 'y') + "…)"},
+    // Words with no space are cut inside them, and only between letters.
+    {"a check's own words with no space, cut in the brief line",
+     5,
+     &kUnspaced,
+     {},
+     kError,
+     kUnspacedWords,
+     kErrorLine + Words("б", 65) + "\n",
+     Words("б", 58) + "…"},
+    {"a part as long as the ellipsis, before words too long", 5, &kShortTokenFirst, Text("abc"),
+     kError, "\"abc\"" + kSpacedWords, kErrorLine + "\"abc\"" + kSpacedWords + "\n",
+     "«abc»" + Words(" word", 22) + "…"},
+    {"a first part too long, before the words", 5, &kTextFirst, Text(std::string(200, 'x')), kError,
+     std::string(200, 'x') + " tail", kErrorLine + std::string(200, 'x') + " tail\n",
+     std::string(112, 'x') + "… tail"},
     // A part no longer than the ellipsis is left whole.
     {"a jury's token of one byte and a long file name", 5, &m::kNotANumber,
      Text("1", std::string(150, 'y')), kError, NotANumber("1") + " (" + std::string(150, 'y') + ")",

@@ -12,10 +12,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -811,6 +814,7 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
       {"/proc/thread-self/fd/1", ">>LOG", true},
       {"/proc/$$/fd/1", ">>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
+      {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
       // Spelled with "..", through links, or by the thread.
       {"/dev/../dev/stdout", ">>LOG", true},
       {"/proc/self/../self/fd/1", ">>LOG", true},
@@ -861,6 +865,58 @@ TEST(ResultFile, ANameOfTheCheckersOwnDescriptorIsWrittenWhereItStands) {
         }
         EXPECT_EQ(logged, row.appended ? earlier : "");
       }
+    }
+  }
+}
+
+// The checker's own descriptors are known by their usual names without /proc
+// (here hidden under an empty file system, in a mount namespace of the
+// run's own); a relative name that only looks like one is a file like any other.
+TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
+#endif
+  harness::RunOptions probe;
+  probe.terminal = false;
+  probe.wrapper = {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+  if (harness::Launch("/bin/true", {}, probe).exitStatus != 0)
+    SKIP_OR_FAIL("a mount namespace (unshare -m), which needs root");
+  Workspace ws;
+  std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  std::string ans = ws.Write("answer.txt", kAns), log = ws.Path("judge.log");
+  ASSERT_EQ(mkdir(ws.Path("dev").c_str(), 0755), 0);
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const struct Row {
+    std::string result, redirection;  // $$ is the checker's pid, which exec keeps
+    bool written;                     // to the log; else a failure
+  } rows[] = {
+      {"/dev/stdout", ">>LOG", true},
+      {"/dev/stderr", "2>>LOG", true},
+      {"//dev/./fd//5", "5>>LOG", true},
+      {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
+      {"/proc/self/fd/1", ">>LOG", true},
+      {"/proc/thread-self/fd/1", ">>LOG", true},
+      {"/proc/$$/fd/1", ">>LOG", true},
+      {"/dev/fd/7", ">>LOG", false},   // not open
+      {"dev/stdout", ">>LOG", false},  // the workspace's own dev/stdout, not the log
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result + " " + row.redirection);
+    ws.Write("judge.log", "");
+    std::string command = "mount -t tmpfs none /proc && exec \"$0\" \"$@\" " + row.result + " " +
+                          support::Replace(row.redirection, "LOG", log);
+    harness::RunOptions options;
+    options.directory = ws.Dir();
+    options.wrapper = {"unshare", "-m", "sh", "-c", command};
+    const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
+    std::string logged, file;
+    ASSERT_TRUE(harness::ReadFile(log, logged));
+    EXPECT_EQ(logged, row.written ? verdict : "");
+    const bool relative = row.result[0] != '/';
+    EXPECT_EQ(run.exitStatus, row.written || relative ? 0 : 5);
+    EXPECT_EQ(harness::ReadFile(ws.Path("dev/stdout"), file), relative);
+    if (relative) {
+      EXPECT_EQ(file, verdict);
     }
   }
 }
@@ -1200,8 +1256,11 @@ TEST(ResultFile, AFailedRunRemovesOnlyAFileThatHoldsAVerdict) {
       {"a number line that stops after its digits", ".Result Number = 12", false},
       {"a number line with a letter after its digits", ".Result Number = 1x\r\n", false},
       {"a number line without its number", ".Result Number = -\r\n", false},
+      {"a number line of a byte beside the digits", ".Result Number = 1:\r\n", false},
+      {"a number line of a byte before the digits", ".Result Number = /\r\n", false},
       {"an earlier verdict", verdict, true},
       {"a partial verdict's number line", ".Result Number = -7\r\n", true},
+      {"a number line of three digits, each at a limit", ".Result Number = 909\r\n", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1394,6 +1453,123 @@ TEST(ResultFile, AJurysDanglingLinkAtTheResultPathLeadsWhereTheFileIsMade) {
   EXPECT_TRUE(harness::ConsoleShows(run.console, harness::TerminalBytes(5, kNoResult + foreign)));
   EXPECT_FALSE(harness::Snapshot::Of(ws.Path("results/run18.txt")).exists);
   EXPECT_TRUE(lstat(foreign.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// The file a dangling link at the result path leads to is made where the
+// kernel resolves the link, through "..", "." and "//", from the root and
+// just under it, through links to directories, in names that begin or end
+// with a dot, and from a result path that climbs out of the working
+// directory; nothing else is left anywhere.
+TEST(ResultFile, ADanglingLinksTargetIsMadeWhereTheKernelResolvesIt) {
+  const std::string verdict = harness::ResultFileBytes(0, "ok", "");
+  const struct Row {
+    const char* name;
+    std::string target, made;  // the link's target, and where it leads in the workspace
+    bool relative = false;     // the result named from a working directory three levels down
+  } rows[] = {
+      {"a climb back from a directory", "sub/../made", "made"},
+      {"a dot and a double slash", "./sub//./made", "sub/made"},
+      {"a climb above the link's own directory", "../{base}/made", "made"},
+      {"an absolute climb", "{ws}/sub/../made", "made"},
+      {"a climb above the root, which stays there", "/../..{ws}/made", "made"},
+      {"a climb from just under the root", "{top}/..{ws}/made", "made"},
+      {"two climbs in a row", "sub/deeper/../../made", "made"},
+      {"a directory whose name ends with a dot", "x./made", "x./made"},
+      {"names that begin with a dot", ".h/.made", ".h/.made"},
+      {"a relative link to a directory", "dirlink/made", "sub/made"},
+      {"a climb from a relative link to a directory", "dirlink/../made", "made"},
+      {"a climb from an absolute link to a directory", "absdir/../made", "made"},
+      {"a result path that climbs three levels", "made", "made", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace ws;
+    const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+    const std::string ans = ws.Write("answer.txt", kAns);
+    for (const char* dir : {"sub", "sub/deeper", "x.", ".h", "a", "a/b", "a/b/c"})
+      ASSERT_EQ(mkdir(ws.Path(dir).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub", ws.Path("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(ws.Path("sub").c_str(), ws.Path("absdir").c_str()), 0);
+    const std::string& dir = ws.Dir();
+    std::string target = row.target;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{ws}", dir},
+                                     {"{base}", dir.substr(dir.rfind('/') + 1)},
+                                     {"{top}", dir.substr(0, dir.find('/', 1))}})
+      target = support::Replace(target, key, value);
+    ASSERT_EQ(symlink(target.c_str(), ws.Path("res").c_str()), 0);
+    harness::RunOptions options;
+    options.directory = ws.Path("a/b/c");
+    const harness::Outcome run = harness::Launch(
+        CHECKER_EXE, {in, out, ans, row.relative ? "../../../res" : ws.Path("res")}, options);
+    EXPECT_EQ(run.exitStatus, 0) << target;
+    std::string written;
+    EXPECT_TRUE(harness::ReadFile(ws.Path(row.made), written)) << target;
+    EXPECT_EQ(written, verdict);
+    // Every regular file of the workspace: the three judged and the one made.
+    std::set<std::string> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file() && !it->is_symlink())
+        files.insert(std::filesystem::relative(it->path(), dir).string());
+    EXPECT_EQ(files, (std::set<std::string>{"input.txt", "output.txt", "answer.txt", row.made}));
+  }
+}
+
+// The new verdict is made under a hidden name of its own beside the result:
+// hidden files already there, however they are named, stay as they are.
+TEST(ResultFile, HiddenFilesBesideTheResultAreLeftAlone) {
+  Workspace ws;
+  const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+  const std::string ans = ws.Write("answer.txt", kAns);
+  for (const char* hidden : {".result.", ".result", ".result.txt."})
+    ws.Write(hidden, "a jury's notes\n");
+  const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("result")});
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string written;
+  EXPECT_TRUE(harness::ReadFile(ws.Path("result"), written));
+  EXPECT_EQ(written, harness::ResultFileBytes(0, "ok", ""));
+  for (const char* hidden : {".result.", ".result", ".result.txt."}) {
+    std::string notes;
+    EXPECT_TRUE(harness::ReadFile(ws.Path(hidden), notes)) << hidden;
+    EXPECT_EQ(notes, "a jury's notes\n");
+  }
+  // And no other: the hidden names, one a line, are these three.
+  const std::string names = harness::HiddenFiles(ws.Dir());
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 3) << names;
+}
+
+// A chain of links at the result path is followed as far as the kernel
+// follows one, 40 links, and no further.
+TEST(ResultFile, AChainOfLinksIsFollowedAsFarAsTheKernelFollowsOne) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    Workspace ws, twin;
+    const std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
+    const std::string ans = ws.Write("answer.txt", kAns);
+    for (const Workspace* at : {&ws, &twin}) {
+      for (int i = 1; i <= links; ++i) {
+        const std::string target = i == links ? "made" : "l" + std::to_string(i + 1);
+        ASSERT_EQ(symlink(target.c_str(), at->Path("l" + std::to_string(i)).c_str()), 0);
+      }
+    }
+    const int fd = open(twin.Path("l1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool kernelFollows = fd >= 0;
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(kernelFollows, links == 40);
+    const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path("l1")});
+    EXPECT_EQ(run.exitStatus, kernelFollows ? 0 : 5);
+    EXPECT_EQ(harness::Snapshot::Of(ws.Path("made")).exists, kernelFollows);
+    // The output read through such a chain (to a copy of it at "made"): judged,
+    // or a file that exists but cannot be opened, never a missing one.
+    ws.Write("made", kOut);
+    const harness::Outcome read = harness::Launch(CHECKER_EXE, {in, ws.Path("l1"), ans});
+    EXPECT_EQ(read.exitStatus, kernelFollows ? 0 : 5);
+    if (!kernelFollows) {
+      EXPECT_TRUE(harness::ConsoleShows(read.console,
+                                        harness::TerminalBytes(5, kOpenFailed + ws.Path("l1"))))
+          << read.console;
+    }
+  }
 }
 
 // A missing output that is a dangling link names the entry it leads to: a

@@ -38,6 +38,8 @@ struct Row {
 };
 
 const std::string kInput = "5\r\nab cd ef\r\n";
+// Nine words of four letters on a line: 44 characters.
+const std::string kNineWords = "cdef cdef cdef cdef cdef cdef cdef cdef cdef";
 
 const Row kRows[] = {
     {"S вместо J",
@@ -93,6 +95,17 @@ const Row kRows[] = {
      {"line 2 of the output is 5 characters long, and W is 4; it begins \"ab→cd\""},
      {"the line that ends at byte 8 of the output is 5 characters long, and W is 4"},
      {"output:2:5", " 2 | ab→cd", "   |     ^"}},
+    // After a lone CR that an LF follows later; the line's start is quoted up
+    // to kShownBytes, with "…" for the rest.
+    {"Длина строки слишком большая, past a lone CR, on a line longer than its quote",
+     "40\nab " + kNineWords + "\n",
+     "0\rab\n" + kNineWords + "\n",
+     "0",
+     1,
+     {"line 3 of the output is 44 characters long, and W is 40; it begins \"" +
+      kNineWords.substr(0, 40) + "…\""},
+     {"the line that ends at byte 49 of the output is 44 characters long, and W is 40"},
+     {"output:3:41", " 3 | " + kNineWords, "   | " + std::string(40, ' ') + "^~~~"}},
     {"Изменился отчет",
      kInput,
      "0\r\nab\r\ncx\r\nef\r\n",

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "check/rule/layout_rule.h"
+#include "framework/messages.h"
 #include "framework/number.h"
 #include "tests/harness.h"
 #include "text/cp866.h"
@@ -34,7 +36,9 @@ const NumberRow kNumbers[] = {
     {"00000000000000000000002147483647", 2147483647},
     {"99999999999", std::nullopt},
     {"18446744073709551616", std::nullopt},  // would wrap a 64-bit accumulator to 0
+    {"9", 9},
     {"$1F", 31},
+    {"$09afAF", 0x09AFAF},
     {"$1f", 31},
     {"$7FFFFFFF", INT32_MAX},
     {"$80000000", INT32_MIN},
@@ -53,6 +57,13 @@ const NumberRow kNumbers[] = {
     {"1e5", std::nullopt},
     {"12abc", std::nullopt},
     {"$G", std::nullopt},
+    {"$g", std::nullopt},
+    {"$@", std::nullopt},  // the bytes beside each range of digits
+    {"$`", std::nullopt},
+    {"$/", std::nullopt},
+    {"$:", std::nullopt},
+    {"/", std::nullopt},
+    {":", std::nullopt},
     {"$-1", std::nullopt},
     {"--1", std::nullopt},
     {"+-1", std::nullopt},
@@ -110,6 +121,46 @@ TEST(ShortString, KeepsTheFirst255Bytes) {
   const std::string a250(250, 'a');
   EXPECT_EQ(Concat(a250, "bcdefgh").View(), a250 + "bcdef");
   EXPECT_EQ(Concat("a", ShortString("b"), std::string_view("c")).View(), "abc");
+}
+
+// A kind's words and slots in their order, each piece cut where the comment's
+// 255 bytes end and every later piece empty, whatever kinds the checks define.
+TEST(Compose, KeepsEveryPartInOrderAndCutsEachWhereTheCommentEnds) {
+  using checker::MessageKind;
+  using checker::Part;
+  checker::Facts facts;
+  facts.figures[2] = -7;
+  const std::string w250(250, 'w'), w500(500, 'w'), t10(10, 't');
+  struct Row {
+    MessageKind kind;
+    std::string text, testFile, comment;
+    std::vector<std::size_t> kept;  // each piece's length as the comment keeps it
+  };
+  const Row rows[] = {
+      {{"a", {Part::Text}, "b", {Part::Figure, 2}, "c"}, "X", "", "aXb-7c", {1, 1, 1, 2, 1}},
+      {{"a", {Part::Quoted}, "b"}, "X", "", "a\"X\"b", {1, 1, 1, 1, 1}},
+      {{"a", {}, {}, {}, "c"}, "", "t", "ac (t)", {1, 1, 2, 1, 1}},
+      {{"a", {Part::FileName}, "c"}, "f", "t", "afc", {1, 1, 1}},
+      {{w250, {Part::Text}, "after"}, t10, "", w250 + "ttttt", {250, 5, 0}},
+      {{w250, {Part::Text}, "after"}, "tttt", "", w250 + "tttta", {250, 4, 1}},
+      {{w250, {Part::Text}}, "ttttt", "", w250 + "ttttt", {250, 5}},
+      {{w250, {Part::Text}}, "tttttt", "", w250 + "ttttt", {250, 5}},
+      {{w500}, "", "", std::string(255, 'w'), {255}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.comment);
+    facts.text = ShortString(row.text);
+    facts.testFile = ShortString(row.testFile);
+    const checker::Pieces whole = checker::Compose(row.kind, facts), kept = checker::Kept(whole);
+    EXPECT_EQ(checker::Comment(whole).View(), row.comment);
+    ASSERT_EQ(kept.count, row.kept.size());
+    ASSERT_EQ(whole.count, kept.count);
+    for (std::size_t i = 0; i < kept.count; ++i) {
+      EXPECT_EQ(kept.piece[i].bytes.Length(), row.kept[i]) << "piece " << i;
+      EXPECT_EQ(kept.piece[i].role, whole.piece[i].role);
+      EXPECT_TRUE(whole.piece[i].bytes.View().starts_with(kept.piece[i].bytes.View()));
+    }
+  }
 }
 
 TEST(Decimal, WritesSignedDecimal) {
