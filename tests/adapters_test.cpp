@@ -1764,6 +1764,27 @@ TEST_F(ExplainFolder, AProcessRefusedWhileAnotherRunsIsTriedAgainThenNamed) {
             "broken\n");
 }
 
+// Tests named like Windows devices are files like any other, on every
+// system alike: none is read as the device, and none waits on one.
+TEST_F(ExplainFolder, TestsNamedLikeDevicesAreProvenAsTheFilesTheyAre) {
+  Folder("data");
+  for (const char* stem : {"data/CON", "data/aux.x", "data/com1.t", "data/nul"}) Test(stem, 0);
+  Test("data/prn", 1, ".dat");
+  options.timeoutSeconds = 30;
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/CON.in: sound\n"
+                    "data/aux.x.in: sound\n"
+                    "data/com1.t.in: sound\n"
+                    "data/nul.in: sound\n"
+                    "data/prn.dat: " +
+                    std::string(kNoLine) +
+                    "data/prn.dat is 2 characters long, and W is 0: no line can hold it\n"
+                    "5 tests: 4 sound, 0 with an answer above the minimum, 1 that accept no "
+                    "output, 0 broken\n"));
+}
+
 // A test's process ended from outside (a watchdog, a user) before it wrote
 // its line: the test is named with the reason and counts as broken, and the
 // tests around it are proven as ever.
