@@ -37,6 +37,11 @@ struct FolderListing {
 /// words for why in `reason`, when it is no folder or cannot be read.
 [[nodiscard]] bool ListFolder(const std::string& path, FolderListing& listing, std::string& reason);
 
+/// The path that opens the entry `path` names and nothing else: on Windows
+/// the `\\?\` form of its full path, which no device name or wildcard
+/// stands in for; on POSIX `path` itself.
+[[nodiscard]] std::string EntryPath(const std::string& path);
+
 /// `name` in the folder `folder`, joined with the system's separator.
 [[nodiscard]] std::string JoinPath(const std::string& folder, const std::string& name);
 

@@ -70,6 +70,8 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
   return true;
 }
 
+std::string EntryPath(const std::string& path) { return path; }
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;

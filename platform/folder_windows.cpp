@@ -4,6 +4,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cwctype>
+#include <vector>
+
 #include "platform/folder.h"
 #include "platform/windows_wide.h"
 
@@ -80,6 +83,59 @@ bool ListFolder(const std::string& path, FolderListing& listing, std::string& re
     return false;
   }
   return true;
+}
+
+std::string EntryPath(const std::string& path) {
+  std::wstring given = Wide(path);
+  for (wchar_t& c : given)
+    if (c == L'/') c = L'\\';
+  if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) return path;
+  // The full path is put together here, not by the system, which would take
+  // "CON.in" for the console: a drive's root, a folder's, or the current one.
+  std::wstring full;
+  const bool drive = given.size() >= 2 && given[1] == L':';
+  if (given.starts_with(L"\\\\") || (drive && given.size() >= 3 && given[2] == L'\\')) {
+    full = given;
+  } else {
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring current(size, L'\0');
+    size = ::GetCurrentDirectoryW(size, current.data());
+    if (size == 0 || size >= current.size()) return path;
+    current.resize(size);
+    if (drive) {
+      // "C:name" is relative to the current folder only on that drive.
+      if (towupper(current[0]) != towupper(given[0])) return path;
+      given = given.substr(2);
+    }
+    if (given.empty() || given[0] != L'\\')
+      full = current + L"\\" + given;
+    else if (current[1] == L':')
+      full = current.substr(0, 2) + given;
+    else
+      return path;  // rooted on a share: left to the system
+  }
+  const bool unc = full.starts_with(L"\\\\");
+  if (unc) full = L"UNC\\" + full.substr(2);
+  // "." and ".." are taken out by hand, as the system would have done.
+  std::vector<std::wstring> parts;
+  const std::size_t keep = unc ? 3 : 1;  // the server and share, or the drive
+  for (std::size_t from = 0; from <= full.size();) {
+    std::size_t end = full.find(L'\\', from);
+    if (end == std::wstring::npos) end = full.size();
+    std::wstring part = full.substr(from, end - from);
+    from = end + 1;
+    if (part.empty() && !parts.empty()) continue;
+    if (part == L"." && parts.size() >= keep) continue;
+    if (part == L".." && parts.size() >= keep) {
+      if (parts.size() > keep) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  std::wstring out = L"\\\\?\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? L"\\" : L"") + parts[i];
+  if (parts.size() == keep) out += L'\\';
+  return Utf8(out);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

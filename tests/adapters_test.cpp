@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -2041,6 +2043,77 @@ TEST(Explain, AHelpOrVersionThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(run.exitStatus, 5);
     EXPECT_EQ(Launch(CHECKER_EXPLAIN_EXE, {flag}, options).exitStatus, 0);
   }
+}
+
+// Tests named like Windows devices are files like any other, on every
+// system alike: none is read as the device, and none waits on one.
+TEST_F(ExplainFolder, TestsNamedLikeDevicesAreProvenAsTheFilesTheyAre) {
+  Folder("data");
+  for (const char* stem : {"data/CON", "data/aux.x", "data/com1.t", "data/nul"}) Test(stem, 0);
+  Test("data/prn", 1, ".dat");
+  options.timeoutSeconds = 30;
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/CON.in: sound\n"
+                    "data/aux.x.in: sound\n"
+                    "data/com1.t.in: sound\n"
+                    "data/nul.in: sound\n"
+                    "data/prn.dat: " +
+                    std::string(kNoLine) +
+                    "data/prn.dat is 2 characters long, and W is 0: no line can hold it\n"
+                    "5 tests: 4 sound, 0 with an answer above the minimum, 1 that accept no "
+                    "output, 0 broken\n"));
+}
+
+// A test's process ended from outside (a watchdog, a user) before it wrote
+// its line: the test is named with the reason and counts as broken, and the
+// tests around it are proven as ever.
+TEST_F(ExplainFolder, ATestWhoseProcessIsKilledIsNamedAndCountedBroken) {
+  if (!harness::UnderWine())
+    GTEST_SKIP() << "each test's process is found by its command line, which a fork shares";
+  Folder("data");
+  Test("data/a", 0);
+  Test("data/b", 0);
+  Test("data/c", 0);
+  const std::string fifo = ws.Path("data/b.in");
+  ASSERT_EQ(unlink(fifo.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A writer that stays silent holds the reader of b.in in its read.
+  const int silent = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(silent, 0);
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    for (int round = 0; round < 600 && !killed; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      DIR* proc = opendir("/proc");
+      if (proc == nullptr) continue;
+      while (dirent* e = readdir(proc)) {
+        std::string line;
+        if (!harness::ReadFile(std::string("/proc/") + e->d_name + "/cmdline", line)) continue;
+        if (line.find("--test-line") == std::string::npos || line.find("b.in") == std::string::npos)
+          continue;
+        killed = kill(std::atoi(e->d_name), SIGKILL) == 0;
+      }
+      closedir(proc);
+    }
+  });
+  const Outcome run = Prove("data");
+  killer.join();
+  close(silent);
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(run.exitStatus, 5);
+  const std::string listing = run.standardOutput;
+  const std::size_t from = listing.find("b.in: cannot be proven: ");
+  ASSERT_NE(from, std::string::npos) << listing;
+  const std::size_t reason = from + std::strlen("b.in: cannot be proven: ");
+  EXPECT_GT(listing.find('\n', from), reason) << "no reason in " << listing;
+  EXPECT_EQ(listing.substr(0, from) + "b.in\n" + listing.substr(listing.find('\n', from) + 1),
+            AsShown("data/a.in: sound\n"
+                    "data/b.in\n"
+                    "data/c.in: sound\n"
+                    "3 tests: 2 sound, 0 with an answer above the minimum, 0 that accept no "
+                    "output, 1 broken\n"));
 }
 
 // --- What every program owes its judge --------------------------------------------

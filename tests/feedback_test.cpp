@@ -87,9 +87,9 @@ std::string Words(std::string_view word, int times) {
   return words;
 }
 const std::string kUnspacedWords = Words(C("б"), 65), kSpacedWords = Words(" word", 30);
-const MessageKind kUnspaced{kUnspacedWords},
-    kShortTokenFirst{{}, {checker::Part::Quoted}, kSpacedWords},
-    kTextFirst{{}, {checker::Part::Text}, " tail"};
+const MessageKind kUnspaced{checker::FrameworkKind::OwnWords, kUnspacedWords},
+    kShortTokenFirst{checker::FrameworkKind::OwnWords, {}, {checker::Part::Quoted}, kSpacedWords},
+    kTextFirst{checker::FrameworkKind::OwnWords, {}, {checker::Part::Text}, " tail"};
 
 const Row kRows[] = {
     {"ok", 0, &m::kNoComment, {}, "ok", "", "ok\n", "ok"},

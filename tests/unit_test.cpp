@@ -129,7 +129,7 @@ TEST(Compose, KeepsEveryPartInOrderAndCutsEachWhereTheCommentEnds) {
   using checker::MessageKind;
   using checker::Part;
   checker::Facts facts;
-  facts.figures[2] = -7;
+  facts.jury = -7;
   const std::string w250(250, 'w'), w500(500, 'w'), t10(10, 't');
   struct Row {
     MessageKind kind;
@@ -137,15 +137,48 @@ TEST(Compose, KeepsEveryPartInOrderAndCutsEachWhereTheCommentEnds) {
     std::vector<std::size_t> kept;  // each piece's length as the comment keeps it
   };
   const Row rows[] = {
-      {{"a", {Part::Text}, "b", {Part::Figure, 2}, "c"}, "X", "", "aXb-7c", {1, 1, 1, 2, 1}},
-      {{"a", {Part::Quoted}, "b"}, "X", "", "a\"X\"b", {1, 1, 1, 1, 1}},
-      {{"a", {}, {}, {}, "c"}, "", "t", "ac (t)", {1, 1, 2, 1, 1}},
-      {{"a", {Part::FileName}, "c"}, "f", "t", "afc", {1, 1, 1}},
-      {{w250, {Part::Text}, "after"}, t10, "", w250 + "ttttt", {250, 5, 0}},
-      {{w250, {Part::Text}, "after"}, "tttt", "", w250 + "tttta", {250, 4, 1}},
-      {{w250, {Part::Text}}, "ttttt", "", w250 + "ttttt", {250, 5}},
-      {{w250, {Part::Text}}, "tttttt", "", w250 + "ttttt", {250, 5}},
-      {{w500}, "", "", std::string(255, 'w'), {255}},
+      {{checker::FrameworkKind::OwnWords,
+        "a",
+        {Part::Text},
+        "b",
+        {Part::Figure, &checker::Facts::jury},
+        "c"},
+       "X",
+       "",
+       "aXb-7c",
+       {1, 1, 1, 2, 1}},
+      {{checker::FrameworkKind::OwnWords, "a", {Part::Quoted}, "b"},
+       "X",
+       "",
+       "a\"X\"b",
+       {1, 1, 1, 1, 1}},
+      {{checker::FrameworkKind::OwnWords, "a", {}, {}, {}, "c"},
+       "",
+       "t",
+       "ac (t)",
+       {1, 1, 2, 1, 1}},
+      {{checker::FrameworkKind::OwnWords, "a", {Part::FileName}, "c"}, "f", "t", "afc", {1, 1, 1}},
+      {{checker::FrameworkKind::OwnWords, w250, {Part::Text}, "after"},
+       t10,
+       "",
+       w250 + "ttttt",
+       {250, 5, 0}},
+      {{checker::FrameworkKind::OwnWords, w250, {Part::Text}, "after"},
+       "tttt",
+       "",
+       w250 + "tttta",
+       {250, 4, 1}},
+      {{checker::FrameworkKind::OwnWords, w250, {Part::Text}},
+       "ttttt",
+       "",
+       w250 + "ttttt",
+       {250, 5}},
+      {{checker::FrameworkKind::OwnWords, w250, {Part::Text}},
+       "tttttt",
+       "",
+       w250 + "ttttt",
+       {250, 5}},
+      {{checker::FrameworkKind::OwnWords, w500}, "", "", std::string(255, 'w'), {255}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.comment);

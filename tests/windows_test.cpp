@@ -328,4 +328,32 @@ TEST_F(Windows, AFolderIsProvenWhereverTheProgramLies) {
   }
 }
 
+// A test named like a device is found under every spelling of its folder: a
+// full DOS path, one through "." and "..", and a relative one either way of
+// slash; each opened as the entry it is.
+TEST_F(Windows, ATestNamedLikeADeviceIsProvenUnderEverySpellingOfItsFolder) {
+  mkdir(ws.Path("data").c_str(), 0755);
+  mkdir(ws.Path("other").c_str(), 0755);
+  ws.Write("data/aux.in", "10\nab cd\n");
+  ws.Write("data/aux.ans", "1\n");
+  RunOptions options;
+  options.terminal = false;
+  options.directory = ws.Dir();
+  options.timeoutSeconds = 30;
+  const std::string spellings[] = {Dos(ws.Path("data")), Dos(ws.Path("other/../data")),
+                                   Dos(ws.Path("./other/.././data")), ".\\data", "other/../data"};
+  for (const std::string& folder : spellings) {
+    SCOPED_TRACE(folder);
+    const Outcome run = Launch(Environment("UNDER_WINE"),
+                               {Environment("EXPLAIN_UNDER_TEST"), "--test", folder}, options);
+    // The folder as given, each name joined to it by a backslash.
+    EXPECT_EQ(run.standardOutput,
+              folder + "\\aux.in: the answer 1 in " + folder +
+                  "\\aux.ans is above the minimum 0, which one word per line beats\n"
+                  "1 test: 0 sound, 1 with an answer above the minimum, 0 that accept no output, "
+                  "0 broken\n");
+    EXPECT_EQ(run.exitStatus, 4);
+  }
+}
+
 }  // namespace

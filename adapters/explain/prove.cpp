@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adapters/feedback/feedback.h"
@@ -29,6 +30,8 @@ using std::string_view;
 
 bool oneLine = false;
 const char* inputPath = "";
+// Each file's path as opened, with its path as given, which the messages name.
+std::pair<string, string> entries[2];
 
 // The finding in Russian, with its English meaning.
 constexpr string_view kSound = "Тест корректен: ответ жюри минимален"_cp866;
@@ -79,6 +82,9 @@ int DeliverBroken(Verdict& verdict, const Run& run) {
   string text;
   if (oneLine) {
     text = Shown(inputPath) + ": broken: " + (lines.size() > 1 ? lines[1] : lines[0]) + "\n";
+    for (const auto& [opened, given] : entries)
+      if (const std::size_t at = text.find(Shown(opened)); opened != given && at != string::npos)
+        text.replace(at, Shown(opened).size(), Shown(given));
   } else {
     for (const string& line : lines) text += line + "\n";
     for (const string& line : feedback::PlaceLines(verdict, run)) text += line + "\n";
@@ -96,8 +102,11 @@ void ProveTest(const char* input, const char* answer, bool asOneLine) {
   run.judgedFiles[0] = input;
   run.judgedFiles[2] = answer;
   // In the checker's order: the answer's sum first, then W and the words.
-  run.inputFile.Open(input, StreamKind::Input);
-  run.answerFile.Open(answer, StreamKind::Answer);
+  // A listing's entry is opened as the entry it is, never as a device its name spells.
+  entries[0] = {asOneLine ? platform::EntryPath(input) : input, input};
+  entries[1] = {asOneLine ? platform::EntryPath(answer) : answer, answer};
+  run.inputFile.Open(entries[0].first.c_str(), StreamKind::Input);
+  run.answerFile.Open(entries[1].first.c_str(), StreamKind::Answer);
   run.allowReadAtEof = true;
   const std::int64_t jury = run.answerFile.ReadInt32();
   const std::int16_t width = run.inputFile.ReadInt16();
