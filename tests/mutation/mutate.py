@@ -60,16 +60,13 @@ FOLDERS = {
         ],
     },
     "platform": {
-        "files": ["platform/posix.cpp"],
-        # The path walk and the result file's writing.
-        "functions": r"ReadLink|Joined|Entered|Walk|NamedDescriptor|OwnDescriptor|IsJudged.*|"
-                     r"SameEntry|RemoveEntry|WriteToStream|WriteThrough|LockedByThisProcess|"
-                     r"WaitForLock|WriteInPlace|WriteNew|CreateOrRewriteFile|RemoveStaleFile|"
-                     r"WriteResult.*|RemoveResult.*",
+        # The path walk, the result file's policy and its POSIX operations.
+        "files": ["platform/result_file.cpp", "platform/posix/walk.cpp",
+                  "platform/posix/result_file.cpp"],
         "tests": [
             ("unit_tests", "*"),
             ("blackbox_tests", "*"),
-            ("hostile_tests", "ResultFile.*:Files.*:Streams.*"),
+            ("hostile_tests", "ResultFile.*:Files.*:Streams.*:FilePromise.*"),
         ],
     },
 }
