@@ -41,6 +41,8 @@ FOLDERS = {
              "-ResultFile.AFullPipeOrTerminalAtTheResultPathFailsInTimeAndHearsSignals:"
              "ResultFile.AnotherProcesssLockIsWaitedForAWhileAndNeverDeafensTheChecker"),
             ("property_tests", "*/0:*/1:-Property/RandomLayouts.*"),
+            ("tally_tests", "*"),
+            ("model_tests", "*"),
         ],
     },
     "feedback": {
@@ -49,6 +51,7 @@ FOLDERS = {
             ("unit_tests", "*"),
             PLACES_TESTS,
             ("adapter_tests", "*"),
+            ("model_tests", "*"),
         ],
     },
     "explain": {
@@ -57,6 +60,7 @@ FOLDERS = {
             ("adapter_tests", "*"),
             PLACES_TESTS,
             ("unit_tests", "*Feedback*:Help*"),
+            ("model_tests", "ProofModel.*"),
         ],
     },
     "platform": {
@@ -67,6 +71,7 @@ FOLDERS = {
             ("unit_tests", "*"),
             ("blackbox_tests", "*"),
             ("hostile_tests", "ResultFile.*:Files.*:Streams.*:FilePromise.*"),
+            ("path_walk_tests", "*"),
         ],
     },
 }
