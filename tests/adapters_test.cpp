@@ -1788,34 +1788,56 @@ TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {
 }
 
 // A hostile folder's names steer no terminal: C1 controls, in UTF-8 or as a
-// stray byte, and a mark that turns the line's direction are shown as "?".
+// stray byte, and the marks that turn a line's direction are shown as "?",
+// each range to its last character and not one beyond.
 TEST_F(ExplainFolder, NamesThatWouldSteerATerminalAreShownWithoutTheirControls) {
-  // Windows names are UTF-16: no stray byte can be one.
-  const bool stray = !harness::UnderWine();
-  Folder("data");
-  Test(
-      "data/csi\xc2\x9b"
-      "31m",
-      4);
-  if (stray)
-    Test(
-        "data/\x9b"
-        "31m",
-        4);
-  Test(
-      "data/\xe2\x80\xae"
-      "rlo",
-      4);
-  const auto line = [](const std::string& stem) {
-    return "data/" + stem + ".in: the answer 1 in data/" + stem +
-           ".ans is above the minimum 0, which one word per line beats\n";
+  const struct {
+    const char* stem;  // as named in the folder, UTF-8
+    const char* shown;
+  } rows[] = {
+      {"a\x7f", "a?"},      // DEL
+      {"b\xc2\x80", "b?"},  // U+0080, the first C1 control
+      {"csi\xc2\x9b"
+       "31m",
+       "csi?31m"},
+      {"d\xc2\x9f", "d?"},                 // U+009F, the last
+      {"e\xc2\xa0", "e\xc2\xa0"},          // U+00A0, a space that steers nothing
+      {"f\xd8\x9c", "f?"},                 // U+061C, the Arabic letter mark
+      {"g\xe2\x80\x8d", "g\xe2\x80\x8d"},  // U+200D, a joiner
+      {"h\xe2\x80\x8e", "h?"},             // U+200E and U+200F, the marks
+      {"i\xe2\x80\x8f", "i?"},
+      {"j\xe2\x80\x90", "j\xe2\x80\x90"},  // U+2010, a hyphen
+      {"k\xe2\x80\xa9", "k\xe2\x80\xa9"},  // U+2029, before the embeddings
+      {"l\xe2\x80\xaa", "l?"},             // U+202A to U+202E, the embeddings and overrides
+      {"m\xe2\x80\xae"
+       "rlo",
+       "m?rlo"},
+      {"n\xe2\x80\xaf", "n\xe2\x80\xaf"},  // U+202F, a narrow space
+      {"o\xe2\x81\xa5", "o\xe2\x81\xa5"},  // U+2065, before the isolates
+      {"p\xe2\x81\xa6", "p?"},             // U+2066 to U+2069, the isolates
+      {"q\xe2\x81\xa9", "q?"},
+      {"r\xe2\x81\xaa", "r\xe2\x81\xaa"},  // U+206A, after them
   };
-  const std::string tests = stray ? "3" : "2";
+  Folder("data");
+  std::string lines;
+  int tests = 0;
+  const auto add = [&](const std::string& stem, const std::string& shown) {
+    Test("data/" + stem, 4);
+    lines += "data/" + shown + ".in: the answer 1 in data/" + shown +
+             ".ans is above the minimum 0, which one word per line beats\n";
+    ++tests;
+  };
+  for (const auto& row : rows) add(row.stem, row.shown);
+  // Windows names are UTF-16: no stray byte can be one.
+  if (!harness::UnderWine())
+    add("\x9b"
+        "31m",
+        "?31m");
   const Outcome run = Prove("data");
   EXPECT_EQ(run.exitStatus, 4);
+  const std::string count = std::to_string(tests);
   EXPECT_EQ(run.standardOutput,
-            AsShown(line("csi?31m") + (stray ? line("?31m") : "") + line("?rlo") + tests +
-                    " tests: 0 sound, " + tests +
+            AsShown(lines + count + " tests: 0 sound, " + count +
                     " with an answer above the minimum, 0 that accept no output, 0 broken\n"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,6 +420,11 @@ TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
        "exec \"$0\" \"$@\" LOG 1<>LOG", kEarlierVerdict, kOkVerdict},
       {"/dev/fd/3, open on the result to read and write", "exec \"$0\" \"$@\" /dev/fd/3 3<>LOG",
        kEarlierVerdict, kOkVerdict},
+      // A pipe has no name to walk to: only the kernel follows /proc's links to it.
+      {"its own pipe, by a spelling of /proc that only the kernel follows",
+       "{ \"$0\" \"$@\" /proc/self/fd/../fd/1; echo $? >LOG.status; } | cat >>LOG; "
+       "exit \"$(cat LOG.status)\"",
+       earlier, earlier + kOkVerdict},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -429,6 +436,46 @@ TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
     std::string logged;
     ASSERT_TRUE(harness::ReadFile(log, logged));
     EXPECT_EQ(logged, row.after);
+  }
+}
+
+// A new result is written whole under a hidden name beside it, "." and the
+// name (its first 200 bytes, so that any file system takes it) then "." and
+// eight letters or digits, and renamed onto its path: no other file comes or stays.
+TEST_F(FilePromise, ANewResultIsWrittenUnderAHiddenNameBesideItThenRenamed) {
+  for (const std::string& name : {std::string("result.txt"), std::string(250, 'r')}) {
+    SCOPED_TRACE(name.size());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ws.Dir().c_str(),
+                                IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE),
+              0);
+    EXPECT_EQ(harness::Launch(CHECKER_EXE, {in, out, ans, ws.Path(name)}).exitStatus, 0);
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        const char* what = event->mask & IN_CREATE       ? "made "
+                           : event->mask & IN_MOVED_FROM ? "moved from "
+                           : event->mask & IN_MOVED_TO   ? "moved to "
+                                                         : "removed ";
+        events.push_back(what + std::string(event->len ? event->name : ""));
+        at += sizeof(inotify_event) + event->len;
+      }
+    close(watch);
+    ASSERT_EQ(events.size(), 3u) << testing::PrintToString(events);
+    const std::string hidden = events[0].substr(5);
+    EXPECT_TRUE(
+        std::regex_match(hidden, std::regex("\\." + name.substr(0, 200) + "\\.[a-z0-9]{8}")))
+        << hidden;
+    EXPECT_EQ(events[0], "made " + hidden);
+    EXPECT_EQ(events[1], "moved from " + hidden);
+    EXPECT_EQ(events[2], "moved to " + name);
+    std::string written;
+    ASSERT_TRUE(harness::ReadFile(ws.Path(name), written));
+    EXPECT_EQ(written, kOkVerdict);
+    ASSERT_EQ(unlink(ws.Path(name).c_str()), 0);
   }
 }
 

@@ -154,4 +154,27 @@ TEST(InMemory, EachRunStartsAfreshWhateverTheOneBeforeLeft) {
   }
 }
 
+// A reset run forgets the delivery the last one began with: its verdict goes
+// the checker's own way again, to the console, not to the last run's taker.
+TEST(InMemory, AResetRunDeliversItsVerdictTheCheckersOwnWay) {
+  static int taken = 0;
+  const checker::platform::in_memory::Files none;
+  checker::platform::in_memory::Load(none);
+  checker::run.Begin([](checker::Verdict&, const checker::Run&) {
+    ++taken;
+    return 3;
+  });
+  checker::run.Reset();
+  int status = -1;
+  try {
+    checker::run.Quit(checker::Ok, checker::messages::kOwnWords, "whole");
+  } catch (const checker::platform::in_memory::ProcessExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(checker::platform::in_memory::Captured().console.find("whole"), std::string::npos);
+  checker::run.Reset();
+}
+
 }  // namespace

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "framework/framework.h"
 #include "tests/harness.h"
 #include "tests/support/random.h"
@@ -117,6 +125,48 @@ TEST_P(TallyForms, AddNothingOnceAByte26EndedTheData) {
   EXPECT_EQ(ended.next, 3);
   AddToTally(t, Bytes(std::string(100, 'x') + "\r\n y"), GetParam());
   EXPECT_EQ(t, ended);
+}
+
+// A wide form reads nothing past its bytes, even at the end of the memory
+// mapped: bytes that end just before a page no one may read.
+TEST_P(TallyForms, ReadNothingPastTheirBytes) {
+#if defined(__unix__)
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* mapped =
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  unsigned char* const end = static_cast<unsigned char*>(mapped) + page;
+  ASSERT_EQ(::mprotect(end, page, PROT_NONE), 0);
+  support::SplitMix64 random(0x9a9e);
+  for (std::size_t n = 0; n <= 200; ++n) {
+    const std::string bytes = RandomBytes(random, n, false);
+    std::copy(bytes.begin(), bytes.end(), end - n);
+    Tally t;
+    AddToTally(t, {end - n, n}, GetParam());
+    ASSERT_EQ(t, Reference(bytes)) << n << " bytes";
+  }
+  ::munmap(mapped, 2 * page);
+#else
+  GTEST_SKIP() << "a page no one may read is set up with mmap";
+#endif
+}
+
+// The forms said to run are the ones this processor runs, asked of it here
+// apart from the check: a form wrongly denied would have its tests skipped.
+TEST(TallyFormChoice, RunsWhereverTheProcessorRunsIt) {
+  bool avx2 = false, avx512 = false;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax, ebx, ecx, edx;
+  avx2 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_POPCNT) &&
+         __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2) &&
+         __builtin_cpu_supports("avx2");  // the system's keeping of the registers too
+  avx512 = avx2 && (ebx & bit_AVX512F) && (ebx & bit_AVX512BW) &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+  EXPECT_TRUE(checker::TallyFormRuns(TallyForm::ByteByByte));
+  EXPECT_TRUE(checker::TallyFormRuns(TallyForm::Sixteen));
+  EXPECT_EQ(checker::TallyFormRuns(TallyForm::Avx2), avx2);
+  EXPECT_EQ(checker::TallyFormRuns(TallyForm::Avx512), avx512);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, TallyForms,

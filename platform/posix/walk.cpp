@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -91,7 +92,7 @@ int NamedDescriptor(const char* path) {
     const std::string_view part = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty() || part == ".") continue;
-    if (count == 4) return -1;
+    if (count == std::size(parts)) return -1;
     parts[count++] = part;
   }
   if (count == 2 && parts[0] == "dev") {

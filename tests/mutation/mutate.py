@@ -559,14 +559,23 @@ def main():
     args = parser.parse_args()
     global SOURCE
     SOURCE = Path(args.tree).resolve()
-    if args.workers * args.build_jobs > 8:
-        parser.error("no more than 8 jobs at once: workers times build jobs")
+    # The suite's tests mostly wait, on its clocks and its children: three jobs a processor.
+    cpus = len(os.sched_getaffinity(0))
+    if args.workers * args.build_jobs > 3 * cpus:
+        parser.error(f"no more than {3 * cpus} jobs at once, three for each of the {cpus} "
+                     "processors this may use: workers times build jobs")
     folders = args.folders or list(FOLDERS)
     for name in folders:
         if name not in FOLDERS:
             parser.error(f"no folder {name}; the folders are {', '.join(FOLDERS)}")
 
     equivalents = read_equivalents(Path(__file__).with_name("equivalent.txt"))
+    # An entry whose line the code no longer has hides nothing, and says so.
+    for file, operator, line in equivalents:
+        source = SOURCE / file
+        if not source.exists() or line not in {" ".join(l.split()) for l in
+                                                 source.read_text(encoding="utf-8").splitlines()}:
+            print(f"equivalent.txt: no longer in the code: {file} | {operator} | {line}", flush=True)
     plan = {}
     for name in folders:
         folder = FOLDERS[name]
