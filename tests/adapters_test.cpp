@@ -2331,14 +2331,8 @@ TEST(Adapters, AFullPipeOnAStandardStreamIsGivenUpInTime) {
   std::string dir = FromBundle(ws, "ejudge", "problem");
   std::string in = ws.Write("in", c.input), out = ws.Write("out", c.output);
   std::string ans = ws.Write("ans", c.answer), fifo = ws.Path("fifo");
-  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_TRUE(reader >= 0 && writer >= 0);
-  fcntl(writer, F_SETPIPE_SZ, 4096);
-  const std::string page(4096, 'x');
-  while (write(writer, page.data(), page.size()) > 0) {
-  }
+  const harness::FullPipe full(fifo);
+  if (!full.Made()) SKIP_OR_FAIL("cannot make a named pipe here");
   const struct Row {
     const char* name;
     std::string program;
@@ -2363,8 +2357,6 @@ TEST(Adapters, AFullPipeOnAStandardStreamIsGivenUpInTime) {
     EXPECT_EQ(run.exitStatus, row.exitStatus);
     EXPECT_LT(run.seconds, 9.0);
   }
-  close(reader);
-  close(writer);
 }
 
 // The place finder keeps nothing large on the stack: every program gives a

@@ -26,6 +26,7 @@
 
 namespace {
 
+using harness::FullPipe;
 using harness::RunOptions;
 using harness::Snapshot;
 using harness::Workspace;
@@ -58,27 +59,6 @@ class FilePromise : public testing::Test {
       command.replace(at, mark.size(), path);
     return command;
   }
-};
-
-// A named pipe with a reader that never reads, filled to the brim; both ends stay open.
-struct FullPipe {
-  std::string path;
-  int reader = -1, writer = -1;
-  explicit FullPipe(std::string fifo) : path(std::move(fifo)) {
-    if (mkfifo(path.c_str(), 0666) != 0) return;
-    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(writer, F_SETPIPE_SZ, 4096);
-    const std::string page(4096, 'x');
-    while (write(writer, page.data(), page.size()) > 0) {
-    }
-  }
-  ~FullPipe() {
-    for (int fd : {reader, writer})
-      if (fd >= 0) close(fd);
-  }
-  FullPipe(const FullPipe&) = delete;
-  FullPipe& operator=(const FullPipe&) = delete;
 };
 
 // A named pipe whose writer is there and writes nothing.
@@ -295,11 +275,11 @@ TEST_F(FilePromise, TwoCheckersUnderOneInheritedLockWriteOneAfterTheOther) {
 // nothing, and for the console line on a standard error that takes nothing.
 TEST_F(FilePromise, EveryWaitEndsWithoutATimerOrASignal) {
   FullPipe pipe(ws.Path("fifo"));
-  if (pipe.reader < 0 || pipe.writer < 0) SKIP_OR_FAIL("cannot make a named pipe here");
+  if (!pipe.Made()) SKIP_OR_FAIL("cannot make a named pipe here");
   FullTerminal terminal;
   ASSERT_FALSE(terminal.name.empty());
   FullPipe second(ws.Path("second-fifo"));
-  ASSERT_GE(second.writer, 0);
+  ASSERT_TRUE(second.Made());
   const std::string result = ws.Write("result.txt", "an earlier verdict\r\n");
   const std::string wrong = ws.Write("wrong.txt", "1\nab ce\n");
   const int holder = open(result.c_str(), O_RDONLY | O_CLOEXEC);

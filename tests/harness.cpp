@@ -545,6 +545,22 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
   return run;
 }
 
+FullPipe::FullPipe(std::string fifo) : path(std::move(fifo)) {
+  if (mkfifo(path.c_str(), 0666) != 0) return;
+  reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return;
+  fcntl(writer, F_SETPIPE_SZ, 4096);
+  const std::string page(4096, 'x');
+  while (write(writer, page.data(), page.size()) > 0) {
+  }
+}
+
+FullPipe::~FullPipe() {
+  for (int fd : {reader, writer})
+    if (fd >= 0) close(fd);
+}
+
 PipeReader::PipeReader(std::string fifo, bool leave, int waitSeconds)
     : fifo_(std::move(fifo)),
       leave_(leave),

@@ -205,6 +205,18 @@ Outcome LaunchFeedingPipe(const std::string& fifo, const std::string& bytes, std
                           const std::string& program, const std::vector<std::string>& args,
                           const RunOptions& options = {});
 
+/// A named pipe at `path` whose reader never reads, filled to the brim; both
+/// ends stay open while it lives. Made() is false where no pipe can be made.
+struct FullPipe {
+  std::string path;
+  int reader = -1, writer = -1;
+  explicit FullPipe(std::string fifo);
+  ~FullPipe();
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  [[nodiscard]] bool Made() const { return reader >= 0 && writer >= 0; }
+};
+
 /// A reader of the named pipe `fifo` in a thread of its own: it opens the
 /// pipe, which waits for a writer, then reads to the end or, if `leave`,
 /// closes at once. No wait on it is for ever: a reader

@@ -1346,15 +1346,9 @@ TEST(ResultFile, AFullPipeOrTerminalAtTheResultPathFailsInTimeAndHearsSignals) {
   Workspace ws;
   std::string in = ws.Write("input.txt", kIn), out = ws.Write("output.txt", kOut);
   std::string ans = ws.Write("answer.txt", kAns), fifo = ws.Path("fifo");
-  if (mkfifo(fifo.c_str(), 0644) != 0) SKIP_OR_FAIL("cannot make a named pipe here");
-  // A pipe with a reader that never reads, filled to the brim.
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_TRUE(reader >= 0 && writer >= 0);
-  fcntl(writer, F_SETPIPE_SZ, 4096);
+  const harness::FullPipe full(fifo);
+  if (!full.Made()) SKIP_OR_FAIL("cannot make a named pipe here");
   const std::string page(4096, 'x');
-  while (write(writer, page.data(), page.size()) > 0) {
-  }
   // A terminal whose other side never reads, filled so too.
   int master = -1, slave = -1;
   char name[256];
@@ -1398,7 +1392,7 @@ TEST(ResultFile, AFullPipeOrTerminalAtTheResultPathFailsInTimeAndHearsSignals) {
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
     EXPECT_LT(run.seconds, 4.0);
   }
-  for (int fd : {reader, writer, master, slave}) close(fd);
+  for (int fd : {master, slave}) close(fd);
 }
 
 // A result file that is a terminal is shown the bytes the console line would
