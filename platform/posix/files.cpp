@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/posix/streams.h"
@@ -127,15 +128,16 @@ std::ptrdiff_t Read(File file, unsigned char* buffer, std::size_t capacity) {
   const int fd = static_cast<int>(file.handle);
   // Opened without blocking: a pipe whose writer stays silent gives nothing,
   // and after kWaitSeconds without a byte its read fails. A stored file, or
-  // a pipe that no writer holds, answers at once.
-  const posix::Deadline deadline(1000 * kWaitSeconds);
+  // a pipe that no writer holds, answers at once, and asks no clock.
+  std::optional<posix::Deadline> deadline;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, capacity);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN) return -1;
+    if (!deadline) deadline.emplace(1000 * kWaitSeconds);
     struct pollfd ready = {fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, deadline.MillisecondsLeft());
+    const int polled = ::poll(&ready, 1, deadline->MillisecondsLeft());
     if (polled == 0 || (polled < 0 && errno != EINTR)) return -1;
   }
 }
