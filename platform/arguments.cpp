@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 #endif
 
 namespace checker::platform {

@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/windows/handles.h"
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 namespace checker::platform {
 

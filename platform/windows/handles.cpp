@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 #include "text/cp866.h"
 
 namespace checker::platform::windows {

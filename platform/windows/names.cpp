@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/windows/handles.h"
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 namespace checker::platform::windows {
 

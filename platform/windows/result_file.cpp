@@ -11,7 +11,7 @@
 #include "platform/result_system.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/names.h"
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 namespace checker::platform::system {
 

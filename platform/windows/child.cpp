@@ -4,14 +4,15 @@
 // ends without its line (killed from outside) is known to have written none.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "platform/child.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/child.h"
 #include "platform/platform.h"
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 namespace checker::platform {
 

@@ -3,6 +3,8 @@
 // process ever waits on a full one. The forks are made by a starter, itself
 // forked while the program is still small, since a fork copies the tables of
 // every page its parent holds.
+#include "platform/child.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -19,7 +21,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/child.h"
 #include "platform/platform.h"
 
 namespace checker::platform {

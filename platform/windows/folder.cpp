@@ -2,13 +2,14 @@
 // index; a reparse point (a link or a junction) is followed to what it leads to.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "platform/folder.h"
+
 #include <windows.h>
 
 #include <cwctype>
 #include <vector>
 
-#include "platform/folder.h"
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 namespace checker::platform {
 

@@ -1,5 +1,7 @@
 // A folder read through its descriptor, so that its identity and its entries
 // are those of one folder even while links change around it.
+#include "platform/folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/folder.h"
 
 namespace checker::platform {
 

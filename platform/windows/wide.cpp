@@ -2,7 +2,7 @@
 // system gives comes back to it unchanged.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include "platform/windows_wide.h"
+#include "platform/windows/wide.h"
 
 #include <windows.h>
 
