@@ -28,8 +28,7 @@ void InStream::Open(const char* path, StreamKind kind, std::span<const InStream*
   tokenStart_ = -1;
   pos_ = end_ = buffer_;
   *end_ = EofMark;
-  opened_ = false;
-  absent_ = false;
+  CHECKER_EXPECTS(!opened_ && !absent_);  // closed, or never opened
   MarkEnd();
   const bool output = kind == StreamKind::Output;
   const platform::OpenOutcome outcome = platform::OpenForReading(

@@ -61,7 +61,8 @@ class alignas(64) InStream {
   /// test, reported as missing. An output that is there but will not open is
   /// a failure; one that is not there, or is not the contestant's own (one of
   /// `jury`, the opened input and answer, under another name; a link the
-  /// judge did not make), reads as empty and is absent.
+  /// judge did not make), reads as empty and is absent. The stream is closed,
+  /// or was never opened, before.
   void Open(const char* path, StreamKind kind, std::span<const InStream* const> jury = {});
 
   /// Closes the file if it is open, and forgets an absent one; closing twice does nothing.

@@ -55,10 +55,10 @@ struct Masks {
   std::uint64_t cr = 0, lf = 0, blank = 0, end = 0;
 };
 
-// Adds a block of `count` bytes (at most 64) of masks `m` to the tally.
+// Adds a block of `count` bytes (1 to 64) of masks `m` to the tally.
 [[gnu::always_inline]] inline void Fold(Tally& t, const Masks& m, unsigned count) {
-  CHECKER_EXPECTS(count <= 64);
-  std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  CHECKER_EXPECTS(count >= 1 && count <= 64);
+  std::uint64_t valid = ~std::uint64_t{0} >> (64 - count);
   if (const std::uint64_t end = m.end & valid) {
     count = static_cast<unsigned>(__builtin_ctzll(end));
     valid = (std::uint64_t{1} << count) - 1;

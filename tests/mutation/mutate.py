@@ -280,6 +280,28 @@ def is_declaration(texts):
                                           and (j + 3 >= len(texts) or texts[j + 3] in ("=", "{", "(", ";")))
 
 
+def compiled_lines(path):
+    """The lines of `path` that the preprocessor keeps for this host, or None
+    when it cannot tell: a change in a branch of #if never compiled here runs nowhere."""
+    try:
+        done = subprocess.run(["g++", "-std=c++20", "-E", "-DNDEBUG", f"-I{SOURCE}", str(path)],
+                              capture_output=True, text=True, timeout=120)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if done.returncode != 0:
+        return None
+    kept, line, ours = set(), 0, False
+    for text in done.stdout.splitlines():
+        marker = re.match(r'# (\d+) "([^"]*)"', text)
+        if marker:
+            line, ours = int(marker[1]), Path(marker[2]).resolve() == path.resolve()
+            continue
+        if ours and text.strip():
+            kept.add(line)
+        line += 1
+    return kept
+
+
 def mutants_of(path, pattern=None):
     src = path.read_text(encoding="utf-8")
     tokens = tokenize(src)
@@ -294,21 +316,25 @@ def mutants_of(path, pattern=None):
             in_body[k] = bool(wanted) and name is not None
     if pattern is None:
         eligible = [True] * len(tokens)
-    # No change inside a static_assert or a template's brackets can run.
+    # No change inside a static_assert or a template's brackets can run, nor
+    # inside a contract, which the mutants' Release build never evaluates.
     k = 0
     while k < len(tokens):
-        if tokens[k].text == "static_assert" and k + 1 < len(tokens):
+        if tokens[k].text in ("static_assert", "CHECKER_EXPECTS") and k + 1 < len(tokens):
             end = matching(tokens, k + 1)
             for j in range(k, end + 1):
                 eligible[j] = False
+                in_body[j] = False
             k = end
         k += 1
 
     found = []
+    kept = compiled_lines(path)
 
     def add(first, last, operator, replacement):
         line = src.count("\n", 0, tokens[first].start) + 1
-        found.append(Mutant(rel, line, operator, tokens[first].start, tokens[last].end, replacement))
+        if kept is None or line in kept:
+            found.append(Mutant(rel, line, operator, tokens[first].start, tokens[last].end, replacement))
 
     for k, tok in enumerate(tokens):
         if not eligible[k]:
@@ -420,6 +446,18 @@ def read_equivalents(path):
             sys.exit(f"{path}: not `file | operator | line | reason`: {raw}")
         known[(parts[0], parts[1], " ".join(parts[2].split()))] = parts[3]
     return known
+
+
+def read_survivors(path):
+    """(file, operator, line, mutated line) of each mutant that survived in a report."""
+    found = set()
+    lines = path.read_text(encoding="utf-8").splitlines()
+    for at, line in enumerate(lines):
+        m = re.match(r"survived  \S+  (\S+):\d+  (.+)$", line)
+        if m and at + 2 < len(lines):
+            was, now = lines[at + 1].strip(), lines[at + 2].strip()
+            found.add((m[1], m[2], was.removeprefix("was:").strip(), now.removeprefix("now:").strip()))
+    return found
 
 
 # ---------------------------------------------------------------- the workers
@@ -555,6 +593,8 @@ def main():
     parser.add_argument("--from", dest="tree", default=str(ROOT),
                         help="the tree to mutate and test (an export of another commit, say); "
                              "the copies stay in this tree's build/mutation")
+    parser.add_argument("--again", metavar="REPORT",
+                        help="only the mutants that survived in REPORT, an earlier run's report")
     parser.add_argument("--report", default=str(ROOT / "build" / "mutation" / "report.txt"))
     args = parser.parse_args()
     global SOURCE
@@ -576,6 +616,7 @@ def main():
         if not source.exists() or line not in {" ".join(l.split()) for l in
                                                  source.read_text(encoding="utf-8").splitlines()}:
             print(f"equivalent.txt: no longer in the code: {file} | {operator} | {line}", flush=True)
+    again = read_survivors(Path(args.again)) if args.again else set()
     plan = {}
     for name in folders:
         folder = FOLDERS[name]
@@ -586,6 +627,9 @@ def main():
         if args.sample > 1:
             found = [m for m in found if zlib.crc32(
                 f"{m.file}|{m.operator}|{m.original_line}|{m.mutated_line}".encode()) % args.sample == 0]
+        if args.again:
+            found = [m for m in found if (m.file, m.operator + m.place, m.original_line,
+                                          m.mutated_line) in again]
         plan[name] = found
     if args.list:
         for name, found in plan.items():
