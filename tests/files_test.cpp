@@ -572,6 +572,14 @@ TEST_F(FilePromise, ANewResultBehindAKernelLinkIsMadeWhereTheKernelResolvesIt) {
   }
 }
 
+// A verdict that its comment, cut short, makes `length` bytes long.
+std::string LongVerdict(std::size_t length) {
+  std::string bytes = kEarlierVerdict.substr(0, kEarlierVerdict.find(".Check Comments = "));
+  bytes += ".Check Comments = ";
+  bytes.resize(length, 'x');
+  return bytes;
+}
+
 // A failed run removes an earlier verdict and nothing more: a log that holds
 // verdicts and notes after them, or the file behind its own standard output,
 // stays, whatever its first line.
@@ -591,6 +599,9 @@ TEST_F(FilePromise, AFailedRunRemovesOneWholeVerdictAndNoLog) {
       {"one earlier verdict", kEarlierVerdict, "", true},
       {"a verdict cut in its comment", kEarlierVerdict.substr(0, kEarlierVerdict.size() - 5), "",
        true},
+      // A verdict's length has a bound: a longer file that begins like one is no verdict.
+      {"a verdict cut in its comment, the longest a verdict may be", LongVerdict(1024), "", true},
+      {"a verdict cut in its comment, a byte longer", LongVerdict(1025), "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
