@@ -172,12 +172,15 @@ TEST_F(FilePromise, AWriteThatNeverBeganLeavesTheResultPathAsItWas) {
     bool lockHeld;  // another process holds the file's lock all along
     bool readOnly;  // the file may not be written by the checker's user
     std::string input;
-    std::string comment;  // the result path follows, unless the input is missing
+    std::string comment;            // the result path follows, unless the input is missing
+    const char* failing = nullptr;  // a call on the result that fails, with ENOLCK
   } rows[] = {
       {"another process's lock, held past the wait", true, false, in, harness::kLocked},
       {"an open that fails", false, true, in, harness::kNoResult},
       // A failed run removes an earlier verdict, but not one another process holds locked.
       {"a failed run, another process's lock", true, false, missing, harness::kMissing + missing},
+      // A file system without locks (a network one whose lock service is down).
+      {"a lock the file system refuses", false, false, in, harness::kNoResult, "flock"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -193,7 +196,9 @@ TEST_F(FilePromise, AWriteThatNeverBeganLeavesTheResultPathAsItWas) {
     if (row.lockHeld) {
       ASSERT_EQ(flock(holder, LOCK_EX), 0);
     }
-    RunOptions options;
+    if (row.failing && !harness::CanFail(row.failing)) continue;
+    RunOptions options =
+        row.failing ? harness::FailingCall(result, row.failing, 0, "ENOLCK") : RunOptions();
     options.timeoutSeconds = 20;
     if (row.readOnly) options.uid = harness::kOrdinaryUser;
     harness::Outcome run = harness::Launch(checker, {row.input, out, ans, result}, options);
