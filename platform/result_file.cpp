@@ -142,7 +142,7 @@ WriteOutcome CreateOrRewriteFile(const char* path, std::string_view bytes, std::
     if (made != system::Made::Taken)
       return made == system::Made::Written ? WriteOutcome::Written : WriteOutcome::Failed;
   }
-  return WriteOutcome::Failed;
+  return WriteOutcome::Failed;  // the name taken from under both rounds
 }
 
 void RemoveStaleFile(const char* path, std::span<const char* const> judged,
