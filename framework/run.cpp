@@ -3,6 +3,7 @@
 #include "framework/run.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "framework/messages.h"
 #include "platform/platform.h"
@@ -34,6 +35,8 @@ constexpr unsigned char kConsoleUnsafe[256] = {
     /* 60 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     /* 70 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
 };
+
+static_assert(std::size(kConsoleUnsafe) == 256, "a row for every byte");
 
 char Safe(char c) { return kConsoleUnsafe[static_cast<unsigned char>(c)] ? '?' : c; }
 

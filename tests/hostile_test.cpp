@@ -894,6 +894,12 @@ TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
       {"/dev/stderr", "2>>LOG", true},
       {"//dev/./fd//5", "5>>LOG", true},
       {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
+      // A descriptor's number as the kernel writes it, and nothing else.
+      {"/dev/fd/0", "0>>LOG", true},
+      {"/dev/fd/9", "9>>LOG", true},
+      {"/dev/fd/10", "10>>LOG", true},
+      {"/dev/fd/03", "3>>LOG", false},
+      {"/dev/fd/:", "10>>LOG", false},
       {"/proc/self/fd/1", ">>LOG", true},
       {"/proc/thread-self/fd/1", ">>LOG", true},
       {"/proc/$$/fd/1", ">>LOG", true},
@@ -907,7 +913,8 @@ TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
                           support::Replace(row.redirection, "LOG", log);
     harness::RunOptions options;
     options.directory = ws.Dir();
-    options.wrapper = {"unshare", "-m", "sh", "-c", command};
+    // bash, whose redirections take descriptors past 9.
+    options.wrapper = {"unshare", "-m", "bash", "-c", command};
     const harness::Outcome run = harness::Launch(CHECKER_EXE, {in, out, ans}, options);
     std::string logged, file;
     ASSERT_TRUE(harness::ReadFile(log, logged));

@@ -79,6 +79,15 @@ TEST(ParseNumber, FollowsTheSyntaxAtEveryLimit) {
   }
 }
 
+// A token is a view into a longer buffer: what follows it is never read.
+TEST(ParseNumber, ReadsNothingPastItsToken) {
+  const std::string_view bytes = "+$7 -5";
+  EXPECT_EQ(ParseNumber(bytes.substr(0, 0)), std::nullopt);  // an empty one before a sign
+  EXPECT_EQ(ParseNumber(bytes.substr(0, 1)), std::nullopt);  // a sign before a "$"
+  EXPECT_EQ(ParseNumber(bytes.substr(0, 3)), 7);
+  EXPECT_EQ(ParseNumber(bytes.substr(4, 1)), std::nullopt);  // a sign before a digit
+}
+
 TEST(ParseNumber, RejectsANulByte) {
   EXPECT_EQ(ParseNumber(std::string_view("1\0"
                                          "2",
