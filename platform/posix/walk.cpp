@@ -66,19 +66,6 @@ bool ReadLink(int link, std::string& text) {
   return true;
 }
 
-// names, which is no link ("" is the working directory).
-std::string Entered(const std::string& text, const std::string& part) {
-  if (part == ".") return text;
-  if (part != "..") return Joined(text, part);
-  if (text == "/") return text;
-  if (text.empty() || text == ".." || text.ends_with("/..")) return Joined(text, "..");
-  const std::size_t slash = text.rfind('/');
-  return slash == std::string::npos ? "" : text.substr(0, slash == 0 ? 1 : slash);
-}
-
-// Walks `path` one component at a time, as the kernel resolves it, but with
-// a say over every symbolic link met (the last entry's too when `followLast`).
-// Failed leaves errno set.
 // The descriptor `path` names among the process's own by a usual spelling,
 // which needs no /proc, or -1: /dev/stdin, /dev/stdout, /dev/stderr,
 // /dev/fd/N, and /proc/self, /proc/thread-self or /proc/<pid>/fd/N, read
@@ -107,8 +94,6 @@ int NamedDescriptor(const char* path) {
   return -1;
 }
 
-// The descriptor `path` names among the process's own, however it is
-// spelled ("..", links on the way), or -1.
 // Whether two walks ended at one directory entry, whether or not it exists.
 bool SameEntry(const Walked& a, const Walked& b) {
   struct stat da, db;
@@ -125,12 +110,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // A terminal, /dev/null or a pipe stores nothing that a write could destroy.
 bool Stores(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode); }
 
-std::string Joined(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
-}
-
-// The name of the directory that `part` leads to from the directory `text`
 WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
   std::string todo(path);
   if (todo.empty()) {
@@ -139,13 +118,9 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
   }
   // A name that ends in a slash is a directory's: its last entry is ".".
   if (todo.back() == '/') todo += '.';
-  std::string text = todo[0] == '/' ? "/" : "";
-  Fd dir(::open(text.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::open(todo[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return WalkEnd::Failed;
   int links = 0;
-  // Past a kernel's link the name's text leads through that link, where only
-  // the kernel knows the parent: ".." is then kept as a part of the text.
-  bool throughKernel = false;
   for (std::size_t at = 0;;) {
     while (at < todo.size() && todo[at] == '/') ++at;
     std::size_t end = todo.find('/', at);
@@ -158,7 +133,6 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
       if (!last) {
         Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() >= 0) {
-          text = throughKernel && part == ".." ? Joined(text, part) : Entered(text, part);
           dir = std::move(next);
           continue;
         }
@@ -186,8 +160,6 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
             // The kernel's own links (/proc/self, an open directory's) only it can follow.
             Fd next(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (next.get() < 0) return WalkEnd::Failed;
-            text = Entered(text, part);
-            throughKernel = true;
             dir = std::move(next);
             continue;
           }
@@ -197,8 +169,6 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
           todo = target + (last ? (target.back() == '/' ? "." : "") : todo.substr(at));
           at = 0;
           if (target[0] == '/') {
-            text = "/";
-            throughKernel = false;
             dir = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0) return WalkEnd::Failed;
           }
@@ -215,7 +185,6 @@ WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out) {
       out.exists = ::fstatat(dir.get(), part.c_str(), &out.entry, AT_SYMLINK_NOFOLLOW) == 0;
     }
     out.directory = std::move(dir);
-    out.directoryText = text.empty() ? "." : text;
     out.name = part;
     return WalkEnd::Done;
   }

@@ -54,7 +54,6 @@ enum class Follow : std::uint8_t {
 /// the entry's name, which is no symbolic link the walk could follow.
 struct Walked {
   Fd directory;
-  std::string directoryText;  // a name of that directory
   std::string name;
   bool exists = false;  // the entry is there; `entry` is its own status
   struct stat entry = {};
@@ -71,9 +70,6 @@ enum class WalkEnd : std::uint8_t { Done, Refused, Failed };
 /// Walks `path` one component at a time, as the kernel resolves it, but with
 /// a say over every symbolic link met (the last entry's too when `followLast`).
 WalkEnd Walk(const char* path, Follow follow, bool followLast, Walked& out);
-
-/// `directory` and `name` joined by one slash ("" is the working directory).
-[[nodiscard]] std::string Joined(const std::string& directory, std::string_view name);
 
 /// The descriptor `path` names among the process's own, however it is
 /// spelled (/dev/stdout, /dev/fd/N, /proc/self/fd/N, "..", links), or -1.
