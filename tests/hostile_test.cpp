@@ -895,6 +895,7 @@ TEST(ResultFile, TheCheckersOwnDescriptorsAreKnownByNameWithoutProc) {
       {"//dev/./fd//5", "5>>LOG", true},
       {"/dev/fd/3", "3>>LOG", true},  // the first past the standard streams
       // A descriptor's number as the kernel writes it, and nothing else.
+      {"/dev/stdin", "0>>LOG", true},
       {"/dev/fd/0", "0>>LOG", true},
       {"/dev/fd/9", "9>>LOG", true},
       {"/dev/fd/10", "10>>LOG", true},
