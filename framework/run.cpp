@@ -139,11 +139,8 @@ void Run::Quit(ResultCode code, const MessageKind& kind, std::string_view text) 
   Verdict verdict = Decide(code, kind, facts, output);
   const int status = delivery_(verdict, *this);
   // A failure leaves the streams as they are.
-  if (verdict.code != Fail) {
-    inputFile.Close();
-    outputFile.Close();
-    answerFile.Close();
-  }
+  if (verdict.code != Fail)
+    for (InStream* stream : {&inputFile, &outputFile, &answerFile}) stream->Close();
   platform::ExitProcess(status);
 }
 

@@ -177,4 +177,27 @@ TEST(InMemory, AResetRunDeliversItsVerdictTheCheckersOwnWay) {
   checker::run.Reset();
 }
 
+// A reset forgets everything else a run left too: its open streams, its
+// names, its leave to read at the end, and the facts of its fault.
+TEST(InMemory, AResetForgetsEverythingTheRunLeft) {
+  checker::platform::in_memory::Files files;
+  files.names[0] = "in";
+  files.contents[0] = "10\nab\n";
+  checker::platform::in_memory::Load(files);
+  checker::Run& run = checker::run;
+  run.inputFile.Open("in", checker::StreamKind::Input);
+  ASSERT_TRUE(run.inputFile.IsOpen());
+  run.resultFileName = checker::FileName("result");
+  run.judgedFiles[0] = "in";
+  run.allowReadAtEof = true;
+  run.facts.output = 3;
+  run.Reset();
+  EXPECT_FALSE(run.inputFile.IsOpen());
+  EXPECT_FALSE(run.resultFileName.given);
+  EXPECT_TRUE(run.resultFileName.Empty());
+  EXPECT_STREQ(run.judgedFiles[0], "");
+  EXPECT_FALSE(run.allowReadAtEof);
+  EXPECT_EQ(run.facts, checker::Facts());
+}
+
 }  // namespace
