@@ -323,11 +323,12 @@ const Row kRows[] = {
          "file: the file begins with a UTF-8 byte order mark (EF BB BF), which the jury should "
          "remove)\n",
      "Вместо «я╗┐12» ожидалось целое число (in)"},
-    // The same bytes further on are a token like any other: no file begins with them.
+    // The same bytes further on, even by one byte, are a token like any other:
+    // no file begins with them.
     {"a byte order mark past the output's start", 2, &m::kNotANumber,
      Placed(Text("\xEF\xBB\xBF"
                  "0"),
-            3, -1),
+            1, -1),
      kPe,
      NotANumber("\xEF\xBB\xBF"
                 "0"),
@@ -337,7 +338,7 @@ const Row kRows[] = {
      Placed(Text("\xEF\xBB\xBF"
                  "12",
                  "in"),
-            -1, 4),
+            -1, 1),
      kError,
      NotANumber("\xEF\xBB\xBF"
                 "12") +
@@ -437,6 +438,40 @@ TEST(Feedback, ARefusedCharacterIsShownAsAQuestionMark) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1],
             "Вместо \"a\"&<>??жЁ?\" ожидалось целое число (“a\"&<>??жЁ?” is not an integer)");
+}
+
+// A part the files brought is shown whole up to its most bytes, and past
+// them cut there and marked, in the Russian and in the English alike.
+TEST(Feedback, APartLongerThanItsMostIsCutThereAndMarked) {
+  const struct {
+    const char* token;
+    std::size_t most;
+    const char* shown;
+  } rows[] = {
+      {"abcd", 5, "abcd"}, {"abcde", 5, "abcde"}, {"abcdef", 5, "abcde…"},
+      {"abcdef", 1, "a…"}, {"a", 0, "…"},         {"abcdef", SIZE_MAX, "abcdef"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.token) + " in " + std::to_string(row.most));
+    const auto lines = checker::feedback::JuryLines(
+        checker::Decide(checker::PresentationError, checker::messages::kNotANumber, Text(row.token),
+                        {}),
+        checker::feedback::IsControl, row.most);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], std::string("Вместо \"") + row.shown + "\" ожидалось целое число (“" +
+                            row.shown + "” is not an integer)");
+  }
+}
+
+// A brief line too long cuts the longest part the files brought, the first
+// of two as long, as far as it must; then the next, just enough to fit.
+TEST(Feedback, ABriefLineCutsTheFirstLongestPartFirstAndNoMoreThanItMust) {
+  // Both of the kind's parts are the token.
+  const std::string line = checker::feedback::BriefLine(
+      checker::Decide(checker::Fail, kTokenInFile, Text(std::string(100, 'a')), {}));
+  const std::string words = "Токен «…» в файле ";
+  EXPECT_EQ(line,
+            words + std::string(checker::feedback::kBriefBytes - words.size() - 3, 'a') + "…");
 }
 
 // --- The table of messages (docs/messages.md) -----------------------------
