@@ -40,6 +40,8 @@ struct Row {
 const std::string kInput = "5\r\nab cd ef\r\n";
 // Nine words of four letters on a line: 44 characters.
 const std::string kNineWords = "cdef cdef cdef cdef cdef cdef cdef cdef cdef";
+// Eight words on a line of 40 characters, as many as a quote shows.
+const std::string kForty = "cdef cdef cdef cdef cdef cdef cdef cdefg";
 
 const Row kRows[] = {
     {"S вместо J",
@@ -50,6 +52,15 @@ const Row kRows[] = {
      {"the stated sum is at line 2, column 2 of the output"},
      {"the stated sum is at byte 3 of the output"},
      {"output:2:2", " 2 |  7", "   |  ^"}},
+    {"S вместо J, at the output's first byte",
+     kInput,
+     "7\r\nab\r\ncd\r\nef\r\n",
+     "3",
+     1,
+     {"the stated sum is at line 1, column 1 of the output"},
+     // Where the first byte is, no read again needs telling.
+     {"the stated sum is at line 1, column 1 of the output"},
+     {"output:1:1", " 1 | 7", "   | ^"}},
     {"Длина строки слишком большая",
      "4\r\nab cd ef\r\n",
      "0\r\nab\r\ncd ef\r\n",
@@ -77,6 +88,14 @@ const Row kRows[] = {
      {"the line that ends at byte 8 of the output is 7 characters long, and W is 3"},
      {"output:1:5", " 1 | 0 abcdef", "   |     ^~~~"}},
     // A W below 0: no line fits, not even the empty one after the stated sum.
+    {"Длина строки слишком большая, with W 0",
+     "0\r\nab\r\n",
+     "0\r\nab\r\n",
+     "0",
+     1,
+     {"line 2 of the output is 2 characters long, and W is 0; it begins \"ab\""},
+     {"the line that ends at byte 5 of the output is 2 characters long, and W is 0"},
+     {"output:2:1", " 2 | ab", "   | ^~"}},
     {"Длина строки слишком большая, with W below 0",
      "-1\r\nab\r\n",
      "0\r\nab\r\n",
@@ -106,6 +125,14 @@ const Row kRows[] = {
       kNineWords.substr(0, 40) + "…\""},
      {"the line that ends at byte 49 of the output is 44 characters long, and W is 40"},
      {"output:3:41", " 3 | " + kNineWords, "   | " + std::string(40, ' ') + "^~~~"}},
+    {"Длина строки слишком большая, on a line exactly as long as its quote",
+     "39\nab " + kForty + "\n",
+     "0\rab\n" + kForty + "\n",
+     "0",
+     1,
+     {"line 3 of the output is 40 characters long, and W is 39; it begins \"" + kForty + "\""},
+     {"the line that ends at byte 45 of the output is 40 characters long, and W is 39"},
+     {"output:3:40", " 3 | " + kForty, "   | " + std::string(39, ' ') + "^"}},
     {"Изменился отчет",
      kInput,
      "0\r\nab\r\ncx\r\nef\r\n",
