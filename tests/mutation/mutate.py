@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import threading
@@ -513,9 +514,12 @@ class Worker:
     def test(self, tests, timeout):
         """'killed', 'survived' or 'timeout' for the tree as it stands."""
         try:
-            return self.judge(tests, timeout)
+            outcome = self.judge(tests, timeout)
         finally:
             self.reap()
+        # The suite runs as root here: a mutant that removes a device in place
+        # of a stale verdict has the device made again, and is killed.
+        return "killed" if restore_devices() else outcome
 
     def judge(self, tests, timeout):
         deadline = time.monotonic() + timeout
@@ -530,6 +534,31 @@ class Worker:
             if status != 0:
                 return "killed"
         return "survived"
+
+
+DEVICES = {"/dev/null": (1, 3), "/dev/zero": (1, 5), "/dev/full": (1, 7)}
+
+
+def restore_devices():
+    """Makes again each device that a test's run replaced; true if one was."""
+    replaced = False
+    for path, (major, minor) in DEVICES.items():
+        try:
+            st = os.lstat(path)
+            if stat.S_ISCHR(st.st_mode) and st.st_rdev == os.makedev(major, minor):
+                continue
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+        except OSError:
+            continue
+        replaced = True
+        try:
+            os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(major, minor))
+            os.chmod(path, 0o666)
+        except OSError as error:
+            print(f"cannot make {path} again: {error}", file=sys.stderr, flush=True)
+    return replaced
 
 
 RUNNING = set()  # the process groups of the builds and tests now running
