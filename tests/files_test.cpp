@@ -405,6 +405,11 @@ TEST_F(FilePromise, TheCheckersOwnFilesAreKnownByIdentity) {
        "exec \"$0\" \"$@\" LOG 1<>LOG", kEarlierVerdict, kOkVerdict},
       {"/dev/fd/3, open on the result to read and write", "exec \"$0\" \"$@\" /dev/fd/3 3<>LOG",
        kEarlierVerdict, kOkVerdict},
+      // Every standard descriptor open for writing is the checker's own, the first and the last.
+      {"the log's own name, standard input appending to it", "exec \"$0\" \"$@\" LOG 0>>LOG",
+       earlier, earlier + kOkVerdict},
+      {"the log's own name, standard error appending to it", "exec \"$0\" \"$@\" LOG 2>>LOG",
+       earlier, earlier + kOkVerdict},
       // A pipe has no name to walk to: only the kernel follows /proc's links to it.
       {"its own pipe, by a spelling of /proc that only the kernel follows",
        "{ \"$0\" \"$@\" /proc/self/fd/../fd/1; echo $? >LOG.status; } | cat >>LOG; "
