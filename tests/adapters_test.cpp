@@ -1770,6 +1770,23 @@ TEST_F(ExplainFolder, ALinkThatSortsFirstLeavesAFolderItsOwnName) {
 
 // Names that are not ASCII reach their files as the system gives them: a
 // file's, a folder's, and one outside every Windows ANSI code page.
+// A folder's own tests come before a sibling whose name begins like the
+// folder's and goes on with a byte below the separator ("-", "."), on every
+// system alike.
+TEST_F(ExplainFolder, AFoldersOwnTestsComeBeforeASiblingThatBeginsLikeIt) {
+  Folder("data");
+  Folder("data/a");
+  Test("data/a/1", 0);
+  Test("data/a-1", 0);
+  Test("data/a.1", 0);
+  const Outcome run = Prove("data");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput,
+            AsShown("data/a/1.in: sound\ndata/a-1.in: sound\ndata/a.1.in: sound\n"
+                    "3 tests: 3 sound, 0 with an answer above the minimum, 0 that accept no "
+                    "output, 0 broken\n"));
+}
+
 TEST_F(ExplainFolder, NamesThatAreNotAsciiReachTheirFiles) {
   Folder("data");
   Folder("data/dé");
