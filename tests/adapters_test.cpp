@@ -1845,11 +1845,18 @@ TEST_F(ExplainFolder, NamesThatWouldSteerATerminalAreShownWithoutTheirControls) 
     ++tests;
   };
   for (const auto& row : rows) add(row.stem, row.shown);
-  // Windows names are UTF-16: no stray byte can be one.
-  if (!harness::UnderWine())
+  // Windows names are UTF-16: no stray byte can be one. Bytes of no whole
+  // character are shown each alone, a C1 control among them as "?".
+  if (!harness::UnderWine()) {
+    add("s\xc1\x81", "s\xc1?");             // 0xC1 begins no character
+    add("t\xe0\x82\x9b", "t?");             // CSI in three bytes
+    add("u\xdf\x82\x9b", "u\xdf\x82?");     // a two-byte character, then a stray CSI
+    add("v\xef\x82\x9b", "v\xef\x82\x9b");  // a three-byte character that steers nothing
+    add("w\xe2\x82", "w\xe2?");             // a character cut short
     add("\x9b"
         "31m",
         "?31m");
+  }
   const Outcome run = Prove("data");
   EXPECT_EQ(run.exitStatus, 4);
   const std::string count = std::to_string(tests);
