@@ -1571,6 +1571,10 @@ TEST_P(Proven, ExitsWithTheFindingAndSaysWhy) {
               std::string::npos)
         << words << "\nin\n"
         << run.standardOutput;
+  // A word's place only where the row tells one.
+  bool placed = false;
+  for (const std::string& words : t.words) placed = placed || words.find("it is at") == 0;
+  EXPECT_EQ(run.standardOutput.find("it is at") != std::string::npos, placed) << run.standardOutput;
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(run.console, "");
 }
