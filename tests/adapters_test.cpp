@@ -1441,8 +1441,7 @@ TEST(Explain, KeepsEveryMessageWithinWhatDomjudgeShowsWithItsQuotesWhole) {
   }
 }
 
-// The box letters and the Cyrillic "А" and "x" that a token of Box's is made
-// of, in UTF-8, as explain shows them.
+// A token of Box's letters, "А" (0x80) and "x", in UTF-8 as explain shows it.
 std::string Utf8OfBox(const std::string& cp866) {
   std::string shown;
   for (const char c : cp866) {
@@ -1456,11 +1455,13 @@ std::string Utf8OfBox(const std::string& cp866) {
   return shown;
 }
 
-// A stated sum of 225 letters, its 100 first quoted: lines of exactly 2000
-// bytes are shown whole, and one byte more cuts the token to its first 40.
+// A stated sum of 225 box letters, all but an "x" at its end and one "А", a
+// byte shorter in UTF-8 wherever it shows: inside the 100 quoted columns the
+// lines come to exactly 2000 bytes and show whole; past them, to 2001, and the
+// token is cut to its first 40 bytes.
 TEST(Explain, ShowsLinesOfExactly2000BytesWholeAndCutsOneByteMore) {
   const struct {
-    std::size_t cyrillic;  // the one "А", two bytes where a box letter takes three
+    std::size_t cyrillic;  // where the "А" stands
     bool whole;
   } rows[] = {{0, true}, {223, false}};
   for (const auto& row : rows) {
