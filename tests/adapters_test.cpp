@@ -1441,6 +1441,57 @@ TEST(Explain, KeepsEveryMessageWithinWhatDomjudgeShowsWithItsQuotesWhole) {
   }
 }
 
+// A token of Box's letters, "А" (0x80) and "x", in UTF-8 as explain shows it.
+std::string Utf8OfBox(const std::string& cp866) {
+  std::string shown;
+  for (const char c : cp866) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte == 0xB0   ? "░"
+             : byte == 0xB1 ? "▒"
+             : byte == 0xB2 ? "▓"
+             : byte == 0x80 ? "А"
+                            : "x";
+  }
+  return shown;
+}
+
+// A stated sum of 225 box letters, all but an "x" at its end and one "А", a
+// byte shorter in UTF-8 wherever it shows: inside the 100 quoted columns the
+// lines come to exactly 2000 bytes and show whole; past them, to 2001, and the
+// token is cut to its first 40 bytes.
+TEST(Explain, ShowsLinesOfExactly2000BytesWholeAndCutsOneByteMore) {
+  const struct {
+    std::size_t cyrillic;  // where the "А" stands
+    bool whole;
+  } rows[] = {{0, true}, {223, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.whole ? "2000 bytes" : "2001 bytes");
+    std::string token = Box(225);
+    token[row.cyrillic] = '\x80';
+    token[224] = 'x';
+    Workspace ws;
+    const std::string in = ws.Write("in", "10\r\nab cd\r\n"),
+                      out = ws.Write("out", token + "\r\nab cd\r\n"),
+                      ans = ws.Write("ans", "1\r\n");
+    RunOptions options;
+    options.terminal = false;
+    const Outcome run = Launch(CHECKER_EXPLAIN_EXE, {in, out, ans}, options);
+    EXPECT_EQ(run.exitStatus, 2);
+    const std::string shown = row.whole ? Utf8OfBox(token) : Utf8OfBox(token.substr(0, 40)) + "…";
+    const std::string text =
+        "PE Неверный формат вывода (wrong output format)\nВместо \"" + shown +
+        "\" ожидалось целое числ (“" + shown +
+        "” is not an integer; the message was cut at 255 bytes)\nthe token is at line 1, column 1 "
+        "of the output\noutput:1:1\n 1 | " +
+        Utf8OfBox(token.substr(0, 100)) + "…\n   | ^" + std::string(99, '~') + "\n";
+    EXPECT_EQ(run.standardOutput, text);
+    // The whole lines are the most DOMjudge shows, to the byte.
+    if (row.whole) {
+      EXPECT_EQ(run.standardOutput.size(), 2000u);
+    }
+  }
+}
+
 // A verdict that cannot be written is no verdict; nor is a run started with
 // any other arguments, which shows the usage.
 TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
@@ -1469,6 +1520,42 @@ TEST(Explain, AFailedWriteAndAWrongArgumentCountAreFailures) {
     EXPECT_EQ(run.standardOutput, shown);
   }
   EXPECT_EQ(Listing(ws.Dir()), (std::set<std::string>{"in", "out", "ans"}));
+}
+
+// --brief, --test and the folder's one-test option exclude each other: any
+// two or all three, and --test or the one-test option with three files, are
+// the usage, whatever a test of the files would prove.
+TEST(Explain, OptionsThatExcludeEachOtherTogetherAreTheUsage) {
+  Workspace ws;
+  const std::string in = ws.Write("in", "10\nab cd\n"), out = ws.Write("out", "1\nab ce\n"),
+                    ans = ws.Write("ans", "0\n");
+  const std::string usage =
+      "ОШИБКА (error)\nТестирующая программа должна вызываться со следующими параметрами: "
+      "(wrong arguments; the usage follows)\nlayout-checker-explain [--brief] <input file> "
+      "<output file> <answer file>, or --test <input file> <answer file>, or --test <folder> "
+      "(--help tells more)\n";
+  const std::vector<std::string> calls[] = {
+      {"--brief", "--test", in, ans},      {"--test", "--brief", in, ans},
+      {"--brief", "--test-line", in, ans}, {"--test", "--test-line", in, ans},
+      {"--test-line", "--test", in, ans},  {"--brief", "--test", "--test-line", in, ans},
+      {"--brief", "--test", in, out, ans}, {"--test", in, out, ans},
+      {"--test-line", in, out, ans}};
+  RunOptions options;
+  options.terminal = false;
+  for (const std::vector<std::string>& args : calls) {
+    std::string shown;
+    for (const std::string& arg : args) shown += arg.starts_with("--") ? arg + " " : "";
+    SCOPED_TRACE(shown + std::to_string(args.size()) + " arguments");
+    const Outcome run = Launch(CHECKER_EXPLAIN_EXE, args, options);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.standardOutput, usage);
+    EXPECT_EQ(run.standardError, "");
+  }
+  // The same files, each option alone: what the usage above stands in for.
+  Outcome run = Launch(CHECKER_EXPLAIN_EXE, {"--test", in, ans}, options);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+  run = Launch(CHECKER_EXPLAIN_EXE, {"--brief", in, out, ans}, options);
+  EXPECT_EQ(run.exitStatus, 1) << run.standardOutput;
 }
 
 // --- layout-checker-explain --test --------------------------------------------
