@@ -126,7 +126,8 @@ TEST(CommandLine, AnUnknownOptionShowsTheUsageAndTouchesNoFile) {
       {"--version", "\"--version" + alone},
       {"--verbose", "unknown option \"--verbose\""},
       {"-x", "unknown option \"-x\""},
-      {"-x\x7f", "unknown option \"-x?\""},  // DEL shown as any control byte is
+      {"-x\x7f", "unknown option \"-x?\""},      // DEL shown as any control byte is
+      {"-x\x1f y", "unknown option \"-x? y\""},  // the last control byte, and a space
       {"-", "unknown option \"-\""},
   };
   for (const auto& [option, named] : options) {

@@ -185,14 +185,17 @@ TEST(InMemory, AResetForgetsEverythingTheRunLeft) {
   files.contents[0] = "10\nab\n";
   checker::platform::in_memory::Load(files);
   checker::Run& run = checker::run;
-  run.inputFile.Open("in", checker::StreamKind::Input);
-  ASSERT_TRUE(run.inputFile.IsOpen());
+  for (checker::InStream* stream : {&run.inputFile, &run.outputFile, &run.answerFile}) {
+    stream->Open("in", checker::StreamKind::Input);
+    ASSERT_TRUE(stream->IsOpen());
+  }
   run.resultFileName = checker::FileName("result");
   run.judgedFiles[0] = "in";
   run.allowReadAtEof = true;
   run.facts.output = 3;
   run.Reset();
-  EXPECT_FALSE(run.inputFile.IsOpen());
+  for (const checker::InStream* stream : {&run.inputFile, &run.outputFile, &run.answerFile})
+    EXPECT_FALSE(stream->IsOpen());
   EXPECT_FALSE(run.resultFileName.given);
   EXPECT_TRUE(run.resultFileName.Empty());
   EXPECT_STREQ(run.judgedFiles[0], "");
