@@ -750,7 +750,7 @@ def main():
                 with lock:
                     done[0] += 1
                     print(f"[{name} {done[0]}/{len(plan[name])}] {m.outcome:10} {m.file}:{m.line} "
-                          f"{m.operator}", flush=True)
+                          f"{m.operator}{m.place}", flush=True)
 
         threads = [threading.Thread(target=work, args=(w,)) for w in workers]
         for t in threads:
